@@ -1,0 +1,1 @@
+// The program-wide UTF-16 string.

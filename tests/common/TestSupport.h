@@ -1,0 +1,144 @@
+#pragma once
+// Small helpers shared by the test binaries: where the tools and binaries are,
+// a scratch folder that removes itself, and running a child program to its end.
+#include <windows.h>
+#include <string>
+#include <vector>
+
+namespace trvtest {
+
+// Reads an environment variable as a Windows path: forward slashes become
+// backslashes and a trailing backslash is added.
+inline std::wstring EnvFolder(const wchar_t* name) {
+  wchar_t buf[4096];
+  DWORD n = GetEnvironmentVariableW(name, buf, 4096);
+  if (n == 0 || n >= 4096) return std::wstring();
+  std::wstring s(buf, n);
+  for (auto& c : s) if (c == L'/') c = L'\\';
+  if (!s.empty() && s.back() != L'\\') s += L'\\';
+  return s;
+}
+
+// Folder of ffmpeg.exe and ffprobe.exe.
+inline std::wstring ToolsDir() { return EnvFolder(L"TRV_TOOLS_DIR"); }
+
+// The build tree's bin folder; falls back to the folder of the running test binary.
+inline std::wstring BinDir() {
+  std::wstring s = EnvFolder(L"TRV_BIN_DIR");
+  if (!s.empty()) return s;
+  wchar_t buf[MAX_PATH];
+  DWORD n = GetModuleFileNameW(nullptr, buf, MAX_PATH);
+  std::wstring p(buf, n);
+  return p.substr(0, p.find_last_of(L'\\') + 1);
+}
+
+// Deletes a folder tree; paths may be long (the \\?\ form is used for them).
+inline void DeleteTree(const std::wstring& dir) {
+  std::wstring base = dir;
+  if (!base.empty() && base.back() == L'\\') base.pop_back();
+  std::wstring longBase = base.rfind(L"\\\\", 0) == 0 ? base : L"\\\\?\\" + base;
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW((longBase + L"\\*").c_str(), &fd);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      std::wstring n = fd.cFileName;
+      if (n == L"." || n == L"..") continue;
+      std::wstring child = base + L"\\" + n;
+      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        DeleteTree(child);
+      } else {
+        std::wstring lc = L"\\\\?\\" + child;
+        SetFileAttributesW(lc.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(lc.c_str());
+      }
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+  }
+  RemoveDirectoryW(longBase.c_str());
+}
+
+// A fresh folder under the system temporary folder, removed with everything in
+// it when the object goes. Path() ends with a backslash.
+class ScratchDir {
+ public:
+  explicit ScratchDir(const wchar_t* tag = L"trvtest") {
+    wchar_t tmp[MAX_PATH];
+    GetTempPathW(MAX_PATH, tmp);
+    for (unsigned i = 0;; ++i) {
+      path_ = std::wstring(tmp) + tag + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+              std::to_wstring(GetTickCount() + i) + L"\\";
+      if (CreateDirectoryW(path_.c_str(), nullptr)) break;
+    }
+  }
+  ~ScratchDir() { DeleteTree(path_); }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::wstring& Path() const { return path_; }
+  std::wstring operator/(const std::wstring& name) const { return path_ + name; }
+
+ private:
+  std::wstring path_;
+};
+
+// Writes bytes to a file (created or replaced). Returns false on failure.
+inline bool WriteBytes(const std::wstring& path, const std::string& bytes) {
+  std::wstring p = path.size() >= 248 && path.rfind(L"\\\\", 0) != 0 ? L"\\\\?\\" + path : path;
+  HANDLE h = CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD w = 0;
+  BOOL ok = WriteFile(h, bytes.data(), (DWORD)bytes.size(), &w, nullptr);
+  CloseHandle(h);
+  return ok && w == bytes.size();
+}
+
+// Reads a whole file; empty when it cannot be opened.
+inline std::string ReadBytes(const std::wstring& path) {
+  std::wstring p = path.size() >= 248 && path.rfind(L"\\\\", 0) != 0 ? L"\\\\?\\" + path : path;
+  HANDLE h = CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::string();
+  std::string out;
+  char buf[65536];
+  DWORD r = 0;
+  while (ReadFile(h, buf, sizeof buf, &r, nullptr) && r > 0) out.append(buf, r);
+  CloseHandle(h);
+  return out;
+}
+
+inline bool FileExists(const std::wstring& path) {
+  std::wstring p = path.size() >= 248 && path.rfind(L"\\\\", 0) != 0 ? L"\\\\?\\" + path : path;
+  return GetFileAttributesW(p.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Runs a command line to its end (hidden, no inherited handles); returns the
+// exit code, or -1 when it could not be started or did not end in time.
+inline long RunAndWait(const std::wstring& commandLine, DWORD timeoutMs = 120000) {
+  std::vector<wchar_t> cmd(commandLine.begin(), commandLine.end());
+  cmd.push_back(0);
+  STARTUPINFOW si = {sizeof si};
+  si.dwFlags = STARTF_USESHOWWINDOW;
+  si.wShowWindow = SW_HIDE;
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                      nullptr, &si, &pi))
+    return -1;
+  DWORD rc = (DWORD)-1;
+  if (WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_OBJECT_0) {
+    GetExitCodeProcess(pi.hProcess, &rc);
+  } else {
+    TerminateProcess(pi.hProcess, 1);
+  }
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return (long)rc;
+}
+
+// Makes a small clip with the test suite's ffmpeg.exe; extra is put before the
+// output name (e.g. L"-metadata title=\"x\""). Returns true when the file exists.
+inline bool MakeClip(const std::wstring& out, double seconds = 1.0, const std::wstring& extra = L"") {
+  std::wstring cmd = L"\"" + ToolsDir() + L"ffmpeg.exe\" -hide_banner -loglevel error -y -f lavfi -i testsrc=size=160x120:rate=10 -t " +
+                     std::to_wstring(seconds) + L" -pix_fmt yuv420p " + extra + L" \"" + out + L"\"";
+  return RunAndWait(cmd) == 0 && FileExists(out);
+}
+
+}  // namespace trvtest
