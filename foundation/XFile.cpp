@@ -1,0 +1,196 @@
+// XFile: file access with retry boxes and line reading.
+#include "XFile.h"
+
+#include <cstring>
+
+#include "Paths.h"
+
+namespace {
+
+int DefaultMessageBox(const wchar_t* text, const wchar_t* caption, UINT style) {
+  return MessageBoxW(nullptr, text, caption, style);
+}
+
+XFileMessageBoxFn g_messageBox = DefaultMessageBox;
+
+const wchar_t kReadCaption[] = L"File Read Error";
+const wchar_t kWriteCaption[] = L"File Write Error";
+
+// "<lead>" + name + "'" in a Retry/Cancel box; true when the user chose Retry.
+bool AskRetry(const wchar_t* lead, const XString& name, const wchar_t* caption) {
+  XString text(lead);
+  text.AppendText(name.text);
+  text.AppendText(L"'");
+  return g_messageBox(text.text, caption, MB_RETRYCANCEL | MB_ICONINFORMATION) == IDRETRY;
+}
+
+}  // namespace
+
+XFileMessageBoxFn SetFileMessageBoxHandler(XFileMessageBoxFn fn) {
+  XFileMessageBoxFn old = g_messageBox;
+  g_messageBox = fn ? fn : DefaultMessageBox;
+  return old;
+}
+
+XFile DebugLogFile;
+
+XFile::XFile() : handle(INVALID_HANDLE_VALUE), showErrors(0), ownsHandle(0) {}
+
+XFile::~XFile() { Close(); }
+
+void XFile::Open(uint32_t access, uint32_t disposition, bool showErrorBoxes, bool shareReadWrite,
+                 uint32_t flagsAndAttributes) {
+  for (;;) {
+    ownsHandle = 1;
+    handle = INVALID_HANDLE_VALUE;
+    showErrors = showErrorBoxes ? 1 : 0;
+    XString longName;
+    GetLongName(longName, kLongPathLimitFile);
+    if (!longName.IsEmpty())
+      handle = CreateFileW(longName.text, access,
+                           shareReadWrite ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0, nullptr,
+                           disposition, flagsAndAttributes, nullptr);
+    if (handle != INVALID_HANDLE_VALUE || !showErrors) return;
+    if (!AskRetry(L"Unable to open '", name,
+                  (access & GENERIC_WRITE) ? kWriteCaption : kReadCaption)) {
+      handle = INVALID_HANDLE_VALUE;
+      return;
+    }
+  }
+}
+
+bool XFile::OpenNamed(const wchar_t* path, uint32_t access) {
+  Close();
+  name = path;
+  Open(access, OPEN_ALWAYS, true, true);
+  return IsOpen();
+}
+
+void XFile::Attach(HANDLE h) {
+  handle = h;
+  showErrors = 0;
+  ownsHandle = 0;
+}
+
+void XFile::Close() {
+  if (handle != INVALID_HANDLE_VALUE && ownsHandle) CloseHandle(handle);
+  handle = INVALID_HANDLE_VALUE;
+}
+
+uint32_t XFile::Read(void* buffer, uint32_t count, uint8_t* failed) {
+  for (;;) {
+    uint8_t fail = 0;
+    DWORD got = 0;
+    if (handle == INVALID_HANDLE_VALUE) {
+      fail = 1;
+    } else {
+      SetLastError(0);
+      BOOL ok = ReadFile(handle, buffer, count, &got, nullptr);
+      if (!ok || got < count) {
+        DWORD err = GetLastError();
+        // A short read at the end of the file is normal.
+        if (err != 0 && err != ERROR_HANDLE_EOF) fail = 1;
+      }
+    }
+    if (failed) *failed = fail;
+    if (!fail || !showErrors) return got;
+    if (!AskRetry(L"Unable to read from '", name, kReadCaption)) return got;
+  }
+}
+
+bool XFile::Write(const void* buffer, uint32_t count, uint32_t position) {
+  if (!buffer) {
+    if (count == 0) return true;
+    if (showErrors)
+      g_messageBox(L"Error writing a NULL buffer to file", kWriteCaption, MB_OK | MB_ICONINFORMATION);
+    return false;
+  }
+  for (;;) {
+    bool ok = false;
+    if (handle != INVALID_HANDLE_VALUE) {
+      bool placed = true;
+      if (position != kWriteAtCurrent) {
+        SetLastError(0);
+        if (SetFilePointer(handle, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
+            GetLastError() != 0)
+          placed = false;
+      }
+      if (placed) {
+        DWORD written = 0;
+        ok = WriteFile(handle, buffer, count, &written, nullptr) && written == count;
+      }
+    }
+    if (ok) return true;
+    if (!showErrors) return false;
+    if (!AskRetry(L"Unable to write to '", name, kWriteCaption)) return false;
+  }
+}
+
+bool XFile::WriteText(const char* text, bool addCrLf) {
+  uint32_t n = text ? (uint32_t)strlen(text) : 0;
+  if (n && !Write(text, n, kWriteAtCurrent)) return false;
+  return !addCrLf || Write("\r\n", 2, kWriteAtCurrent);
+}
+
+bool XFile::WriteWideLine(const wchar_t* text) {
+  uint32_t n = text ? (uint32_t)wcslen(text) : 0;
+  if (n && !Write(text, n * (uint32_t)sizeof(wchar_t), kWriteAtCurrent)) return false;
+  return Write(L"\r\n", 2 * (uint32_t)sizeof(wchar_t), kWriteAtCurrent);
+}
+
+bool XFile::Seek(uint64_t offset) {
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER to;
+  to.QuadPart = (LONGLONG)offset;
+  return SetFilePointerEx(handle, to, nullptr, FILE_BEGIN) != 0;
+}
+
+uint64_t XFile::GetSize() const {
+  if (handle == INVALID_HANDLE_VALUE) return 0;
+  DWORD high = 0;
+  DWORD low = GetFileSize(handle, &high);
+  return ((uint64_t)high << 32) | low;
+}
+
+bool XFile::ReadLine(XString& out, bool wide) {
+  out = L"";
+  const uint32_t unit = wide ? 2 : 1;
+  for (;;) {
+    uint16_t u = 0;
+    if (Read(&u, unit) != unit) return !out.IsEmpty();
+    if (u == 10) return true;
+    if (u == 13) {
+      uint16_t next = 0;
+      if (Read(&next, unit) != unit) return !out.IsEmpty();
+      if (next != 10 && handle != INVALID_HANDLE_VALUE)
+        SetFilePointer(handle, -(LONG)unit, nullptr, FILE_CURRENT);  // it starts the next line
+      return true;
+    }
+    if (wide) {
+      if (u == 0xFEFF && out.IsEmpty()) continue;  // byte-order mark at the start of a line
+      if (u == 0) continue;
+      wchar_t c[2] = {(wchar_t)u, 0};
+      out.AppendText(c);
+    } else {
+      if (u == 0) continue;
+      char b = (char)u;
+      wchar_t w[4] = {0, 0, 0, 0};
+      int n = MultiByteToWideChar(CP_ACP, 0, &b, 1, w, 3);
+      if (n > 0) {
+        w[n] = 0;
+        out.AppendText(w);
+      }
+    }
+  }
+}
+
+XString& XFile::GetLongName(XString& out, int limit) const {
+  return MakeLongPath(out, name, limit);
+}
+
+bool OpenDebugLog(const wchar_t* path) {
+  DebugLogFile.Close();
+  DebugLogFile.name = path;
+  DebugLogFile.Open(GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS, false, true);
+  return DebugLogFile.IsOpen();
+}

@@ -1,0 +1,374 @@
+// XFile: opening with and without boxes, long names, reads, writes and lines.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "Paths.h"
+#include "TestSupport.h"
+#include "XFile.h"
+
+namespace {
+
+// Records every box XFile shows and answers from a script (IDCANCEL once the
+// script is used up), so no test ever waits for a user.
+struct BoxRecorder {
+  struct Box {
+    std::wstring text, caption;
+    UINT style;
+  };
+  static std::vector<Box> boxes;
+  static std::vector<int> answers;
+  static void (*onBox)();  // runs before the answer is given (e.g. frees the file)
+
+  static int Show(const wchar_t* text, const wchar_t* caption, UINT style) {
+    boxes.push_back({text, caption, style});
+    if (onBox) onBox();
+    if (answers.empty()) return IDCANCEL;
+    int a = answers.front();
+    answers.erase(answers.begin());
+    return a;
+  }
+};
+std::vector<BoxRecorder::Box> BoxRecorder::boxes;
+std::vector<int> BoxRecorder::answers;
+void (*BoxRecorder::onBox)() = nullptr;
+
+class XFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    BoxRecorder::boxes.clear();
+    BoxRecorder::answers.clear();
+    BoxRecorder::onBox = nullptr;
+    previous_ = SetFileMessageBoxHandler(&BoxRecorder::Show);
+  }
+  void TearDown() override { SetFileMessageBoxHandler(previous_); }
+
+  trvtest::ScratchDir dir_{L"trv-xfile"};
+  XFileMessageBoxFn previous_ = nullptr;
+};
+
+// A path of exactly total characters inside base: folders of at most 200
+// characters, then a file name with the extension ".bin".
+std::wstring PathOfLength(const std::wstring& base, size_t total) {
+  std::wstring p = base;
+  while (total - p.size() > 150) p += std::wstring(100, L'd') + L"\\";
+  p += std::wstring(total - p.size() - 4, L'f') + L".bin";
+  return p;
+}
+
+struct LongCase {
+  size_t length;
+  bool prefixed;  // the form handed to CreateFileW begins with \\?\ ...
+};
+
+void PrintTo(const LongCase& c, std::ostream* os) { *os << c.length << " characters"; }
+
+class XFileLongNames : public XFileTest, public ::testing::WithParamInterface<LongCase> {};
+
+TEST_P(XFileLongNames, CreateWriteReadDeleteThroughTheLongForm) {
+  const LongCase c = GetParam();
+  std::wstring path = PathOfLength(dir_.Path(), c.length);
+  ASSERT_EQ(path.size(), c.length);
+  XString folder;
+  GetFolder(XString(path.c_str()), folder);
+  ASSERT_TRUE(CreateFolderTree(folder));
+
+  XFile f;
+  f.name = path.c_str();
+  XString longName;
+  f.GetLongName(longName, kLongPathLimitFile);
+  EXPECT_EQ(std::wstring(longName.GetText()), (c.prefixed ? L"\\\\?\\" : L"") + path);
+
+  f.Open(GENERIC_WRITE, CREATE_ALWAYS, false, false);
+  ASSERT_NE(f.handle, INVALID_HANDLE_VALUE);
+  const char payload[] = "long name payload";
+  EXPECT_TRUE(f.Write(payload, sizeof payload - 1, kWriteFromStart));
+  f.Close();
+  EXPECT_EQ(f.handle, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(std::wstring(f.name.GetText()), path);  // the name stays as given
+
+  XFile r;
+  r.name = path.c_str();
+  r.Open(GENERIC_READ, OPEN_EXISTING, false, true);
+  ASSERT_NE(r.handle, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(r.GetSize(), sizeof payload - 1);
+  char buf[64] = {};
+  uint8_t failed = 9;
+  EXPECT_EQ(r.Read(buf, sizeof buf, &failed), sizeof payload - 1);
+  EXPECT_EQ(failed, 0);
+  EXPECT_STREQ(buf, payload);
+  r.Close();
+
+  EXPECT_TRUE(DeleteFileRetry(XString(path.c_str())));
+  EXPECT_FALSE(trvtest::FileExists(path));
+  EXPECT_TRUE(BoxRecorder::boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, XFileLongNames,
+                         ::testing::Values(LongCase{248, false}, LongCase{259, false},
+                                           LongCase{260, true}, LongCase{300, true},
+                                           LongCase{420, true}));
+
+TEST_F(XFileTest, EmptyNameMakesNoCallAndItsBoxShowsEmptyQuotes) {
+  XFile f;
+  SetLastError(4242);
+  f.Open(GENERIC_READ, OPEN_EXISTING, false, true);
+  EXPECT_EQ(f.handle, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), 4242u);  // CreateFileW was not called
+  EXPECT_TRUE(BoxRecorder::boxes.empty());
+
+  f.Open(GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, true, true);
+  EXPECT_EQ(f.handle, INVALID_HANDLE_VALUE);
+  ASSERT_EQ(BoxRecorder::boxes.size(), 1u);
+  EXPECT_EQ(BoxRecorder::boxes[0].text, L"Unable to open ''");
+  EXPECT_EQ(BoxRecorder::boxes[0].caption, L"File Write Error");
+  EXPECT_EQ(BoxRecorder::boxes[0].style, (UINT)(MB_RETRYCANCEL | MB_ICONINFORMATION));
+}
+
+std::wstring g_retryTarget;
+void CreateRetryTarget() { trvtest::WriteBytes(g_retryTarget, "now here"); }
+
+TEST_F(XFileTest, OpenRetryTriesAgainAfterTheBoxAndShowsTheNameAsGiven) {
+  // A 300-character name: the box names it without the \\?\ prefix.
+  g_retryTarget = PathOfLength(dir_.Path(), 300);
+  XString folder;
+  ASSERT_TRUE(CreateFolderTree(GetFolder(XString(g_retryTarget.c_str()), folder)));
+  BoxRecorder::answers = {IDRETRY};
+  BoxRecorder::onBox = &CreateRetryTarget;
+
+  XFile f;
+  f.name = g_retryTarget.c_str();
+  f.Open(GENERIC_READ, OPEN_EXISTING, true, true);
+  ASSERT_NE(f.handle, INVALID_HANDLE_VALUE);
+  ASSERT_EQ(BoxRecorder::boxes.size(), 1u);
+  EXPECT_EQ(BoxRecorder::boxes[0].text, L"Unable to open '" + g_retryTarget + L"'");
+  EXPECT_EQ(BoxRecorder::boxes[0].caption, L"File Read Error");
+  EXPECT_EQ(f.showErrors, 1);
+  EXPECT_EQ(f.ownsHandle, 1);
+  char buf[16] = {};
+  EXPECT_EQ(f.Read(buf, 16), 8u);
+  EXPECT_STREQ(buf, "now here");
+}
+
+TEST_F(XFileTest, OpenCancelLeavesTheHandleInvalid) {
+  BoxRecorder::answers = {IDRETRY, IDCANCEL};
+  XFile f;
+  f.name = (dir_.Path() + L"missing.txt").c_str();
+  f.Open(GENERIC_READ, OPEN_EXISTING, true, true);
+  EXPECT_EQ(f.handle, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(BoxRecorder::boxes.size(), 2u);  // first try, and the retry
+}
+
+TEST_F(XFileTest, ReadPastTheEndIsNoFailure) {
+  std::wstring p = dir_ / L"five.bin";
+  ASSERT_TRUE(trvtest::WriteBytes(p, "12345"));
+  XFile f;
+  f.name = p.c_str();
+  f.Open(GENERIC_READ, OPEN_EXISTING, true, true);
+  ASSERT_TRUE(f.IsOpen());
+  char buf[8] = {};
+  uint8_t failed = 9;
+  EXPECT_EQ(f.Read(buf, 3, &failed), 3u);
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(f.Read(buf, 8, &failed), 2u);
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(f.Read(buf, 8, &failed), 0u);
+  EXPECT_EQ(failed, 0);
+  EXPECT_TRUE(BoxRecorder::boxes.empty());
+}
+
+TEST_F(XFileTest, FailedReadSetsTheFlagAndRetriesThroughTheBox) {
+  std::wstring p = dir_ / L"writeonly.bin";
+  ASSERT_TRUE(trvtest::WriteBytes(p, "abc"));
+  XFile f;
+  f.name = p.c_str();
+  f.Open(GENERIC_WRITE, OPEN_EXISTING, true, true);  // reading this handle is refused
+  ASSERT_TRUE(f.IsOpen());
+  BoxRecorder::answers = {IDRETRY, IDCANCEL};
+  char buf[4];
+  uint8_t failed = 0;
+  EXPECT_EQ(f.Read(buf, 3, &failed), 0u);
+  EXPECT_EQ(failed, 1);
+  ASSERT_EQ(BoxRecorder::boxes.size(), 2u);
+  EXPECT_EQ(BoxRecorder::boxes[1].text, L"Unable to read from '" + p + L"'");
+  EXPECT_EQ(BoxRecorder::boxes[1].caption, L"File Read Error");
+
+  XFile closed;
+  EXPECT_EQ(closed.Read(buf, 3, &failed), 0u);
+  EXPECT_EQ(failed, 1);
+  EXPECT_EQ(BoxRecorder::boxes.size(), 2u);  // a silent object shows nothing
+}
+
+TEST_F(XFileTest, NullBufferWrites) {
+  struct Row {
+    uint32_t count;
+    bool showErrors;
+    bool result;
+    size_t boxes;
+  } rows[] = {{0, true, true, 0}, {5, false, false, 0}, {5, true, false, 1}};
+  for (const Row& r : rows) {
+    BoxRecorder::boxes.clear();
+    XFile f;
+    f.showErrors = r.showErrors;
+    EXPECT_EQ(f.Write(nullptr, r.count, kWriteFromStart), r.result) << r.count << r.showErrors;
+    ASSERT_EQ(BoxRecorder::boxes.size(), r.boxes);
+    if (r.boxes) {
+      EXPECT_EQ(BoxRecorder::boxes[0].text, L"Error writing a NULL buffer to file");
+      EXPECT_EQ(BoxRecorder::boxes[0].caption, L"File Write Error");
+      EXPECT_EQ(BoxRecorder::boxes[0].style, (UINT)(MB_OK | MB_ICONINFORMATION));
+    }
+  }
+}
+
+TEST_F(XFileTest, WritePositionsAndTextWriters) {
+  std::wstring p = dir_ / L"pos.bin";
+  XFile f;
+  f.name = p.c_str();
+  f.Open(GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS, false, true);
+  ASSERT_TRUE(f.IsOpen());
+  EXPECT_TRUE(f.Write("hello", 5, kWriteFromStart));
+  EXPECT_TRUE(f.Write("XY", 2, kWriteFromStart));  // rewinds first
+  EXPECT_TRUE(f.Write("Z", 1, kWriteAtCurrent));   // continues after XY
+  EXPECT_TRUE(f.Seek(5));
+  EXPECT_TRUE(f.WriteText("t", true));
+  EXPECT_TRUE(f.WriteText("u", false));
+  EXPECT_TRUE(f.WriteWideLine(L"w"));
+  EXPECT_EQ(f.GetSize(), 15u);
+  f.Close();
+  EXPECT_EQ(trvtest::ReadBytes(p), std::string("XYZlot\r\nuw\0\r\0\n\0", 15));
+}
+
+TEST_F(XFileTest, FailedWriteRetriesTheWholeBufferThroughTheBox) {
+  std::wstring p = dir_ / L"readonly-handle.bin";
+  ASSERT_TRUE(trvtest::WriteBytes(p, "abc"));
+  XFile f;
+  f.name = p.c_str();
+  f.Open(GENERIC_READ, OPEN_EXISTING, true, true);
+  ASSERT_TRUE(f.IsOpen());
+  BoxRecorder::answers = {IDRETRY, IDCANCEL};
+  EXPECT_FALSE(f.Write("xyz", 3, kWriteAtCurrent));
+  ASSERT_EQ(BoxRecorder::boxes.size(), 2u);
+  EXPECT_EQ(BoxRecorder::boxes[0].text, L"Unable to write to '" + p + L"'");
+  EXPECT_EQ(BoxRecorder::boxes[0].caption, L"File Write Error");
+  EXPECT_EQ(BoxRecorder::boxes[0].style, (UINT)(MB_RETRYCANCEL | MB_ICONINFORMATION));
+
+  XFile closed;
+  EXPECT_FALSE(closed.Write("x", 1, kWriteAtCurrent));
+}
+
+TEST_F(XFileTest, AttachedHandleIsNotClosedByTheObject) {
+  std::wstring p = dir_ / L"attached.bin";
+  HANDLE h = CreateFileW(p.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  {
+    XFile f;
+    f.Attach(h);
+    EXPECT_EQ(f.showErrors, 0);
+    EXPECT_EQ(f.ownsHandle, 0);
+    EXPECT_TRUE(f.Write("ab", 2, kWriteAtCurrent));
+    f.Close();
+    EXPECT_EQ(f.handle, INVALID_HANDLE_VALUE);
+  }
+  DWORD w = 0;
+  EXPECT_TRUE(WriteFile(h, "c", 1, &w, nullptr));  // still open
+  CloseHandle(h);
+  EXPECT_EQ(trvtest::ReadBytes(p), "abc");
+}
+
+TEST_F(XFileTest, DebugLogIsCreatedAnew) {
+  std::wstring p = dir_ / L"debug.log";
+  ASSERT_TRUE(trvtest::WriteBytes(p, "old content that must go"));
+  ASSERT_TRUE(OpenDebugLog(p.c_str()));
+  EXPECT_EQ(DebugLogFile.GetSize(), 0u);
+  const wchar_t bom = 0xFEFF;
+  EXPECT_TRUE(DebugLogFile.Write(&bom, 2, kWriteFromStart));
+  EXPECT_TRUE(DebugLogFile.WriteWideLine(L"x"));
+  // Shared for reading while open.
+  EXPECT_EQ(trvtest::ReadBytes(p), std::string("\xFF\xFEx\0\r\0\n\0", 8));
+  ASSERT_TRUE(OpenDebugLog(p.c_str()));
+  EXPECT_EQ(DebugLogFile.GetSize(), 0u);
+  DebugLogFile.Close();
+  EXPECT_FALSE(DebugLogFile.IsOpen());
+}
+
+// ---- Line reading ----
+
+std::string Wide(const std::u16string& s) {
+  return std::string(reinterpret_cast<const char*>(s.data()), s.size() * 2);
+}
+
+struct LineCase {
+  const char* what;
+  std::string bytes;
+  bool wide;
+  std::vector<std::wstring> lines;  // every call up to the first false
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.what; }
+
+class XFileReadLine : public XFileTest, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(XFileReadLine, Lines) {
+  const LineCase& c = GetParam();
+  std::wstring p = dir_ / L"lines.txt";
+  ASSERT_TRUE(trvtest::WriteBytes(p, c.bytes));
+  XFile f;
+  f.name = p.c_str();
+  f.Open(GENERIC_READ, OPEN_EXISTING, false, true);
+  ASSERT_TRUE(f.IsOpen());
+  std::vector<std::wstring> got;
+  XString line;
+  for (int guard = 0; guard < 50 && f.ReadLine(line, c.wide); ++guard) got.push_back(line.GetText());
+  EXPECT_EQ(got, c.lines) << c.what;
+  EXPECT_TRUE(line.IsEmpty());
+  EXPECT_FALSE(f.ReadLine(line, c.wide));  // stays at the end
+}
+
+const LineCase kLineCases[] = {
+    {"narrow CR LF, CR, LF, LF", std::string("a\r\nb\rc\n\n"), false, {L"a", L"b", L"c", L""}},
+    {"wide CR LF, CR, LF, LF", Wide(u"a\r\nb\rc\n\n"), true, {L"a", L"b", L"c", L""}},
+    {"narrow ends in CR", "last\r", false, {L"last"}},
+    {"wide ends in CR", Wide(u"last\r"), true, {L"last"}},
+    {"narrow only CR", "\r", false, {}},
+    {"wide only CR", Wide(u"\r"), true, {}},
+    {"narrow no end", "one\r\ntwo", false, {L"one", L"two"}},
+    {"wide no end", Wide(u"one\r\ntwo"), true, {L"one", L"two"}},
+    {"narrow empty lines", "\n\r\n\rx", false, {L"", L"", L"", L"x"}},
+    {"wide empty lines", Wide(u"\n\r\n\rx"), true, {L"", L"", L"", L"x"}},
+    {"narrow empty file", "", false, {}},
+    {"wide BOM at the start of every line", Wide(u"\uFEFFab\n\uFEFFc"), true, {L"ab", L"c"}},
+    {"wide BOM inside a line stays", Wide(u"a\uFEFFb"), true, {L"a\uFEFFb"}},
+    {"wide odd final byte ignored", Wide(u"ab\n") + "x", true, {L"ab"}},
+    {"wide zero unit dropped", Wide(std::u16string(u"a\0b", 3)), true, {L"ab"}},
+    {"narrow zero byte dropped", std::string("a\0b", 3), false, {L"ab"}},
+    {"narrow reads wide text as bytes", Wide(u"ab"), false, {L"ab"}},
+    {"narrow long line", std::string(1000, 'q') + "\n", false, {std::wstring(1000, L'q')}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, XFileReadLine, ::testing::ValuesIn(kLineCases));
+
+TEST_F(XFileTest, NarrowLinesUseTheSystemCodePageByteByByte) {
+  if (GetACP() != 1252) GTEST_SKIP() << "expects code page 1252, have " << GetACP();
+  std::wstring p = dir_ / L"acp.txt";
+  ASSERT_TRUE(trvtest::WriteBytes(p, "caf\xE9\r\n\x80"));
+  XFile f;
+  f.name = p.c_str();
+  f.Open(GENERIC_READ, OPEN_EXISTING, false, true);
+  XString line;
+  ASSERT_TRUE(f.ReadLine(line, false));
+  EXPECT_EQ(std::wstring(line.GetText()), L"caf\u00E9");
+  ASSERT_TRUE(f.ReadLine(line, false));
+  EXPECT_EQ(std::wstring(line.GetText()), L"\u20AC");
+}
+
+TEST_F(XFileTest, ReadLineOnAClosedFileIsFalse) {
+  XFile f;
+  XString line(L"stale");
+  EXPECT_FALSE(f.ReadLine(line, true));
+  EXPECT_TRUE(line.IsEmpty());
+}
+
+}  // namespace
