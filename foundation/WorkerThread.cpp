@@ -1,0 +1,170 @@
+// Worker threads with a named stop event, and the kernel-object holders.
+#include "WorkerThread.h"
+
+#include <process.h>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Handed to the new thread, which frees it when its routine has returned.
+struct StartBlock {
+  wchar_t name[100];
+  WorkerRoutine routine;
+  void* argument;
+};
+
+}  // namespace
+
+void XEvent::Create(const wchar_t* name) {
+  Close();
+  SetLastError(0);
+  handle = CreateEventW(nullptr, TRUE, FALSE, name);
+  existed = GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+void XEvent::Close() {
+  if (handle) CloseHandle(handle);
+  handle = nullptr;
+}
+
+bool IsSignalled(const XEvent* ev) {
+  return ev && ev->handle && WaitForSingleObject(ev->handle, 0) == WAIT_OBJECT_0;
+}
+
+bool IsSignalled(const HANDLE* handle) {
+  return handle && *handle && WaitForSingleObject(*handle, 0) == WAIT_OBJECT_0;
+}
+
+XMutex::XMutex(const wchar_t* name) {
+  SetLastError(0);
+  handle = CreateMutexW(nullptr, FALSE, name);
+  existed = GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+DWORD XMutex::Lock() {
+  if (!handle) return 0;
+  DWORD r = WaitForSingleObject(handle, INFINITE);
+  locked = 1;
+  return r;
+}
+
+void XMutex::Unlock() {
+  if (!handle) return;
+  ReleaseMutex(handle);
+  locked = 0;
+}
+
+void XMutex::Close() {
+  if (handle) CloseHandle(handle);
+  handle = nullptr;
+  locked = 0;
+}
+
+XMutexLock::XMutexLock(XMutex& mutex) : handle(mutex.handle) {
+  if (handle) WaitForSingleObject(handle, INFINITE);
+  locked = 1;
+}
+
+void XMutexLock::Unlock() {
+  if (handle && locked) ReleaseMutex(handle);
+  locked = 0;
+}
+
+uint32_t NoOp(XEvent*, void*) { return 0; }
+
+bool XNetThrottle::Pause(uint32_t milliseconds) {
+  if (milliseconds) Sleep(milliseconds);
+  return true;
+}
+
+WorkerThread::~WorkerThread() {
+  if (thread) {
+    Stop();
+    CloseHandle(thread);
+    thread = nullptr;
+  }
+  stopEvent.Close();
+}
+
+void WorkerThread::Start(WorkerRoutine routine, void* argument, uint32_t timeout) {
+  if (thread) {
+    Stop();
+    CloseHandle(thread);
+    thread = nullptr;
+  }
+  stopEvent.Close();
+  suspended = 0;
+  stopTimeout = timeout;
+
+  StartBlock* block = new StartBlock;
+  block->name[0] = 0;
+  block->routine = routine;
+  block->argument = argument;
+
+  // The name must be one that no other kernel object uses right now: a name
+  // already taken by an event opens that event (existed), one taken by another
+  // kind of object fails; both move on to the next number. The tick count is
+  // read again for every try.
+  wchar_t name[100];
+  for (uint32_t i = 0; i < 100000; ++i) {
+    _snwprintf(name, 100, L"REZUZAR-%d", (int)(GetTickCount() + i));
+    name[99] = 0;
+    stopEvent.Create(name);
+    if (stopEvent.existed) continue;
+    if (!stopEvent.handle && GetLastError() == ERROR_INVALID_HANDLE) continue;
+    break;
+  }
+  if (stopEvent.existed) stopEvent.Close();
+  if (stopEvent.handle) wcscpy(block->name, name);
+
+  uintptr_t h = _beginthreadex(nullptr, 0, &WorkerThread::ThreadEntry, block, 0, nullptr);
+  thread = (HANDLE)h;
+  if (!thread) delete block;
+}
+
+void WorkerThread::Stop() {
+  if (!thread) return;
+  // Waiting for ourselves would never end.
+  if (GetThreadId(thread) == GetCurrentThreadId()) return;
+  if (suspended) {
+    // Resume fully: a worker left suspended could be holding a lock.
+    while (ResumeThread(thread) > 1) {
+    }
+    suspended = 0;
+  }
+  if (stopEvent.handle) SetEvent(stopEvent.handle);
+
+  DWORD start = GetTickCount();
+  if (WaitForSingleObject(thread, 25) != WAIT_TIMEOUT) return;
+  bool reported = false;
+  for (;;) {
+    if (stopTimeout && !reported && (DWORD)(GetTickCount() - start) > stopTimeout) {
+      // Past the time-out the routine is still not interrupted: it may hold its
+      // owner's mutex or a machine-wide one, and the owner frees what it uses
+      // as soon as Stop returns.
+      OutputDebugStringW(L"WorkerThread: routine overran its stop time-out; still waiting\n");
+      reported = true;
+    }
+    if (WaitForSingleObject(thread, 25) != WAIT_TIMEOUT) return;
+  }
+}
+
+bool WorkerThread::HasEnded() const {
+  return thread && WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
+}
+
+unsigned __stdcall WorkerThread::ThreadEntry(void* param) {
+  StartBlock* block = static_cast<StartBlock*>(param);
+  // The thread's own handle of the event; the starter's keeps the event alive.
+  XEvent ev;
+  if (block->name[0]) {
+    SetLastError(0);
+    ev.handle = CreateEventW(nullptr, TRUE, FALSE, block->name);
+    ev.existed = GetLastError() == ERROR_ALREADY_EXISTS;
+  }
+  block->routine(&ev, block->argument);
+  delete block;
+  ev.Close();
+  return 0;
+}

@@ -1,0 +1,424 @@
+// Worker threads with named stop events, and the mutex and event holders,
+// with real threads and real kernel objects.
+#include <windows.h>
+
+#include <atomic>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "WorkerThread.h"
+
+namespace {
+
+// A routine that tests its stop event at the head of every pass.
+struct PollState {
+  DWORD passMs = 0;
+  std::atomic<long> passes{0};
+  std::atomic<long> passesAtStop{-1};
+};
+
+uint32_t PollingRoutine(XEvent* stop, void* arg) {
+  PollState* s = static_cast<PollState*>(arg);
+  for (;;) {
+    if (IsSignalled(stop)) {
+      s->passesAtStop = s->passes.load();
+      return 0;
+    }
+    ++s->passes;
+    Sleep(s->passMs);
+  }
+}
+
+// The name of a named kernel object (the part after the last backslash).
+std::wstring KernelObjectName(HANDLE h) {
+  typedef LONG(WINAPI * QueryObjectFn)(HANDLE, int, void*, ULONG, ULONG*);
+  QueryObjectFn query =
+      (QueryObjectFn)(void*)GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryObject");
+  if (!query) return std::wstring();
+  struct NameInfo {
+    USHORT length;
+    USHORT maximumLength;
+    wchar_t* buffer;
+  };
+  alignas(8) unsigned char buf[2048] = {};
+  ULONG got = 0;
+  if (query(h, 1 /* ObjectNameInformation */, buf, sizeof buf, &got) < 0) return std::wstring();
+  NameInfo* info = reinterpret_cast<NameInfo*>(buf);
+  std::wstring full(info->buffer, info->length / sizeof(wchar_t));
+  size_t slash = full.find_last_of(L'\\');
+  return slash == std::wstring::npos ? full : full.substr(slash + 1);
+}
+
+std::wstring StopName(DWORD tick) {
+  wchar_t name[64];
+  _snwprintf(name, 64, L"REZUZAR-%d", (int)tick);
+  return name;
+}
+
+// The names REZUZAR-<t0> .. REZUZAR-<t0 + span - 1> are taken before the
+// workers start: every other one by an event, the rest by mutexes (a name
+// held by another kind of object is as taken as one held by an event).
+TEST(WorkerThreadNames, UniqueEvenWhenPreCreated) {
+  const DWORD span = 3000;
+  DWORD t0 = GetTickCount();
+  std::vector<HANDLE> taken;
+  for (DWORD k = 0; k < span; ++k) {
+    std::wstring n = StopName(t0 + k);
+    HANDLE h = (k % 2) ? CreateMutexW(nullptr, FALSE, n.c_str())
+                       : CreateEventW(nullptr, TRUE, FALSE, n.c_str());
+    ASSERT_NE(h, nullptr);
+    taken.push_back(h);
+  }
+
+  PollState a, b;
+  a.passMs = b.passMs = 5;
+  WorkerThread wa, wb;  // started in the same millisecond or nearly
+  wa.Start(PollingRoutine, &a, 5000);
+  wb.Start(PollingRoutine, &b, 5000);
+  ASSERT_NE(wa.thread, nullptr);
+  ASSERT_NE(wb.thread, nullptr);
+  ASSERT_NE(wa.stopEvent.handle, nullptr);
+  ASSERT_NE(wb.stopEvent.handle, nullptr);
+  EXPECT_FALSE(wa.stopEvent.existed);
+
+  // Each worker's event carries a name of the form, outside the taken range,
+  // and the two differ.
+  std::wstring na = KernelObjectName(wa.stopEvent.handle);
+  std::wstring nb = KernelObjectName(wb.stopEvent.handle);
+  ASSERT_EQ(na.rfind(L"REZUZAR-", 0), 0u) << "name: " << std::string(na.begin(), na.end());
+  ASSERT_EQ(nb.rfind(L"REZUZAR-", 0), 0u);
+  EXPECT_NE(na, nb);
+  for (const std::wstring& n : {na, nb}) {
+    DWORD number = (DWORD)_wtoi(n.c_str() + 8);
+    EXPECT_EQ(StopName(number), n);
+    EXPECT_GE(number - t0, span) << "a taken name was used";
+  }
+
+  // Setting every taken event reaches neither worker.
+  for (DWORD k = 0; k < span; k += 2) SetEvent(taken[k]);
+  Sleep(100);
+  EXPECT_FALSE(wa.HasEnded());
+  EXPECT_FALSE(wb.HasEnded());
+  for (DWORD k = 0; k < span; k += 2) ResetEvent(taken[k]);
+
+  // Stopping one worker stops only that one and signals none of the taken events.
+  wa.Stop();
+  EXPECT_TRUE(wa.HasEnded());
+  EXPECT_FALSE(wb.HasEnded());
+  for (DWORD k = 0; k < span; k += 2) EXPECT_NE(WaitForSingleObject(taken[k], 0), WAIT_OBJECT_0);
+  wb.Stop();
+  EXPECT_TRUE(wb.HasEnded());
+  for (HANDLE h : taken) CloseHandle(h);
+}
+
+TEST(WorkerThreadNames, RoutineGetsItsOwnHandleOfTheStarterEvent) {
+  struct Seen {
+    HANDLE handle = nullptr;
+    uint8_t existed = 0;
+  } seen;
+  WorkerThread w;
+  w.Start([](XEvent* stop, void* arg) -> uint32_t {
+            Seen* s = static_cast<Seen*>(arg);
+            s->handle = stop->handle;
+            s->existed = stop->existed;
+            while (!IsSignalled(stop)) Sleep(1);
+            return 0;
+          },
+          &seen, 0);
+  Sleep(50);
+  ASSERT_NE(seen.handle, nullptr);
+  EXPECT_NE(seen.handle, w.stopEvent.handle);
+  EXPECT_TRUE(seen.existed) << "the thread opens the starter's event by name";
+  w.Stop();
+  EXPECT_TRUE(w.HasEnded());
+  // The thread's handle went with it; the starter's stays until the next Start.
+  EXPECT_NE(WaitForSingleObject(w.stopEvent.handle, 0), WAIT_FAILED);
+}
+
+struct PassCase {
+  const char* name;
+  DWORD passMs;
+};
+
+class WorkerThreadStop : public ::testing::TestWithParam<PassCase> {};
+
+TEST_P(WorkerThreadStop, EndsAPollingRoutineWithinOnePass) {
+  PollState s;
+  s.passMs = GetParam().passMs;
+  WorkerThread w;
+  w.Start(PollingRoutine, &s, 20000);
+  Sleep(60);
+  long before = s.passes.load();
+  DWORD t0 = GetTickCount();
+  w.Stop();
+  DWORD took = GetTickCount() - t0;
+  ASSERT_TRUE(w.HasEnded());
+  EXPECT_GE(s.passesAtStop.load(), before);
+  EXPECT_LE(s.passesAtStop.load() - before, 1) << "more than one pass ran after the stop request";
+  // One pass, then at most one further 25 ms wait (with room for a slow host).
+  EXPECT_LT(took, s.passMs + 25 + 250);
+}
+
+INSTANTIATE_TEST_SUITE_P(Passes, WorkerThreadStop,
+                         ::testing::Values(PassCase{"Tight", 1}, PassCase{"Short", 10},
+                                           PassCase{"Long", 80}),
+                         [](const ::testing::TestParamInfo<PassCase>& i) { return i.param.name; });
+
+// A routine that holds its owner's mutex and goes on for a while after the
+// stop request, far beyond its time-out, then writes into its argument.
+struct OverrunState {
+  XMutex ownerLock;
+  DWORD overrunMs = 600;
+  std::atomic<int> finished{0};
+  std::atomic<int> sawStop{0};
+  int payload[64] = {};
+};
+
+uint32_t OverrunningRoutine(XEvent* stop, void* arg) {
+  OverrunState* s = static_cast<OverrunState*>(arg);
+  XMutexLock lock(s->ownerLock);
+  while (!IsSignalled(stop)) Sleep(2);
+  s->sawStop = 1;
+  Sleep(s->overrunMs);
+  for (int i = 0; i < 64; ++i) s->payload[i] = i + 1;
+  s->finished = 1;
+  return 0;
+}
+
+enum class EndBy { Stop, Destructor, NextStart };
+
+struct OverrunCase {
+  const char* name;
+  EndBy by;
+  uint32_t timeout;
+};
+
+class WorkerThreadOverrun : public ::testing::TestWithParam<OverrunCase> {};
+
+TEST_P(WorkerThreadOverrun, IsNeitherKilledNorFreedWhileItRuns) {
+  const OverrunCase& c = GetParam();
+  OverrunState* s = new OverrunState;
+  DWORD exitCode = 12345;
+  DWORD mutexWait = WAIT_FAILED;
+  {
+    WorkerThread* w = new WorkerThread;
+    w->Start(OverrunningRoutine, s, c.timeout);
+    ASSERT_NE(w->thread, nullptr);
+    Sleep(30);
+    HANDLE thread = nullptr;
+    DuplicateHandle(GetCurrentProcess(), w->thread, GetCurrentProcess(), &thread, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
+    DWORD t0 = GetTickCount();
+    switch (c.by) {
+      case EndBy::Stop: w->Stop(); break;
+      case EndBy::Destructor: delete w; w = nullptr; break;
+      case EndBy::NextStart: w->Start(NoOp, nullptr, 0); break;
+    }
+    DWORD took = GetTickCount() - t0;
+    // Everything the routine uses is still there when the owner gets control back.
+    EXPECT_EQ(s->finished.load(), 1) << "control came back while the routine still ran";
+    EXPECT_GE(took + 50, s->overrunMs);
+    EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
+    // Should the check above fail, the routine still gets its data until it ends.
+    WaitForSingleObject(thread, 10000);
+    GetExitCodeThread(thread, &exitCode);
+    CloseHandle(thread);
+    delete w;
+  }
+  EXPECT_EQ(exitCode, 0u) << "the worker was not allowed to return by itself";
+  // A killed holder would have left the mutex abandoned.
+  mutexWait = WaitForSingleObject(s->ownerLock.handle, 0);
+  EXPECT_EQ(mutexWait, WAIT_OBJECT_0);
+  if (mutexWait == WAIT_OBJECT_0 || mutexWait == WAIT_ABANDONED) ReleaseMutex(s->ownerLock.handle);
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(s->payload[i], i + 1);
+  delete s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, WorkerThreadOverrun,
+    ::testing::Values(OverrunCase{"StopWithTimeout", EndBy::Stop, 100},
+                      OverrunCase{"StopNoLimit", EndBy::Stop, 0},
+                      OverrunCase{"DestructorWithTimeout", EndBy::Destructor, 100},
+                      OverrunCase{"NextStartWithTimeout", EndBy::NextStart, 100}),
+    [](const ::testing::TestParamInfo<OverrunCase>& i) { return i.param.name; });
+
+TEST(WorkerThreadStopSuspended, ResumesTheThreadFirst) {
+  PollState s;
+  s.passMs = 5;
+  WorkerThread w;
+  w.Start(PollingRoutine, &s, 5000);
+  Sleep(30);
+  ASSERT_NE(SuspendThread(w.thread), (DWORD)-1);
+  ASSERT_NE(SuspendThread(w.thread), (DWORD)-1);  // twice: still must come back
+  w.suspended = 1;
+  DWORD t0 = GetTickCount();
+  w.Stop();
+  EXPECT_LT(GetTickCount() - t0, 2000u);
+  EXPECT_TRUE(w.HasEnded());
+  EXPECT_EQ(w.suspended, 0);
+}
+
+TEST(WorkerThreadLifecycle, NeverStartedAndEndedThreadsGoAtOnce) {
+  {
+    WorkerThread idle;
+    EXPECT_EQ(idle.thread, nullptr);
+    EXPECT_EQ(idle.stopEvent.handle, nullptr);
+    EXPECT_EQ(idle.stopTimeout, 0u);
+    EXPECT_EQ(idle.suspended, 0);
+    idle.Stop();  // nothing held: nothing happens
+  }
+  WorkerThread* w = new WorkerThread;
+  w->Start(NoOp, nullptr, 0);
+  ASSERT_NE(w->thread, nullptr);
+  ASSERT_EQ(WaitForSingleObject(w->thread, 5000), WAIT_OBJECT_0);
+  HANDLE ev = nullptr;
+  DuplicateHandle(GetCurrentProcess(), w->stopEvent.handle, GetCurrentProcess(), &ev, 0, FALSE,
+                  DUPLICATE_SAME_ACCESS);
+  DWORD t0 = GetTickCount();
+  delete w;
+  EXPECT_LT(GetTickCount() - t0, 200u) << "an ended thread is not waited for";
+  // The destructor set the event on its way (Stop), proving it was the worker's.
+  EXPECT_EQ(WaitForSingleObject(ev, 0), WAIT_OBJECT_0);
+  CloseHandle(ev);
+}
+
+TEST(WorkerThreadLifecycle, RestartStopsThePreviousRoutineAndMakesANewEvent) {
+  PollState first, second;
+  first.passMs = second.passMs = 5;
+  WorkerThread w;
+  w.Start(PollingRoutine, &first, 5000);
+  HANDLE firstThread = nullptr, firstEvent = nullptr;
+  DuplicateHandle(GetCurrentProcess(), w.thread, GetCurrentProcess(), &firstThread, 0, FALSE,
+                  DUPLICATE_SAME_ACCESS);
+  DuplicateHandle(GetCurrentProcess(), w.stopEvent.handle, GetCurrentProcess(), &firstEvent, 0,
+                  FALSE, DUPLICATE_SAME_ACCESS);
+  Sleep(20);
+  w.Start(PollingRoutine, &second, 5000);
+  EXPECT_EQ(WaitForSingleObject(firstThread, 0), WAIT_OBJECT_0);
+  EXPECT_GE(first.passesAtStop.load(), 0);
+  EXPECT_EQ(WaitForSingleObject(firstEvent, 0), WAIT_OBJECT_0);
+  EXPECT_NE(WaitForSingleObject(w.stopEvent.handle, 0), WAIT_OBJECT_0) << "the new event starts unset";
+  EXPECT_FALSE(w.HasEnded());
+  w.Stop();
+  EXPECT_TRUE(w.HasEnded());
+  CloseHandle(firstThread);
+  CloseHandle(firstEvent);
+}
+
+TEST(IsSignalledTest, NullAndSetAndUnset) {
+  XEvent none;
+  EXPECT_FALSE(IsSignalled(&none));
+  EXPECT_FALSE(IsSignalled(static_cast<XEvent*>(nullptr)));
+  HANDLE nullHandle = nullptr;
+  EXPECT_FALSE(IsSignalled(&nullHandle));
+  XEvent ev;
+  ev.Create(nullptr);
+  ASSERT_NE(ev.handle, nullptr);
+  EXPECT_FALSE(IsSignalled(&ev));
+  SetEvent(ev.handle);
+  EXPECT_TRUE(IsSignalled(&ev));
+  EXPECT_TRUE(IsSignalled(&ev)) << "manual reset: stays set";
+  EXPECT_TRUE(IsSignalled(&ev.handle));
+}
+
+TEST(XEventTest, NamedEventReportsThatItExisted) {
+  std::wstring name = L"evtTrvThreadsTest-" + std::to_wstring(GetCurrentProcessId());
+  XEvent a, b;
+  a.Create(name.c_str());
+  EXPECT_FALSE(a.existed);
+  b.Create(name.c_str());
+  EXPECT_TRUE(b.existed);
+  SetEvent(a.handle);
+  EXPECT_TRUE(IsSignalled(&b)) << "the second holder opened the same event";
+  b.Close();
+  EXPECT_EQ(b.handle, nullptr);
+  b.Create(nullptr);  // a new unnamed one replaces it
+  EXPECT_FALSE(b.existed);
+  EXPECT_FALSE(IsSignalled(&b));
+}
+
+struct TryTake {
+  HANDLE mutex;
+  DWORD result;
+};
+
+DWORD WINAPI TryTakeThread(void* p) {
+  TryTake* a = static_cast<TryTake*>(p);
+  a->result = WaitForSingleObject(a->mutex, 0);
+  if (a->result == WAIT_OBJECT_0 || a->result == WAIT_ABANDONED) ReleaseMutex(a->mutex);
+  return 0;
+}
+
+// Whether another thread could take the mutex right now.
+bool TakenByOtherThread(HANDLE mutex) {
+  TryTake arg{mutex, 0};
+  HANDLE t = CreateThread(nullptr, 0, TryTakeThread, &arg, 0, nullptr);
+  WaitForSingleObject(t, INFINITE);
+  CloseHandle(t);
+  return arg.result == WAIT_OBJECT_0;
+}
+
+TEST(XMutexTest, RecursiveLockNeedsEachRelease) {
+  XMutex m;
+  ASSERT_NE(m.handle, nullptr);
+  EXPECT_FALSE(m.existed);
+  EXPECT_EQ(m.Lock(), WAIT_OBJECT_0);
+  EXPECT_EQ(m.locked, 1);
+  {
+    XMutexLock inner(m);  // the owner takes it again
+    EXPECT_EQ(inner.locked, 1);
+    EXPECT_FALSE(TakenByOtherThread(m.handle));
+  }
+  EXPECT_FALSE(TakenByOtherThread(m.handle)) << "one release is still owed";
+  m.Unlock();
+  EXPECT_EQ(m.locked, 0);
+  EXPECT_TRUE(TakenByOtherThread(m.handle));
+}
+
+TEST(XMutexTest, ScopeLockReleasesOnceAndCloseZeroes) {
+  XMutex m;
+  {
+    XMutexLock lock(m);
+    lock.Unlock();
+    EXPECT_EQ(lock.locked, 0);
+    EXPECT_TRUE(TakenByOtherThread(m.handle));
+    // The destructor must not release a second time (that would fail quietly,
+    // but a lock taken meanwhile by the owner would be lost).
+    m.Lock();
+  }
+  EXPECT_FALSE(TakenByOtherThread(m.handle)) << "the scope lock released a lock it no longer held";
+  m.Unlock();
+  m.Lock();
+  m.Close();
+  EXPECT_EQ(m.handle, nullptr);
+  EXPECT_EQ(m.locked, 0);
+  EXPECT_EQ(m.Lock(), 0u) << "no handle: nothing to wait for";
+  XMutexLock none(m);  // a holder without handle locks nothing
+  EXPECT_EQ(none.handle, nullptr);
+}
+
+TEST(XMutexTest, NamedMutexReportsThatItExisted) {
+  std::wstring name = L"mutTrvThreadsTest-" + std::to_wstring(GetCurrentProcessId());
+  XMutex a(name.c_str());
+  XMutex b(name.c_str());
+  EXPECT_FALSE(a.existed);
+  EXPECT_TRUE(b.existed);
+  a.Lock();
+  EXPECT_FALSE(TakenByOtherThread(b.handle));
+  a.Unlock();
+}
+
+TEST(XNetThrottleTest, PauseSleepsUnlessZero) {
+  XNetThrottle t;
+  t.Begin();
+  t.End();
+  DWORD t0 = GetTickCount();
+  EXPECT_TRUE(t.Pause(0));
+  EXPECT_TRUE(t.Pause(60));
+  EXPECT_GE(GetTickCount() - t0, 45u);
+}
+
+}  // namespace
