@@ -1,0 +1,37 @@
+#pragma once
+// The output path of one source file for one encoder: the output folder, the
+// naming template expanded over the file's tags and a set of tags of the
+// builder's own, the encoder's output extension, and the file-name clean-up
+// the user configured (values of the settings root):
+//   "FileNameChrReplace"        REG_SZ, replacement pairs; empty = the built-in nine
+//   "Unique"                    REG_DWORD, the counter behind "[unique]"
+//   "FileNameANSIFilenameOnly"  REG_DWORD, non-zero = US-ASCII paths only
+#include "SourceFileRecord.h"
+#include "TagSet.h"
+#include "XString.h"
+
+// What the builder takes from the rest of the program. The main program
+// installs one that lends its extra naming tags and runs the "ID Tag
+// Processing" effects; without one there are neither.
+class OutputNameServices {
+ public:
+  virtual ~OutputNameServices() {}
+  // Tags merged in after the builder's own; their names are also extra field
+  // tokens of the template. Null for none.
+  virtual const XTagSet* ExtraTags() { return nullptr; }
+  // May rewrite or replace the assembled tags before the template is expanded.
+  virtual void RunTagPass(XTagSet& tags) { (void)tags; }
+};
+
+// Installs the services (null: none). Set before the first name is built.
+void SetOutputNameServices(OutputNameServices* services);
+OutputNameServices* GetOutputNameServices();
+
+// The full output path (itemData 0). folder may be "[origdrive]", the
+// source's own root; an empty folder puts the output beside the source under
+// the source's name; a source with a fixed destination keeps it. extension
+// has its dot. The result never holds a double quote or a control character,
+// whatever the replacement pairs say, so it can always be quoted on a command
+// line.
+XString BuildOutputFileName(const SourceFileRecord& source, const XString& folder,
+                            const XString& namingTemplate, const XString& extension);
