@@ -1,0 +1,61 @@
+#include "DriveDate.h"
+
+#include <vector>
+
+namespace {
+
+XString WithBackslash(const wchar_t* path) {
+  XString s(path);
+  if (s.GetAt(XSTR_LAST) != L'\\') s += L"\\";
+  return s;
+}
+
+}  // namespace
+
+XString FormatShortDate(const SYSTEMTIME& time) {
+  int need = GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &time, nullptr, nullptr, 0);
+  if (need <= 0) return XString();
+  // need characters times two plus 10 bytes, zero-filled.
+  std::vector<wchar_t> buf(need + 5, 0);
+  if (!GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &time, nullptr, buf.data(), need))
+    return XString();
+  return XString(buf.data());
+}
+
+XString FormatTime24(const SYSTEMTIME& time) {
+  int need = GetTimeFormatW(LOCALE_USER_DEFAULT, TIME_FORCE24HOURFORMAT, &time, nullptr, nullptr, 0);
+  if (need <= 0) return XString();
+  std::vector<wchar_t> buf(need + 5, 0);
+  if (!GetTimeFormatW(LOCALE_USER_DEFAULT, TIME_FORCE24HOURFORMAT, &time, nullptr, buf.data(),
+                      need))
+    return XString();
+  return XString(buf.data());
+}
+
+uint32_t GetPathDriveType(const wchar_t* path) {
+  XString root = WithBackslash(path);
+  return GetDriveTypeW(root.GetText());
+}
+
+XString GetDriveVolumeLabel(const wchar_t* driveRoot) {
+  if (!driveRoot) return XString();
+  wchar_t first = driveRoot[0];
+  // A floppy drive is never read: that would spin it up or ask for a disk.
+  if ((first == L'A' || first == L'B' || first == L'a' || first == L'b') &&
+      GetPathDriveType(driveRoot) == DRIVE_REMOVABLE)
+    return XString();
+  XString root = WithBackslash(driveRoot);
+  wchar_t name[261] = {0};
+  UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS);
+  BOOL ok = GetVolumeInformationW(root.GetText(), name, 260, nullptr, nullptr, nullptr, nullptr, 0);
+  SetErrorMode(oldMode);
+  return ok ? XString(name) : XString();
+}
+
+uint64_t GetFreeDiskSpace(const wchar_t* path, bool* failed) {
+  XString root = WithBackslash(path);
+  ULARGE_INTEGER available, total, free;
+  BOOL ok = GetDiskFreeSpaceExW(root.GetText(), &available, &total, &free);
+  if (failed) *failed = !ok;
+  return ok ? free.QuadPart : 0;
+}
