@@ -1,0 +1,272 @@
+#include "Bitmaps.h"
+
+#include <ole2.h>
+#include <olectl.h>
+#include <cstring>
+
+#include "XWindow.h"
+
+void XMemBitmap::Create(HDC dc, int width, int height) {
+  Release();
+  CreateCompatible(dc, width, height);
+  SelectIntoDC(dc);
+}
+
+void XMemBitmap::CreateCompatible(HDC dc, int width, int height) {
+  if (bitmap) {
+    DeleteObject(bitmap);
+    bitmap = nullptr;
+  }
+  if (width == 0 || height == 0) return;
+  if (dc) {
+    bitmap = CreateCompatibleBitmap(dc, width, height);
+  } else {
+    HDC screen = GetDC(nullptr);
+    bitmap = CreateCompatibleBitmap(screen, width, height);
+    ReleaseDC(nullptr, screen);
+  }
+}
+
+void XMemBitmap::SelectIntoDC(HDC dc) {
+  if (memDC) {
+    SelectObject(memDC, previousObject);
+    if (ownsDC) DeleteDC(memDC);
+    memDC = nullptr;
+    previousObject = nullptr;
+    ownsDC = 0;
+  }
+  if (!bitmap) return;
+  ownsDC = 1;
+  memDC = CreateCompatibleDC(dc);
+  if (memDC) previousObject = SelectObject(memDC, bitmap);
+}
+
+void XMemBitmap::LoadResource(int id) {
+  Release();
+  bitmap = (HBITMAP)LoadImageW(XWindow::Module(), MAKEINTRESOURCEW((WORD)id), IMAGE_BITMAP, 0, 0, 0);
+  HDC screen = GetDC(nullptr);
+  SelectIntoDC(screen);
+  ReleaseDC(nullptr, screen);
+}
+
+void XMemBitmap::CopyHBitmap(HBITMAP source) {
+  if (bitmap) {
+    // The bitmap may still be selected; take it out before deleting it.
+    if (memDC) SelectObject(memDC, previousObject);
+    DeleteObject(bitmap);
+    bitmap = nullptr;
+    if (memDC && ownsDC) DeleteDC(memDC);
+    memDC = nullptr;
+    previousObject = nullptr;
+    ownsDC = 0;
+  }
+  if (!source) return;
+  BITMAP bm = {};
+  if (!GetObjectW(source, sizeof bm, &bm) || bm.bmWidth == 0 || bm.bmHeight == 0) return;
+  HDC screen = GetDC(nullptr);
+  if (!screen) return;
+  bitmap = CreateCompatibleBitmap(screen, bm.bmWidth, bm.bmHeight);
+  if (bitmap) {
+    HDC src = CreateCompatibleDC(screen);
+    HDC dst = CreateCompatibleDC(screen);
+    HGDIOBJ oldSrc = SelectObject(src, source);
+    HGDIOBJ oldDst = SelectObject(dst, bitmap);
+    BitBlt(dst, 0, 0, bm.bmWidth, bm.bmHeight, src, 0, 0, SRCCOPY);
+    SelectObject(src, oldSrc);
+    SelectObject(dst, oldDst);
+    DeleteDC(src);
+    DeleteDC(dst);
+  }
+  ReleaseDC(nullptr, screen);
+}
+
+void XMemBitmap::SetFromHBitmap(HBITMAP source) {
+  Release();
+  CopyHBitmap(source);
+  HDC screen = GetDC(nullptr);
+  SelectIntoDC(screen);
+  ReleaseDC(nullptr, screen);
+}
+
+void XMemBitmap::CopyFrom(const XMemBitmap& other) {
+  Release();
+  int w = other.bitmap ? other.Width() : 0;
+  int h = other.bitmap ? other.Height() : 0;
+  Create(other.memDC, w, h);
+  if (memDC && other.memDC && other.bitmap) BitBlt(memDC, 0, 0, w, h, other.memDC, 0, 0, SRCCOPY);
+}
+
+bool XMemBitmap::LoadPicture(const void* bytes, uint64_t size) {
+  if (bitmap) {
+    if (memDC) SelectObject(memDC, previousObject);
+    DeleteObject(bitmap);
+    bitmap = nullptr;
+    if (memDC && ownsDC) DeleteDC(memDC);
+    memDC = nullptr;
+    previousObject = nullptr;
+    ownsDC = 0;
+  }
+  if (size < 8 || !bytes) return false;
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_NODISCARD, (SIZE_T)size);
+  if (!block) return false;
+  void* p = GlobalLock(block);
+  if (!p) {
+    GlobalFree(block);
+    return false;
+  }
+  memcpy(p, bytes, (size_t)size);
+  GlobalUnlock(block);
+  bool ok = LoadPictureFromHGlobal(block, size);
+  GlobalFree(block);
+  return ok;
+}
+
+bool XMemBitmap::SetFromPicture(const void* bytes, uint64_t size, HDC dc) {
+  Release();
+  bool ok = LoadPicture(bytes, size);
+  SelectIntoDC(dc);
+  return ok;
+}
+
+namespace {
+// Puts a DC's previous object back if rendering is left early.
+struct SelectionGuard {
+  HDC dc;
+  HGDIOBJ previous;
+  ~SelectionGuard() {
+    if (dc && previous) SelectObject(dc, previous);
+  }
+};
+}  // namespace
+
+bool XMemBitmap::LoadPictureFromHGlobal(HGLOBAL block, uint64_t size) {
+  IStream* stream = nullptr;
+  if (FAILED(CreateStreamOnHGlobal(block, FALSE, &stream)) || !stream) return false;
+  IPicture* picture = nullptr;
+  HRESULT hr = OleLoadPicture(stream, (LONG)size, FALSE, IID_IPicture, (void**)&picture);
+  stream->Release();
+  if (FAILED(hr) || !picture) return false;
+  OLE_XSIZE_HIMETRIC hmWidth = 0;
+  OLE_YSIZE_HIMETRIC hmHeight = 0;
+  picture->get_Width(&hmWidth);
+  picture->get_Height(&hmHeight);
+  HDC screen = GetDC(nullptr);
+  int pw = MulDiv(hmWidth, GetDeviceCaps(screen, LOGPIXELSX), 2540);
+  int ph = MulDiv(hmHeight, GetDeviceCaps(screen, LOGPIXELSY), 2540);
+  HDC mem = CreateCompatibleDC(screen);
+  bitmap = CreateCompatibleBitmap(screen, pw, ph);
+  {
+    SelectionGuard guard{mem, SelectObject(mem, bitmap)};
+    picture->Render(mem, 0, 0, pw, ph, 0, hmHeight, hmWidth, -hmHeight, nullptr);
+    picture->Release();
+  }
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return bitmap != nullptr;
+}
+
+void XMemBitmap::Release() {
+  if (memDC) {
+    SelectObject(memDC, previousObject);
+    if (ownsDC) DeleteDC(memDC);
+    memDC = nullptr;
+  }
+  previousObject = nullptr;
+  ownsDC = 0;
+  if (bitmap) DeleteObject(bitmap);
+  bitmap = nullptr;
+}
+
+int XMemBitmap::Width() const {
+  BITMAP bm = {};
+  if (!bitmap || !GetObjectW(bitmap, sizeof bm, &bm)) return 0;
+  return bm.bmWidth;
+}
+
+int XMemBitmap::Height() const {
+  BITMAP bm = {};
+  if (!bitmap || !GetObjectW(bitmap, sizeof bm, &bm)) return 0;
+  return bm.bmHeight;
+}
+
+BOOL XMemBitmap::Blit(HDC dc, int x, int y, int width, int height, int srcX, int srcY, DWORD rop) {
+  if (!memDC || !dc || !bitmap) return 0;
+  if (width == -1) width = Width();
+  if (height == -1) height = Height();
+  return BitBlt(dc, x, y, width, height, memDC, srcX, srcY, rop);
+}
+
+HICON IconHolder::LoadResource(int id, int width, int height) {
+  Release();
+  icon = (HICON)LoadImageW(XWindow::Module(), MAKEINTRESOURCEW((WORD)id), IMAGE_ICON, width, height, 0);
+  return icon;
+}
+
+void IconHolder::LoadFile(const wchar_t* path, int width, int height) {
+  Release();
+  if (!path) return;
+  const wchar_t* dot = wcsrchr(path, L'.');
+  wchar_t ext[8] = {0};
+  if (dot && wcslen(dot) < 8) {
+    for (int i = 0; dot[i]; ++i) ext[i] = (dot[i] >= L'a' && dot[i] <= L'z') ? dot[i] - 32 : dot[i];
+  }
+  if (wcscmp(ext, L".EXE") == 0 || wcscmp(ext, L".DLL") == 0) {
+    icon = ExtractIconW(nullptr, path, 0);
+    // ExtractIcon answers 1 for a file that is not an icon source.
+    if (icon == (HICON)1) icon = nullptr;
+  } else {
+    icon = (HICON)LoadImageW(nullptr, path, IMAGE_ICON, width, height, LR_LOADFROMFILE);
+  }
+}
+
+void IconHolder::Draw(HDC dc, int x, int y) {
+  if (icon) DrawIconEx(dc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL);
+}
+
+int IconHolder::IconWidth(HICON h) {
+  ICONINFO ii = {};
+  if (!h || !GetIconInfo(h, &ii)) return 0;
+  if (ii.hbmMask) DeleteObject(ii.hbmMask);
+  if (!ii.hbmColor) return 0;
+  BITMAP bm = {};
+  GetObjectW(ii.hbmColor, sizeof bm, &bm);
+  DeleteObject(ii.hbmColor);
+  return bm.bmWidth;
+}
+
+int IconHolder::IconHeight(HICON h) {
+  ICONINFO ii = {};
+  if (!h || !GetIconInfo(h, &ii)) return 0;
+  if (ii.hbmMask) DeleteObject(ii.hbmMask);
+  if (!ii.hbmColor) return 0;
+  BITMAP bm = {};
+  GetObjectW(ii.hbmColor, sizeof bm, &bm);
+  DeleteObject(ii.hbmColor);
+  return bm.bmHeight;
+}
+
+int IconHolder::Width() const { return IconWidth(icon); }
+int IconHolder::Height() const { return IconHeight(icon); }
+
+void IconHolder::CopyFrom(const IconHolder& other) {
+  if (&other == this) return;
+  CopyHIcon(other.icon);
+}
+
+void IconHolder::CopyHIcon(HICON source) {
+  HICON copy = source ? DuplicateIcon(nullptr, source) : nullptr;
+  Release();
+  icon = copy;
+}
+
+void IconHolder::Release() {
+  if (icon) DestroyIcon(icon);
+  icon = nullptr;
+}
+
+void ImageListHolder::Release() {
+  if (imageList) ImageList_Destroy(imageList);
+  imageList = nullptr;
+  if (icon) DestroyIcon(icon);
+  icon = nullptr;
+}
