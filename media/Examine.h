@@ -1,0 +1,59 @@
+#pragma once
+// Examining media files with ffprobe, and the pre-scan worker that fills the
+// source-file list with sizes, durations and container tags.
+//
+// ffprobe lies in the media program folder (MediaProgramFolder) and is run as
+//   "<folder>ffprobe.exe" -hide_banner -of json -show_format <options> "<path>"
+// with its standard output read through a pipe. Only the "format" object's
+// "duration" string and its "tags" members are read from the JSON.
+#include <windows.h>
+#include <cstdint>
+
+#include "Json.h"
+#include "TagSet.h"
+#include "WorkerThread.h"
+#include "XLists.h"
+#include "XPipe.h"
+#include "XString.h"
+
+class SourceFileRecord;
+
+// The level the pre-scan aims at: 2 (size, duration, tags) when set, 1 (size)
+// when clear. Set by the window that starts the pre-scan, before it starts.
+extern bool MediaInfoWanted;
+
+// The member "duration" of the object when it is a JSON string, else "".
+XString GetDurationText(JSON::Object* object);
+
+// What the child wrote into the pipe since the last call, in the system code
+// page; empty when nothing came. (ffprobe's own output is UTF-8 and is read
+// through RunProbe instead.)
+XString ReadPipeText(XPipe& pipe);
+
+// True when the path may be put on ffprobe's command line: it holds no double
+// quote and no control character, which no Windows file name has and which
+// could otherwise end the quoted argument and add options.
+bool IsProbeablePath(const wchar_t* path);
+
+// Runs ffprobe on one file with the given option text in the middle (empty
+// for the main program) and collects all of its standard output, converted
+// once from UTF-8. Returns false, with output empty, when the path is not
+// probeable, the child cannot be started, or the cancel event (may be null)
+// was set before it ended; the child is never terminated.
+bool RunProbe(const wchar_t* path, HANDLE cancelEvent, const wchar_t* options, XString& output);
+
+// One examination: durationMs is set to 0 first, then to the format's
+// duration in milliseconds; the container's tags are appended to tags (when
+// given) in their order in the output. Failures leave 0 and add nothing.
+// Returns false only when the cancel event interrupted the examination.
+bool ProbeMediaFile(const wchar_t* path, HANDLE cancelEvent, uint64_t& durationMs, XTagSet* tags);
+
+// Reads ffprobe's JSON output: the duration in ms and, when tags is given,
+// the tags of "format". Invalid JSON gives 0 and no tags.
+void ReadProbeOutput(const XString& output, uint64_t& durationMs, XTagSet* tags);
+
+// The pre-scan, as a WorkerThread routine; argument: the source-file list
+// (XKeyedList<SourceFileRecord>*). Every record below the wanted level gets
+// its size (and at level 2 its duration and tag block); its level is written
+// last. A record whose examination the stop event interrupts keeps its level.
+uint32_t ProbeFilesThread(XEvent* stopEvent, void* sourceFileList);

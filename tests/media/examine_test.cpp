@@ -1,0 +1,370 @@
+// Examination through ffprobe: the real one on a clip made by ffmpeg, and a
+// stand-in built with the tests for output a real one cannot be made to give.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Examine.h"
+#include "SourceFileRecord.h"
+#include "plugins/FixtureSupport.h"
+
+using mediatest::CopyFixture;
+using mediatest::ProgramFolderScope;
+using trvtest::FileExists;
+using trvtest::ReadBytes;
+using trvtest::ScratchDir;
+using trvtest::WriteBytes;
+
+namespace {
+
+std::string Utf8(const std::wstring& s) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, s.c_str(), (int)s.size(), nullptr, 0, nullptr, nullptr);
+  std::string out(n, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, s.c_str(), (int)s.size(), &out[0], n, nullptr, nullptr);
+  return out;
+}
+
+// A file the stand-in reads: its directives, then what it prints.
+std::string StandIn(const std::string& output, const std::string& directives = "") {
+  return "#standin\n" + directives + "\n---\n" + output;
+}
+
+bool WaitForFile(const std::wstring& path, DWORD ms) {
+  for (DWORD waited = 0; waited < ms; waited += 50) {
+    if (FileExists(path)) return true;
+    Sleep(50);
+  }
+  return FileExists(path);
+}
+
+class StandInProbeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(CopyFixture(L"ffprobe_standin.exe", dir.Path() + L"ffprobe.exe"));
+    folder_.reset(new ProgramFolderScope(dir.Path()));
+  }
+  void TearDown() override {
+    folder_.reset();
+    MediaInfoWanted = false;
+  }
+  std::wstring Media(const std::wstring& name, const std::string& spec) {
+    std::wstring path = dir / name;
+    EXPECT_TRUE(WriteBytes(path, spec));
+    return path;
+  }
+
+  ScratchDir dir{L"trvprobe"};
+
+ private:
+  std::unique_ptr<ProgramFolderScope> folder_;
+};
+
+std::vector<std::pair<std::wstring, std::wstring>> Tags(const XTagSet& tags) {
+  std::vector<std::pair<std::wstring, std::wstring>> out;
+  for (int64_t i = 0; i < tags.GetCount(); ++i)
+    out.push_back({tags.GetAt(i)->name.GetText(), tags.GetAt(i)->value.GetText()});
+  return out;
+}
+
+}  // namespace
+
+TEST_F(StandInProbeTest, CommandLineIsTheFixedForm) {
+  std::wstring path = Media(L"clip one.mkv", StandIn("{}"));
+  uint64_t ms = 99;
+  EXPECT_TRUE(ProbeMediaFile(path.c_str(), nullptr, ms, nullptr));
+  EXPECT_EQ(0u, ms);
+  std::string cmd = ReadBytes(path + L".cmdline");
+  EXPECT_EQ(Utf8(L"\"" + dir.Path() + L"ffprobe.exe\" -hide_banner -of json -show_format  \"" + path + L"\""), cmd);
+}
+
+struct JsonCase {
+  const char* what;
+  const char* json;
+  uint64_t durationMs;
+  std::vector<std::pair<std::wstring, std::wstring>> tags;
+};
+
+TEST_F(StandInProbeTest, OddOutputTable) {
+  const JsonCase cases[] = {
+      {"decimals truncated", R"({"format":{"duration":"5.9999"}})", 5999, {}},
+      {"six decimals", R"({"format":{"duration":"12.345678","size":"1"}})", 12345, {}},
+      {"missing duration", R"({"format":{"size":"12"}})", 0, {}},
+      {"not a number", R"({"format":{"duration":"N/A"}})", 0, {}},
+      {"number, not string", R"({"format":{"duration":12.5}})", 0, {}},
+      {"negative", R"({"format":{"duration":"-3.5"}})", 0, {}},
+      {"format not object", R"({"format":"12.0"})", 0, {}},
+      {"root is array", R"([{"format":{"duration":"1.0"}}])", 0, {}},
+      {"not json", "Invalid data found when processing input", 0, {}},
+      {"empty output", "", 0, {}},
+      {"truncated json", R"({"format":{"duration":"3.0","tags":{"title":"x")", 0, {}},
+      {"tag kinds",
+       R"({"format":{"tags":{"title":"T","track":7,"":"skipped","flag":true,"title":"again","nul":null},"duration":"2.5"}})",
+       2500,
+       {{L"title", L"T"}, {L"track", L""}, {L"flag", L""}, {L"title", L"again"}, {L"nul", L""}}},
+      {"tags not object", R"({"format":{"duration":"1","tags":["a","b"]}})", 1000, {}},
+      {"other members ignored", R"({"streams":[{"duration":"9"}],"format":{"tags":{"a":"b"}}})", 0, {{L"a", L"b"}}},
+      {"escapes", R"({"format":{"tags":{"c":"x\\y \"q\" \u00e9"}}})", 0, {{L"c", L"x\\y \"q\" \u00e9"}}},
+  };
+  int n = 0;
+  for (const JsonCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::wstring path = Media(L"case" + std::to_wstring(n++) + L".mkv", StandIn(c.json));
+    uint64_t ms = 77;
+    XTagSet tags;
+    EXPECT_TRUE(ProbeMediaFile(path.c_str(), nullptr, ms, &tags));
+    EXPECT_EQ(c.durationMs, ms);
+    EXPECT_EQ(c.tags, Tags(tags));
+  }
+}
+
+// The output is UTF-8: a character whose bytes arrive in separate reads must
+// come out whole, and nothing may be read in the system code page.
+TEST_F(StandInProbeTest, Utf8OutputInTinyChunksStaysIntact) {
+  std::wstring title = L"\u00dcn\u00efc\u00f6d\u00e9 \u65e5\u672c \U0001F3AC, [x] a\\b";
+  std::string json = "{\r\n  \"format\": {\r\n    \"duration\": \"61.5\",\r\n    \"tags\": {\r\n      \"title\": \"" +
+                     Utf8(L"\u00dcn\u00efc\u00f6d\u00e9 \u65e5\u672c \U0001F3AC, [x] a\\\\b") +
+                     "\",\r\n      \"" + Utf8(L"k\u00fcnstler") + "\": \"" + Utf8(L"\u0411\u0430\u0445") +
+                     "\"\r\n    }\r\n  }\r\n}\r\n";
+  std::wstring path = Media(L"chunks.mkv", StandIn(json, "chunk=1\ndelay=2"));
+  uint64_t ms = 0;
+  XTagSet tags;
+  EXPECT_TRUE(ProbeMediaFile(path.c_str(), nullptr, ms, &tags));
+  EXPECT_EQ(61500u, ms);
+  std::vector<std::pair<std::wstring, std::wstring>> expected = {{L"title", title},
+                                                                 {L"k\u00fcnstler", L"\u0411\u0430\u0445"}};
+  EXPECT_EQ(expected, Tags(tags));
+}
+
+TEST_F(StandInProbeTest, LargeOutputIsCollectedWhole) {
+  std::string many;
+  for (int i = 0; i < 3000; ++i) many += (i ? "," : "") + std::string("\"t") + std::to_string(i) + "\":\"v\"";
+  std::wstring path = Media(L"large.mkv", StandIn("{\"format\":{\"tags\":{" + many + "},\"duration\":\"4\"}}", "chunk=700"));
+  uint64_t ms = 0;
+  XTagSet tags;
+  EXPECT_TRUE(ProbeMediaFile(path.c_str(), nullptr, ms, &tags));
+  EXPECT_EQ(4000u, ms);
+  EXPECT_EQ(3000, tags.GetCount());
+}
+
+// A path with a double quote or a control character never reaches the
+// command line: it could close the quoted argument and add options.
+TEST_F(StandInProbeTest, PathsThatCouldAddOptionsAreNotProbed) {
+  std::wstring real = Media(L"target.mkv", StandIn(R"({"format":{"duration":"8"}})"));
+  const std::wstring bad[] = {
+      real + L"\" -show_streams \"" + real,
+      dir.Path() + L"\t\\..\\target.mkv",
+      dir.Path() + L"x\x01\\..\\target.mkv",
+  };
+  for (const std::wstring& p : bad) {
+    DeleteFileW((real + L".cmdline").c_str());
+    EXPECT_FALSE(IsProbeablePath(p.c_str()));
+    uint64_t ms = 5;
+    XTagSet tags;
+    EXPECT_TRUE(ProbeMediaFile(p.c_str(), nullptr, ms, &tags));
+    EXPECT_EQ(0u, ms);
+    EXPECT_FALSE(FileExists(real + L".cmdline")) << "ffprobe was started";
+  }
+  EXPECT_TRUE(IsProbeablePath(real.c_str()));
+  EXPECT_TRUE(IsProbeablePath(L"C:\\a b\\[x], y\\\u00e9 - 'z'.mkv"));
+  EXPECT_FALSE(IsProbeablePath(L""));
+  uint64_t ms = 0;
+  EXPECT_TRUE(ProbeMediaFile(real.c_str(), nullptr, ms, nullptr));
+  EXPECT_EQ(8000u, ms);
+}
+
+TEST_F(StandInProbeTest, CancelEndsTheCallAndLeavesFfprobeRunning) {
+  std::wstring path = Media(L"slow.mkv", StandIn(R"({"format":{"duration":"8"}})", "sleep=3000"));
+  HANDLE cancel = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE timer = CreateThread(nullptr, 0, [](void* ev) -> DWORD {
+    Sleep(400);
+    SetEvent((HANDLE)ev);
+    return 0;
+  }, cancel, 0, nullptr);
+  uint64_t ms = 5;
+  XTagSet tags;
+  DWORD start = GetTickCount();
+  EXPECT_FALSE(ProbeMediaFile(path.c_str(), cancel, ms, &tags));
+  DWORD took = GetTickCount() - start;
+  EXPECT_LT(took, 2500u);
+  EXPECT_EQ(0u, ms);
+  EXPECT_EQ(0, tags.GetCount());
+  // The child was not terminated: it ends by itself.
+  EXPECT_FALSE(FileExists(path + L".done"));
+  EXPECT_TRUE(WaitForFile(path + L".done", 15000));
+  WaitForSingleObject(timer, INFINITE);
+  CloseHandle(timer);
+  CloseHandle(cancel);
+  Sleep(200);  // let it leave before the folder goes
+}
+
+TEST_F(StandInProbeTest, MissingFfprobeGivesNothing) {
+  std::wstring path = Media(L"a.mkv", StandIn(R"({"format":{"duration":"8"}})"));
+  ProgramFolderScope elsewhere(dir.Path() + L"empty\\");
+  uint64_t ms = 3;
+  XTagSet tags;
+  EXPECT_TRUE(ProbeMediaFile(path.c_str(), nullptr, ms, &tags));
+  EXPECT_EQ(0u, ms);
+}
+
+namespace {
+
+using SourceList = XKeyedList<SourceFileRecord>;
+
+SourceFileRecord* AddRecord(SourceList& list, const std::wstring& path, int32_t level = 0) {
+  SourceFileRecord* r = list.AddNew();
+  r->path = path.c_str();
+  *list.names.GetAt(list.GetCount() - 1) = path.c_str();
+  r->scanLevel = level;
+  return r;
+}
+
+void RunPreScan(SourceList& list) {
+  WorkerThread worker;
+  worker.Start(ProbeFilesThread, &list, 20000);
+  ASSERT_NE(nullptr, worker.thread);
+  for (int i = 0; i < 600 && !worker.HasEnded(); ++i) Sleep(50);
+  EXPECT_TRUE(worker.HasEnded());
+}
+
+}  // namespace
+
+TEST_F(StandInProbeTest, PreScanFillsTheLevelsAsked) {
+  std::string spec = StandIn(R"({"format":{"duration":"3.25","tags":{"title":"One","artist":"Two"}}})");
+  std::wstring a = Media(L"a.mkv", spec);
+  std::wstring done = Media(L"done.mkv", spec);
+  std::wstring missing = dir / L"missing.mkv";
+  SourceList list;
+  AddRecord(list, a);
+  AddRecord(list, missing);
+  SourceFileRecord* pre = AddRecord(list, done, 2);
+  pre->durationMs = 42;
+
+  // Sizes only: no ffprobe is started.
+  MediaInfoWanted = false;
+  RunPreScan(list);
+  EXPECT_EQ(1, ReadScanLevel(*list[0]));
+  EXPECT_EQ(spec.size(), list[0]->fileSize);
+  EXPECT_EQ(0u, list[0]->durationMs);
+  EXPECT_EQ(0u, list[0]->tags.GetSize());
+  EXPECT_EQ(1, ReadScanLevel(*list[1]));
+  EXPECT_EQ(0u, list[1]->fileSize);
+  EXPECT_EQ(2, ReadScanLevel(*list[2]));
+  EXPECT_EQ(0u, list[2]->fileSize);
+  EXPECT_FALSE(FileExists(a + L".cmdline"));
+
+  // Level 2 examines the records at level 1 again, and skips those at 2.
+  MediaInfoWanted = true;
+  RunPreScan(list);
+  EXPECT_EQ(2, ReadScanLevel(*list[0]));
+  EXPECT_EQ(3250u, list[0]->durationMs);
+  XTagSet tags;
+  tags.Deserialise(list[0]->tags.GetData(), (int64_t)list[0]->tags.GetSize());
+  std::vector<std::pair<std::wstring, std::wstring>> expected = {{L"title", L"One"}, {L"artist", L"Two"}};
+  EXPECT_EQ(expected, Tags(tags));
+  EXPECT_EQ(2, ReadScanLevel(*list[1]));
+  EXPECT_EQ(0u, list[1]->fileSize);
+  EXPECT_EQ(42u, list[2]->durationMs);
+  EXPECT_FALSE(FileExists(done + L".cmdline"));
+
+  // A list that is all at level 2 starts no process.
+  DeleteFileW((a + L".cmdline").c_str());
+  RunPreScan(list);
+  EXPECT_FALSE(FileExists(a + L".cmdline"));
+}
+
+// A stop during an examination leaves that record as it was, so that a later
+// pre-scan examines it instead of taking it as examined without tags.
+TEST_F(StandInProbeTest, InterruptedExaminationKeepsTheLevel) {
+  std::string quick = StandIn(R"({"format":{"duration":"7","tags":{"title":"Late"}}})");
+  std::wstring slow = Media(L"slow.mkv", StandIn(R"({"format":{"duration":"7"}})", "sleep=2500"));
+  std::wstring next = Media(L"next.mkv", quick);
+  SourceList list;
+  AddRecord(list, slow, 1);
+  list[0]->fileSize = 123;
+  AddRecord(list, next);
+  MediaInfoWanted = true;
+  {
+    WorkerThread worker;
+    worker.Start(ProbeFilesThread, &list, 20000);
+    ASSERT_TRUE(WaitForFile(slow + L".cmdline", 10000));
+    worker.Stop();
+    EXPECT_TRUE(worker.HasEnded());
+  }
+  EXPECT_EQ(1, ReadScanLevel(*list[0]));
+  EXPECT_EQ(123u, list[0]->fileSize);
+  EXPECT_EQ(0u, list[0]->tags.GetSize());
+  EXPECT_EQ(0, ReadScanLevel(*list[1]));
+
+  // Let the abandoned stand-in end, then make the file quick: the next pass examines it.
+  ASSERT_TRUE(WaitForFile(slow + L".done", 15000));
+  Sleep(200);
+  ASSERT_TRUE(WriteBytes(slow, quick));
+  RunPreScan(list);
+  EXPECT_EQ(2, ReadScanLevel(*list[0]));
+  EXPECT_EQ(7000u, list[0]->durationMs);
+  EXPECT_EQ(quick.size(), list[0]->fileSize);
+  EXPECT_EQ(2, ReadScanLevel(*list[1]));
+}
+
+// ---- The real ffprobe on a clip made by ffmpeg ----
+
+class RealProbeTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new ScratchDir(L"trvrealprobe");
+    std::wstring tools = trvtest::ToolsDir();
+    copied_ = CopyFileW((tools + L"ffprobe.exe").c_str(), (dir_->Path() + L"ffprobe.exe").c_str(), FALSE) != 0;
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  static ScratchDir* dir_;
+  static bool copied_;
+};
+ScratchDir* RealProbeTest::dir_ = nullptr;
+bool RealProbeTest::copied_ = false;
+
+TEST_F(RealProbeTest, DurationAndTagsOfAClip) {
+  ASSERT_TRUE(copied_) << "ffprobe.exe could not be copied from TRV_TOOLS_DIR";
+  const std::wstring title = L"\u00dcber \u00e9t\u00e9, [Live] at C:\\Music\\Hall \u65e5\u672c";
+  const std::wstring artist = L"Bj\u00f6rk, Sigur R\u00f3s & \u0422\u0430\u0442\u0443";
+  const std::wstring comment = L"a\\b, {c} (d) [e]";
+  // A folder and file name of their own with letters beyond ASCII.
+  std::wstring clip = dir_->Path() + L"cl\u00eep [1], n\u00ba 2.mkv";
+  ASSERT_TRUE(trvtest::MakeClip(clip, 2.0,
+                                L"-metadata \"title=" + title + L"\" -metadata \"artist=" + artist +
+                                    L"\" -metadata \"comment=" + comment + L"\""));
+  ProgramFolderScope folder(dir_->Path());
+  uint64_t ms = 0;
+  XTagSet tags;
+  EXPECT_TRUE(ProbeMediaFile(clip.c_str(), nullptr, ms, &tags));
+  EXPECT_EQ(2000u, ms);
+  // Matroska keeps "title" and upper-cases the others; ffmpeg adds ENCODER.
+  ASSERT_EQ(4, tags.GetCount());
+  EXPECT_STREQ(L"title", tags.GetAt(0)->name.GetText());
+  EXPECT_EQ(title, std::wstring(tags.GetAt(0)->value.GetText()));
+  EXPECT_STREQ(L"COMMENT", tags.GetAt(1)->name.GetText());
+  EXPECT_EQ(comment, std::wstring(tags.GetAt(1)->value.GetText()));
+  EXPECT_STREQ(L"ARTIST", tags.GetAt(2)->name.GetText());
+  EXPECT_EQ(artist, std::wstring(tags.GetAt(2)->value.GetText()));
+  EXPECT_STREQ(L"ENCODER", tags.GetAt(3)->name.GetText());
+  EXPECT_EQ(1, tags.GetAt(3)->value.Find(L"Lavf"));
+
+  // The same through the pre-scan, into a record's tag block.
+  XKeyedList<SourceFileRecord> list;
+  SourceFileRecord* r = list.AddNew();
+  r->path = clip.c_str();
+  MediaInfoWanted = true;
+  WorkerThread worker;
+  worker.Start(ProbeFilesThread, &list, 20000);
+  for (int i = 0; i < 600 && !worker.HasEnded(); ++i) Sleep(50);
+  MediaInfoWanted = false;
+  ASSERT_EQ(2, ReadScanLevel(*r));
+  EXPECT_EQ(2000u, r->durationMs);
+  EXPECT_EQ(ReadBytes(clip).size(), r->fileSize);
+  XTagSet back;
+  back.Deserialise(r->tags.GetData(), (int64_t)r->tags.GetSize());
+  ASSERT_EQ(4, back.GetCount());
+  EXPECT_EQ(artist, std::wstring(back.GetValue(L"artist").GetText()));
+}
