@@ -50,16 +50,8 @@ void XMemBitmap::LoadResource(int id) {
 }
 
 void XMemBitmap::CopyHBitmap(HBITMAP source) {
-  if (bitmap) {
-    // The bitmap may still be selected; take it out before deleting it.
-    if (memDC) SelectObject(memDC, previousObject);
-    DeleteObject(bitmap);
-    bitmap = nullptr;
-    if (memDC && ownsDC) DeleteDC(memDC);
-    memDC = nullptr;
-    previousObject = nullptr;
-    ownsDC = 0;
-  }
+  // The bitmap may still be selected; Release takes it out before deleting it.
+  if (bitmap) Release();
   if (!source) return;
   BITMAP bm = {};
   if (!GetObjectW(source, sizeof bm, &bm) || bm.bmWidth == 0 || bm.bmHeight == 0) return;
@@ -97,15 +89,7 @@ void XMemBitmap::CopyFrom(const XMemBitmap& other) {
 }
 
 bool XMemBitmap::LoadPicture(const void* bytes, uint64_t size) {
-  if (bitmap) {
-    if (memDC) SelectObject(memDC, previousObject);
-    DeleteObject(bitmap);
-    bitmap = nullptr;
-    if (memDC && ownsDC) DeleteDC(memDC);
-    memDC = nullptr;
-    previousObject = nullptr;
-    ownsDC = 0;
-  }
+  if (bitmap) Release();
   if (size < 8 || !bytes) return false;
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_NODISCARD, (SIZE_T)size);
   if (!block) return false;
