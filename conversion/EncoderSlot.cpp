@@ -1,0 +1,284 @@
+// One row of the conversion window: it starts a job on its worker, follows it
+// on the window's ticks, runs the job's after-conversion entries and hands
+// its texts over.
+#include "EncoderSlot.h"
+
+#include <windows.h>
+
+#include "OptionString.h"
+#include "Paths.h"
+
+namespace {
+
+// An option string's "cli_cmd" item with the given quote token turned back
+// into double quotes; empty when there is none.
+XString CommandItem(const XString& settings, const wchar_t* quoteToken) {
+  XKeyedStrings pairs;
+  ParseOptions(pairs, settings.GetText(), 1);
+  XString value;
+  if (!pairs.Get(L"cli_cmd", value) || value.IsEmpty()) return XString();
+  value.Replace(quoteToken, L"\"");
+  return value;
+}
+
+void AppendPart(XString& text, const XString& part) {
+  if (part.IsEmpty()) return;
+  if (!text.IsEmpty()) text += L" ";
+  text += part;
+}
+
+}  // namespace
+
+void ReadEffectEntries(const XString& effectChain, XStringList& names, XStringList& settings) {
+  names.Clear();
+  settings.Clear();
+  XKeyedStrings pairs;
+  ParseOptions(pairs, effectChain.GetText(), 1);
+  for (int n = 1;; ++n) {
+    XString key;
+    key.Format(L"dspeffect%d", n);
+    XString entry;
+    if (!pairs.Get(key.GetText(), entry)) break;
+    entry.Replace(kOptQuote, L"\"");
+    int eq = entry.FindChar(L'=');
+    if (eq == 0) continue;
+    names.Add(entry.Left(eq - 1).GetText());
+    settings.Add(entry.From(eq + 1).GetText());
+  }
+}
+
+XString BuildJobOptions(const XString& effectChain, const XString& encoderSettings,
+                        uint32_t processorCount) {
+  XString text;
+  XStringList names, settings;
+  ReadEffectEntries(effectChain, names, settings);
+  for (int64_t i = 0; i < settings.GetCount(); ++i)
+    AppendPart(text, CommandItem(*settings.GetAt(i), kOptQuoteCommand));
+  // Only an effect's own thread option replaces the automatic one.
+  if (text.Find(L"-threads") == 0) {
+    uint32_t threads = processorCount > 4 ? 4 : processorCount;
+    XString part;
+    part.Format(L"-threads %u", threads);
+    AppendPart(text, part);
+  }
+  AppendPart(text, CommandItem(encoderSettings, kOptQuote));
+  return text;
+}
+
+uint32_t GetProcessorCount() {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return info.dwNumberOfProcessors ? info.dwNumberOfProcessors : 1;
+}
+
+XString EncodingStatusText(const XString& destination) {
+  XString name;
+  GetNameWithoutExtension(destination, name);
+  XString status;
+  status.Format(L"Encoding '%s'", name.GetText());
+  return status;
+}
+
+XString RewordErrorText(const XString& text) {
+  XString out = text;
+  out.Replace(L"No such file or directory",
+              L"Error writing to destination file (check location exists and Trevalo has write "
+              L"access to folder)");
+  out.Replace(L"Permission denied",
+              L"Error overwriting destination file (check no other program has the file open "
+              L"and the file is not read only)");
+  return out;
+}
+
+// ---- EncoderSlot ----
+
+EncoderSlot::EncoderSlot() { copyCancel.Create(nullptr); }
+
+EncoderSlot::~EncoderSlot() {
+  // Before any member of the slot (or of its EncodeJob part) is destroyed.
+  copyWorker.Stop();
+  runner.Stop();
+}
+
+void EncoderSlot::BindProgressControls(frmConverting* owner, HWND dialogWindow, int32_t statusId,
+                                       int32_t labelId, int32_t x, int32_t y, bool hide,
+                                       int32_t barW, int32_t barH) {
+  window = owner;
+  dialog = dialogWindow;
+  statusControlId = statusId;
+  labelControlId = labelId;
+  barX = x;
+  barY = y;
+  barWidth = barW;
+  barHeight = barH;
+  hidden = hide ? 1 : 0;
+  emptySince = 0;
+  busy = 0;
+  finishedDurationMs = -1;
+  shownPercent = -1;
+  done = 0;
+  copyPause = 0;
+  if (dialog) SetDlgItemTextW(dialog, statusControlId, L"");
+  shownStatus = L"";
+  ShowRow(!hide);
+}
+
+bool EncoderSlot::ShowRow(bool visible) {
+  if (dialog) {
+    int show = visible ? SW_SHOW : SW_HIDE;
+    HWND label = GetDlgItem(dialog, labelControlId);
+    HWND status = GetDlgItem(dialog, statusControlId);
+    if (label) ShowWindow(label, show);
+    if (status) ShowWindow(status, show);
+  }
+  hidden = visible ? 0 : 1;
+  return hidden != 0;
+}
+
+void EncoderSlot::StartConversion(uint64_t sourceSize, const wchar_t* source,
+                                  const wchar_t* destination, bool copy, const wchar_t* encoder,
+                                  const wchar_t* settings, const wchar_t* effects) {
+  jobEncoder = encoder;
+  jobSettings = settings;
+  jobEffects = effects;
+  shownPercent = -1;
+  shownStatus = L"";  // the control keeps its text until the next tick
+
+  if (copyWorker.thread) {
+    copyWorker.Stop();
+    CloseHandle(copyWorker.thread);
+    copyWorker.thread = nullptr;
+    copyWorker.stopEvent.Close();
+  }
+  jobSourceSize = sourceSize;
+  jobSourcePath = source;
+  jobDestinationPath = destination;
+  isCopy = copy ? 1 : 0;
+  copyPause = 0;
+
+  if (isCopy) {
+    Reset();
+    busy = 1;
+    copyWorker.Start(RunCopy, this, 60000);
+    return;
+  }
+
+  busy = 1;
+  XString optionText = BuildJobOptions(jobEffects, jobSettings, GetProcessorCount());
+  {
+    XMutexLock lock(jobMutex);
+    pendingStatus = EncodingStatusText(jobDestinationPath);
+  }
+  Start(optionText.GetText(), jobSourcePath.GetText(), jobDestinationPath.GetText(),
+        jobEncoder.GetText());
+}
+
+void EncoderSlot::UpdateProgress(bool pause, bool cancel, int32_t level) {
+  copyPause = pause ? 1 : 0;
+  if (!isCopy) {
+    priorityLevel = level;
+    pauseRequest = pause ? 1 : 0;
+    if (cancel) cancelRequest = 1;
+    if (busy && !starting && (!runner.thread || runner.HasEnded())) FinishJob();
+  } else {
+    if (busy && (!copyWorker.thread || copyWorker.HasEnded())) FinishJob();
+  }
+  if (busy && cancel && copyCancel.handle) SetEvent(copyCancel.handle);
+
+  int32_t show = busy ? percent.load() : (done ? 100 : 0);
+  if (show != shownPercent) {
+    shownPercent = show;
+    InvalidateProgress();
+  }
+
+  if (pause) return;
+  XMutexLock lock(jobMutex);
+  if (pendingStatus == shownStatus) return;
+  if (pendingStatus.IsEmpty()) {
+    DWORD now = GetTickCount();
+    if (emptySince == 0) emptySince = now ? now : 1;
+    if ((DWORD)(now - emptySince) < kEmptyStatusDelayMs) return;
+  } else {
+    emptySince = 0;
+  }
+  shownStatus = pendingStatus;
+  if (!hidden && dialog) SetDlgItemTextW(dialog, statusControlId, shownStatus.GetText());
+}
+
+void EncoderSlot::InvalidateProgress() {
+  if (hidden || !dialog) return;
+  RECT r = {barX, barY, barX + barWidth, barY + barHeight};
+  InvalidateRect(dialog, &r, FALSE);
+}
+
+void EncoderSlot::FinishJob() {
+  bool cancelled = isCopy ? IsSignalled(&copyCancel) : cancelRequest.load() != 0;
+  // Only a job that succeeded may touch its source.
+  if (!errorFlag && !cancelled) {
+    XStringList names, settings;
+    ReadEffectEntries(jobEffects, names, settings);
+    for (int64_t i = 0; i < names.GetCount(); ++i) {
+      const XString& name = *names.GetAt(i);
+      if (name == L"Delete Source File") {
+        if (jobSourcePath.CompareNoCase(jobDestinationPath.GetText()) != 0)
+          DeleteFileRetry(jobSourcePath);
+      } else if (name == L"Preserve Source Attributes") {
+        XFolderScan scan(jobSourcePath);
+        if (scan.Next()) {
+          WIN32_FILE_ATTRIBUTE_DATA data;
+          data.dwFileAttributes = scan.findData.dwFileAttributes;
+          data.ftCreationTime = scan.findData.ftCreationTime;
+          data.ftLastAccessTime = scan.findData.ftLastAccessTime;
+          data.ftLastWriteTime = scan.findData.ftLastWriteTime;
+          data.nFileSizeHigh = scan.findData.nFileSizeHigh;
+          data.nFileSizeLow = scan.findData.nFileSizeLow;
+          RestoreFileAttributes(jobDestinationPath, data);
+        }
+      }
+    }
+  }
+  busy = 0;
+  {
+    XMutexLock lock(jobMutex);
+    pendingStatus = L"";
+  }
+  finishedDurationMs = durationMs;
+  done = 1;
+  InvalidateProgress();
+}
+
+ResultHeader* EncoderSlot::TakeErrorResult() {
+  XMutexLock lock(jobMutex);
+  XString text = TakeErrors();
+  if (text.IsEmpty()) return nullptr;
+  errorResult.sourcePath = jobSourcePath;
+  errorResult.destinationPath = jobDestinationPath;
+  errorResult.text = RewordErrorText(text);
+  return &errorResult;
+}
+
+ResultHeader* EncoderSlot::TakeInformationResult() {
+  XMutexLock lock(jobMutex);
+  XString text = TakeInformation();
+  if (text.IsEmpty()) return nullptr;
+  informationResult.sourcePath = jobSourcePath;
+  informationResult.destinationPath = jobDestinationPath;
+  informationResult.text = text;
+  return &informationResult;
+}
+
+void EncoderSlot::ClearStatus() {
+  {
+    XMutexLock lock(jobMutex);
+    pendingStatus = L"";
+  }
+  shownStatus = L"";
+  if (!hidden && dialog) SetDlgItemTextW(dialog, statusControlId, L"");
+}
+
+// Stand-in until the copy worker is built: a copy job fails without touching
+// any file, so a run that asks for one reports it instead of losing it.
+uint32_t EncoderSlot::RunCopy(XEvent* /*stopEvent*/, void* slot) {
+  static_cast<EncoderSlot*>(slot)->AddError(L"Error copying file (copy jobs are not available)");
+  return 0;
+}

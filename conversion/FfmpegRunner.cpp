@@ -1,0 +1,531 @@
+// The ffmpeg runner: one job as a hidden ffmpeg child with a progress file,
+// pause, priority and cancel, and its output moved into place at the end.
+#include "FfmpegRunner.h"
+
+#include <windows.h>
+
+#include "CodecDiscovery.h"
+#include "Examine.h"
+#include "Paths.h"
+#include "Process.h"
+#include "XFile.h"
+#include "XPipe.h"
+
+// ---- Pure pieces ----
+
+XString FormatFfmpegCommandLine(const XString& folder, const XString& program,
+                                const XString& source, const XString& options,
+                                const XString& progressPath, const XString& outputPath) {
+  XString line;
+  line.Format(
+      L"\"%s%s\" -i \"%s\" %s -y -ignore_unknown -hide_banner -progress \"%s\" -loglevel 16 "
+      L"\"%s\"",
+      folder.GetText(), program.GetText(), source.GetText(), options.GetText(),
+      progressPath.GetText(), outputPath.GetText());
+  return line;
+}
+
+XString ResolveFfmpegProgram(const XString& folder, const XString& program) {
+  if (program.CompareNoCase(L"ffmpeg-lgpl.exe") != 0) return program;
+  XString sibling = folder;
+  sibling += program;
+  sibling.Replace(L"-lgpl.exe", L"-gpl.exe");
+  if (!PathExists(sibling)) return program;
+  XString name;
+  GetFileName(sibling, name);
+  return name;
+}
+
+std::vector<CommandToken> SplitCommandTokens(const XString& text) {
+  std::vector<CommandToken> tokens;
+  const wchar_t* s = text.GetText();
+  const int n = text.GetLength();
+  int i = 0;
+  for (;;) {
+    while (i < n && (s[i] == L' ' || s[i] == L'\t')) ++i;
+    if (i >= n) break;
+    CommandToken t;
+    t.start = i;
+    bool quoted = false;
+    while (i < n) {
+      wchar_t c = s[i];
+      if (!quoted && (c == L' ' || c == L'\t')) break;
+      if (c == L'\\') {
+        int k = i;
+        while (k < n && s[k] == L'\\') ++k;
+        int slashes = k - i;
+        if (k < n && s[k] == L'"') {
+          // 2n backslashes and a quote: n backslashes, the quote groups;
+          // 2n+1: n backslashes and a literal quote.
+          for (int b = 0; b < slashes / 2; ++b) t.value += L"\\";
+          if (slashes % 2) {
+            t.value += L"\"";
+          } else {
+            quoted = !quoted;
+          }
+          i = k + 1;
+        } else {
+          for (int b = 0; b < slashes; ++b) t.value += L"\\";
+          i = k;
+        }
+        continue;
+      }
+      if (c == L'"') {
+        quoted = !quoted;
+        ++i;
+        continue;
+      }
+      wchar_t one[2] = {c, 0};
+      t.value += one;
+      ++i;
+    }
+    t.end = i;
+    tokens.push_back(t);
+  }
+  return tokens;
+}
+
+XString QuoteArgument(const XString& value) {
+  if (value.FindChar(L',') == 0 && value.FindChar(L' ') == 0 && value.FindChar(L'\t') == 0 &&
+      value.FindChar(L'"') == 0 && !value.IsEmpty())
+    return value;
+  XString out = L"\"";
+  const wchar_t* s = value.GetText();
+  const int n = value.GetLength();
+  for (int i = 0; i < n; ++i) {
+    int slashes = 0;
+    while (i < n && s[i] == L'\\') {
+      ++slashes;
+      ++i;
+    }
+    if (i == n) {
+      // Backslashes before the closing quote are doubled so they stay text.
+      for (int b = 0; b < slashes * 2; ++b) out += L"\\";
+      break;
+    }
+    if (s[i] == L'"') {
+      for (int b = 0; b < slashes * 2 + 1; ++b) out += L"\\";
+      out += L"\"";
+    } else {
+      for (int b = 0; b < slashes; ++b) out += L"\\";
+      wchar_t one[2] = {s[i], 0};
+      out += one;
+    }
+  }
+  out += L"\"";
+  return out;
+}
+
+XString MergeFilterOptionText(const wchar_t* name, const XString& text) {
+  std::vector<CommandToken> tokens = SplitCommandTokens(text);
+  XString option = L"-";
+  option += name;
+
+  // Each match is the option token and, when one follows that is not itself
+  // an option, its value token.
+  struct Match {
+    int start, end;
+  };
+  std::vector<Match> matches;
+  XString joined;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (tokens[i].value.CompareNoCase(option.GetText()) != 0) continue;
+    Match m = {tokens[i].start, tokens[i].end};
+    if (i + 1 < tokens.size() && tokens[i + 1].value.GetAt(1) != L'-') {
+      const XString& v = tokens[i + 1].value;
+      if (!v.IsEmpty()) {
+        if (!joined.IsEmpty()) joined += L", ";
+        joined += v;
+      }
+      m.end = tokens[i + 1].end;
+      ++i;
+    }
+    matches.push_back(m);
+  }
+  if (matches.size() < 2 || joined.IsEmpty()) return text;
+
+  // Splice: the first match becomes the merged option, the others go with
+  // the blanks before them; everything else stays as written.
+  const wchar_t* s = text.GetText();
+  XString out;
+  int pos = 0;
+  for (size_t k = 0; k < matches.size(); ++k) {
+    int cut = matches[k].start;
+    if (k > 0) {
+      while (cut > pos && (s[cut - 1] == L' ' || s[cut - 1] == L'\t')) --cut;
+    }
+    if (cut > pos) out += text.Mid(pos + 1, cut);
+    if (k == 0) {
+      XString merged = L"-";
+      merged += name;
+      merged += L" ";
+      merged += QuoteArgument(joined);
+      out += merged;
+    }
+    pos = matches[k].end;
+  }
+  if (pos < text.GetLength()) out += text.From(pos + 1);
+  return out;
+}
+
+XString RewriteFilterOptions(const XString& options) {
+  XString padded = L" ";
+  padded += options;
+  padded += L" ";
+  padded.Replace(L" -filter:v ", L" -vf ");
+  padded.Replace(L" -filter:a ", L" -af ");
+  XString text = padded.Mid(2, padded.GetLength() - 1);
+  text = MergeFilterOptionText(L"vf", text);
+  return MergeFilterOptionText(L"af", text);
+}
+
+XString EncodeJob::MergeFilterOptions(const wchar_t* name, const XString& text) {
+  return MergeFilterOptionText(name, text);
+}
+
+void HandleProgressText(EncodeJob& job, const XString& text) {
+  XStringList lines;
+  SplitText(lines, text.GetText(), L"\n");
+  for (int64_t i = 0; i < lines.GetCount(); ++i) {
+    XString line = *lines.GetAt(i);
+    line.Replace(L"\r", L"");
+    if (line.Left(12) == L"out_time_ms=") {
+      int64_t ms = line.From(13).ToInt() / 1000;
+      int64_t duration = job.durationMs;
+      if (duration >= 0 && ms >= 0) job.percent = (int32_t)((ms * 100) / (duration ? duration : 1));
+    } else if (line.Left(4) == L"fps=") {
+      XMutexLock lock(job.fpsMutex);
+      job.fps = line.From(5).ToDouble();
+    }
+  }
+}
+
+PriorityRow PriorityForLevel(int32_t level) {
+  switch (level) {
+    case 1: return {THREAD_PRIORITY_ABOVE_NORMAL, NORMAL_PRIORITY_CLASS};
+    case 2: return {THREAD_PRIORITY_BELOW_NORMAL, NORMAL_PRIORITY_CLASS};
+    case 3: return {THREAD_PRIORITY_IDLE, IDLE_PRIORITY_CLASS};
+    default: return {THREAD_PRIORITY_NORMAL, NORMAL_PRIORITY_CLASS};
+  }
+}
+
+bool ReserveTemporaryOutput(const XString& destination, XString& temporaryPath) {
+  temporaryPath = L"";
+  XString extension;
+  GetExtension(destination, extension);
+  if (extension == L".") extension = L"";
+  XString base = destination.Left(destination.GetLength() - extension.GetLength());
+  uint32_t seed = GetTickCount() ^ (GetCurrentThreadId() * 2654435761u) ^ GetCurrentProcessId();
+  for (uint32_t i = 0; i < 200; ++i) {
+    XString candidate;
+    candidate.Format(L"%s.~trv%04x%s", base.GetText(), (unsigned)((seed + i * 40503u) & 0xFFFF),
+                     extension.GetText());
+    XString longName;
+    MakeLongPath(longName, candidate, kLongPathLimitFile);
+    HANDLE h = CreateFileW(longName.text, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      CloseHandle(h);
+      temporaryPath = candidate;
+      return true;
+    }
+    DWORD e = GetLastError();
+    if (e != ERROR_FILE_EXISTS && e != ERROR_ALREADY_EXISTS) return false;
+  }
+  return false;
+}
+
+bool MoveOutputIntoPlace(const XString& temporaryPath, const XString& destination) {
+  if (temporaryPath.IsEmpty() || destination.IsEmpty()) return false;
+  XString a, b;
+  MakeLongPath(a, temporaryPath, kLongPathLimit);
+  MakeLongPath(b, destination, kLongPathLimit);
+  return MoveFileExW(a.text, b.text, MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+XString ExitCodeErrorText(int64_t exitCode) {
+  XString text;
+  text.Format(L"Error converting file (ffmpeg ended with exit code %d)", (int)exitCode);
+  return text;
+}
+
+// ---- Reading the child's output ----
+
+namespace {
+
+bool StartsWithNoCase(const XString& text, const wchar_t* prefix) {
+  XString p = prefix;
+  return text.Left(p.GetLength()).CompareNoCase(prefix) == 0;
+}
+
+void SplitPipeText(XString text, XStringList& lines) {
+  text.Replace(L"\r", L"");
+  SplitText(lines, text.GetText(), L"\n");
+}
+
+}  // namespace
+
+void EncodeJob::ScanOutput(XPipe& standardOutput, XPipe& standardError) {
+  XString errText = standardError.ReadText(nullptr);
+  if (!errText.IsEmpty()) {
+    XStringList lines;
+    SplitPipeText(errText, lines);
+    for (int64_t i = 0; i < lines.GetCount(); ++i) {
+      XString line = *lines.GetAt(i);
+      line.TrimLeft();
+      line.TrimRight();
+      if (line.IsEmpty()) continue;
+      // Progress chatter some encoders print even at the error level.
+      if (StartsWithNoCase(line, L"x265 [info]:") || StartsWithNoCase(line, L"encoded ")) continue;
+      // The child only knows the temporary output; the user knows the destination.
+      {
+        XMutexLock lock(jobMutex);
+        if (!temporaryPath.IsEmpty()) line.Replace(temporaryPath.GetText(), destinationPath.GetText(), true);
+      }
+      AddError(line.GetText());
+    }
+  }
+  XString outText = standardOutput.ReadText(nullptr);
+  if (!outText.IsEmpty()) {
+    XStringList lines;
+    SplitPipeText(outText, lines);
+    for (int64_t i = 0; i < lines.GetCount(); ++i)
+      if (!lines.GetAt(i)->IsEmpty()) Log(lines.GetAt(i)->GetText());
+  }
+}
+
+// ---- The routine ----
+
+namespace {
+
+// Reads what the child appended to its progress file since the last pass.
+// Only whole lines are handled; a line still being written waits for the
+// next pass.
+class ProgressReader {
+ public:
+  XFile file;
+  uint64_t consumed = 0;
+
+  void Poll(EncodeJob& job) {
+    if (!file.IsOpen()) return;
+    uint64_t size = file.GetSize();
+    if (size <= consumed) return;
+    uint64_t fresh = size - consumed;
+    if (fresh > (1u << 20)) fresh = 1u << 20;
+    XByteBuffer buffer;
+    if (!buffer.Resize(fresh, false, false)) return;
+    if (!file.Seek(consumed)) return;
+    uint8_t failed = 0;
+    uint32_t got = file.Read(buffer.data, (uint32_t)fresh, &failed);
+    if (failed || got != fresh) return;
+    uint64_t whole = fresh;
+    while (whole > 0 && buffer.data[whole - 1] != '\n') --whole;
+    // A single line longer than the buffer is taken as it is.
+    if (whole == 0 && fresh < (1u << 20)) return;
+    if (whole == 0) whole = fresh;
+    HandleProgressText(job, XString::FromAnsiBytes(buffer.data, whole));
+    consumed += whole;
+  }
+};
+
+void RunJob(EncodeJob& job, XEvent* stopEvent) {
+  // The source's duration, for the percentages.
+  uint64_t duration = 0;
+  ProbeMediaFile(job.sourcePath.GetText(), stopEvent ? stopEvent->handle : nullptr, duration,
+                 nullptr);
+  job.durationMs = (int64_t)duration;
+  if (IsSignalled(stopEvent)) {
+    job.starting = 0;
+    return;
+  }
+
+  // Pipes for the child's two output streams.
+  XPipe outPipe, errPipe;
+  if (!outPipe.Create(false)) {
+    job.AddError(L"Error creating StdOut Pipe");
+    job.starting = 0;
+    return;
+  }
+  if (!errPipe.Create(false)) {
+    job.AddError(L"Error creating StdErr Pipe");
+    job.starting = 0;
+    return;
+  }
+
+  // The progress file; without it the job runs without progress.
+  XTempFile progressFile;
+  progressFile.Create("_tr", nullptr);
+  ProgressReader progress;
+  progress.file.name = progressFile.path;
+  progress.file.Open(GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, false, true);
+
+  // The options as the child gets them, and the program to run.
+  job.options = RewriteFilterOptions(job.options);
+  XString folder = MediaProgramFolder();
+  XString program;
+  ReadEncoderInfo(job.encoderName.GetText(), &program);
+  program = ResolveFfmpegProgram(folder, program);
+
+  // The output goes to a file of its own beside the destination, so a
+  // failed or cancelled run never touches what stands there now (which may
+  // be the source itself).
+  XString destinationFolder;
+  GetFolder(job.destinationPath, destinationFolder);
+  CreateFolderTree(destinationFolder);
+  XString temporary;
+  if (!ReserveTemporaryOutput(job.destinationPath, temporary)) {
+    job.AddError(L"Error creating destination file (check Trevalo has write access to folder)");
+    job.starting = 0;
+    return;
+  }
+  {
+    XMutexLock lock(job.jobMutex);
+    job.temporaryPath = temporary;
+  }
+
+  // The command line.
+  XString command = FormatFfmpegCommandLine(folder, program, job.sourcePath, job.options,
+                                            progressFile.path, temporary);
+  job.Log(command.GetText());
+
+  // Start the child; the write ends are inheritable only under the
+  // child-start lock, which CloseChildWriteHandle releases.
+  STARTUPINFOW si;
+  ZeroMemory(&si, sizeof si);
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = nullptr;
+  si.hStdOutput = outPipe.GetChildWriteHandle();
+  si.hStdError = errPipe.GetChildWriteHandle();
+  PROCESS_INFORMATION pi;
+  ZeroMemory(&pi, sizeof pi);
+  BOOL started = FALSE;
+  if (si.hStdOutput != INVALID_HANDLE_VALUE && si.hStdError != INVALID_HANDLE_VALUE) {
+    started = CreateProcessW(nullptr, command.text, nullptr, nullptr, TRUE,
+                             CREATE_NO_WINDOW | NORMAL_PRIORITY_CLASS, nullptr, nullptr, &si, &pi);
+  }
+  // The child must hold the only write ends, or the pipes never break.
+  errPipe.CloseChildWriteHandle();
+  outPipe.CloseChildWriteHandle();
+  job.starting = 0;
+  if (!started) {
+    job.AddError(L"Error running Halberon ffmpeg");
+    DeleteFileRetry(temporary);
+    return;
+  }
+  job.Log(L"Encoding loop...");
+
+  // The loop.
+  uint8_t pausedNow = 0;
+  int32_t levelNow = 0;
+  bool terminated = false;
+  bool ended = false;
+  for (;;) {
+    if (IsSignalled(stopEvent)) break;
+    if (WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0) {
+      progress.Poll(job);
+      job.percent = 100;
+      ended = true;
+      break;
+    }
+    progress.Poll(job);
+    if (job.cancelRequest) {
+      job.pauseRequest = 0;
+      terminated = true;
+      TerminateProcess(pi.hProcess, 0);
+      break;
+    }
+    uint8_t wantPause = job.pauseRequest;
+    if (wantPause != pausedNow) {
+      pausedNow = wantPause;
+      if (pausedNow) {
+        SuspendThread(pi.hThread);
+      } else {
+        ResumeThread(pi.hThread);
+      }
+    }
+    int32_t wantLevel = job.priorityLevel;
+    if (wantLevel != levelNow) {
+      levelNow = wantLevel;
+      PriorityRow row = PriorityForLevel(levelNow);
+      SetThreadPriority(pi.hThread, row.threadPriority);
+      SetPriorityClass(pi.hProcess, row.priorityClass);
+    }
+    job.ScanOutput(outPipe, errPipe);
+    Sleep(kRunnerPollMs);
+  }
+
+  // After the loop: a suspended child could not end.
+  if (pausedNow) ResumeThread(pi.hThread);
+  job.Log(L"Encoding loop exit");
+  DWORD waitStart = GetTickCount();
+  while (WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0) {
+    if ((DWORD)(GetTickCount() - waitStart) > kEndWaitMs) break;
+    job.ScanOutput(outPipe, errPipe);
+    if (!terminated) {
+      terminated = true;
+      TerminateProcess(pi.hProcess, 0);
+    }
+    Sleep(kRunnerPollMs);
+  }
+  job.ScanOutput(outPipe, errPipe);
+  {
+    XMutexLock lock(job.fpsMutex);
+    job.fps = 0;
+  }
+
+  // A child that ended by itself is judged by its exit code as well: ffmpeg
+  // can fail without printing a line at the error level.
+  if (ended && !terminated) {
+    DWORD code = 0;
+    if (GetExitCodeProcess(pi.hProcess, &code)) {
+      job.exitCode = (int64_t)(int32_t)code;
+      // The code is reported only when the child said nothing itself.
+      if (code != 0 && !job.cancelRequest && !job.errorFlag)
+        job.AddError(ExitCodeErrorText((int32_t)code).GetText());
+    }
+  }
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+
+  bool succeeded = ended && !terminated && !job.errorFlag && !job.cancelRequest;
+  if (succeeded) {
+    XFolderScan scan(temporary);
+    if (!scan.Next() || scan.GetSize() == 0) {
+      job.AddError(kNoOutputError);
+      succeeded = false;
+    }
+  }
+  if (succeeded) {
+    // A read-only destination stays, as it would if the child had written
+    // to it itself (some file systems let a replacing move through).
+    XString longDestination;
+    MakeLongPath(longDestination, job.destinationPath, kLongPathLimit);
+    DWORD attributes = GetFileAttributesW(longDestination.text);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+      job.AddError(kOverwriteError);
+      DeleteFileRetry(temporary);
+    } else if (!MoveOutputIntoPlace(temporary, job.destinationPath)) {
+      DWORD e = GetLastError();
+      // A destination that is read-only or held open by another program.
+      job.AddError(e == ERROR_ACCESS_DENIED || e == ERROR_SHARING_VIOLATION
+                       ? kOverwriteError
+                       : L"Error moving temporary file to destination file");
+      DeleteFileRetry(temporary);
+    }
+  } else {
+    DeleteFileRetry(temporary);
+  }
+  job.Log(L"Encoding exit");
+  // The progress file, its reader and the pipes go with their holders.
+}
+
+}  // namespace
+
+uint32_t EncodeJob::RunFfmpeg(XEvent* stopEvent, void* argument) {
+  EncodeJob* job = static_cast<EncodeJob*>(argument);
+  if (!job) return 0;
+  RunJob(*job, stopEvent);
+  job->starting = 0;
+  return 0;
+}

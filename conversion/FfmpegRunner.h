@@ -1,0 +1,83 @@
+#pragma once
+// The ffmpeg runner: the routine of an encoder slot's runner thread
+// (EncodeJob::RunFfmpeg) and the pure pieces it is made of, each usable on
+// its own: the command line, the filter-option merge, the progress lines,
+// the priority table and the run's temporary output.
+//
+// The child is started as
+//   "<folder><program>" -i "<source>" <options> -y -ignore_unknown -hide_banner
+//     -progress "<progress file>" -loglevel 16 "<temporary output>"
+// and writes "name=value" lines to the progress file, of which "out_time_ms="
+// (microseconds, despite the name) and "fps=" are read.
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "ConversionRecords.h"
+#include "XString.h"
+
+// The command line of one child; the six texts go in unchanged.
+XString FormatFfmpegCommandLine(const XString& folder, const XString& program,
+                                const XString& source, const XString& options,
+                                const XString& progressPath, const XString& outputPath);
+
+// The program to run: "ffmpeg-lgpl.exe" (any case) gives way to a
+// "-gpl.exe" sibling in the folder when one is there.
+XString ResolveFfmpegProgram(const XString& folder, const XString& program);
+
+// " -filter:v " becomes " -vf " and " -filter:a " becomes " -af " (also at
+// the ends of the text), then every "-vf" and every "-af" are merged.
+XString RewriteFilterOptions(const XString& options);
+
+// Merges every option "-<name>" (ASCII case-insensitive) of an ffmpeg option
+// text into one "-<name> <values joined with ', '>" at the place of the first;
+// the value is quoted when it holds a comma, a blank or a quote. The text is
+// split the way the child's own command-line parser splits it (double quotes
+// group, backslashes escape quotes), so quoted values of other options come
+// out as they went in; with fewer than two such options, or no values to
+// join, the text is returned unchanged.
+XString MergeFilterOptionText(const wchar_t* name, const XString& text);
+
+// One argument of a Windows command line as the child will see it, and the
+// inverse: a value quoted so that the child reads it back unchanged.
+struct CommandToken {
+  int start;      // 0-based offset of the token's first unit in the text
+  int end;        // offset just past its last unit
+  XString value;  // the argument after quote and backslash processing
+};
+std::vector<CommandToken> SplitCommandTokens(const XString& text);
+XString QuoteArgument(const XString& value);
+
+// Handles complete progress lines (LF-separated, CR ignored): "out_time_ms="
+// sets the job's percent from its durationMs (0 counts as 1), "fps=" its fps
+// under fpsMutex; names are case-sensitive, other lines are ignored.
+void HandleProgressText(EncodeJob& job, const XString& text);
+
+// The child's main-thread priority and process class for a priority level.
+struct PriorityRow {
+  int threadPriority;
+  DWORD priorityClass;
+};
+PriorityRow PriorityForLevel(int32_t level);
+
+// Reserves the run's output: a new empty file beside the destination named
+// "<destination without extension>.~trv<hex><extension>", so the child
+// picks the muxer the destination's extension asks for. False when no such
+// file could be created (the folder is missing or not writable).
+bool ReserveTemporaryOutput(const XString& destination, XString& temporaryPath);
+
+// Moves the finished output onto the destination in one step, replacing an
+// existing file.
+bool MoveOutputIntoPlace(const XString& temporaryPath, const XString& destination);
+
+// The error texts of a child that failed without saying why.
+XString ExitCodeErrorText(int64_t exitCode);
+constexpr const wchar_t* kOverwriteError =
+    L"Error overwriting destination file (check no other program has the file open and the file is "
+    L"not read only)";
+constexpr const wchar_t* kNoOutputError = L"Error converting file (ffmpeg wrote no output)";
+
+// How long the runner waits for a terminated child, and its poll interval.
+constexpr DWORD kEndWaitMs = 6666;
+constexpr DWORD kRunnerPollMs = 25;

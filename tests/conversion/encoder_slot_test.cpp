@@ -1,0 +1,359 @@
+// The encoder slot: the option text it builds for a job, its texts and
+// results, its row (status text and bar) on a real window, the
+// after-conversion entries, and whole jobs through its ticks with the real
+// ffmpeg.exe, including a failed and a cancelled one.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "CodecDiscovery.h"
+#include "ConversionRecords.h"
+#include "EncoderSlot.h"
+#include "TestSupport.h"
+
+using trvtest::FileExists;
+using trvtest::ReadBytes;
+using trvtest::ScratchDir;
+using trvtest::WriteBytes;
+
+namespace runnertest {
+// From the runner tests: the program folder with ffmpeg and the encoder descriptions.
+const std::wstring& UseMediaFolder();
+bool MediaFolderReady();
+std::string ProbeEntry(const std::wstring& file, const wchar_t* stream, const wchar_t* entry);
+int CountChildren(const wchar_t* exeName);
+}  // namespace runnertest
+
+namespace {
+
+std::string Narrow(const wchar_t* w) {
+  std::string s;
+  for (; *w; ++w) s += (char)(*w < 128 ? *w : '?');
+  return s;
+}
+
+// ---- Option text of a job ----
+
+struct OptionCase {
+  const char* label;
+  const wchar_t* effects;
+  const wchar_t* settings;
+  uint32_t processors;
+  const wchar_t* expected;
+};
+
+class JobOptionText : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(JobOptionText, Builds) {
+  const OptionCase& c = GetParam();
+  XString got = BuildJobOptions(XString(c.effects), XString(c.settings), c.processors);
+  EXPECT_STREQ(got.GetText(), c.expected) << c.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JobOptionText,
+    ::testing::Values(
+        OptionCase{"no effects, 8 processors", L"", L" -cli_cmd=\"-c:v libx264\"", 8,
+                   L"-threads 4 -c:v libx264"},
+        OptionCase{"2 processors", L"", L" -cli_cmd=\"-c:v libx264\"", 2, L"-threads 2 -c:v libx264"},
+        OptionCase{"16 processors", L"", L"", 16, L"-threads 4"},
+        OptionCase{"effects first, in chain order, quotes restored",
+                   L" -dspeffect1=\"Resize= -cli_cmd={qt}-vf {qt_}scale=640:-2{qt_}{qt}\""
+                   L" -dspeffect2=\"Volume= -cli_cmd={qt}-af volume=2{qt}\"",
+                   L" -cli_cmd=\"-c:v mpeg4 -metadata title={qt}a b{qt}\"", 4,
+                   L"-vf \"scale=640:-2\" -af volume=2 -threads 4 -c:v mpeg4 -metadata title=\"a b\""},
+        OptionCase{"a gap ends the chain",
+                   L" -dspeffect1=\"A= -cli_cmd={qt}-an{qt}\" -dspeffect3=\"C= -cli_cmd={qt}-sn{qt}\"", L"", 1,
+                   L"-an -threads 1"},
+        OptionCase{"an effect's thread option suppresses the automatic one",
+                   L" -dspeffect1=\"T= -cli_cmd={qt}-threads 2{qt}\"", L" -cli_cmd=\"-c:v mpeg4\"", 8,
+                   L"-threads 2 -c:v mpeg4"},
+        OptionCase{"the encoder's thread option does not", L"", L" -cli_cmd=\"-c:v mpeg4 -threads 2\"", 8,
+                   L"-threads 4 -c:v mpeg4 -threads 2"},
+        OptionCase{"entries without options or '=' add nothing",
+                   L" -dspeffect1=\"Delete Source File=\" -dspeffect2=\"NoEquals\" -dspeffect3=\"X= -cli_cmd={qt}{qt}\"",
+                   L" -CLI_CMD=\"-an\"", 3, L"-threads 3 -an"}),
+    [](const ::testing::TestParamInfo<OptionCase>& i) { return "case" + std::to_string(i.index); });
+
+TEST(EffectEntries, NamesAndSettingsUpToTheFirstGap) {
+  XStringList names, settings;
+  ReadEffectEntries(XString(L" -dspeffect2=\"B=2\" -dspeffect1=\"A=x={qt}1{qt}\" -dspeffect4=\"D=4\""), names,
+                    settings);
+  ASSERT_EQ(names.GetCount(), 2);
+  EXPECT_STREQ(names.GetAt(0)->GetText(), L"A");
+  EXPECT_STREQ(settings.GetAt(0)->GetText(), L"x=\"1\"");
+  EXPECT_STREQ(names.GetAt(1)->GetText(), L"B");
+  EXPECT_STREQ(settings.GetAt(1)->GetText(), L"2");
+}
+
+TEST(EncodingStatus, NameWithoutFolderAndExtension) {
+  EXPECT_STREQ(EncodingStatusText(XString(L"C:\\out\\my.clip.mp4")).GetText(), L"Encoding 'my.clip'");
+}
+
+// ---- Texts and results ----
+
+TEST(SlotResults, ErrorsOnceRewordedAndLoggedEveryTime) {
+  EncoderSlot slot;
+  slot.jobSourcePath = L"C:\\in\\a.avi";
+  slot.jobDestinationPath = L"C:\\out\\a.mp4";
+  for (int i = 0; i < 3; ++i) slot.AddError(L"C:\\out\\a.mp4: No such file or directory");
+  slot.AddError(L"C:\\out\\a.mp4: Permission denied");
+  EXPECT_EQ(slot.errorFlag.load(), 1);
+  EXPECT_EQ(slot.log.GetCount(), 4);
+  std::wstring line = slot.log.GetAt(0)->GetText();
+  EXPECT_EQ(line[0], L'[');
+  EXPECT_NE(line.find(L"] C:\\out\\a.mp4: No such file or directory"), std::wstring::npos);
+  ResultHeader* r = slot.TakeErrorResult();
+  ASSERT_NE(r, nullptr);
+  EXPECT_STREQ(r->sourcePath.GetText(), L"C:\\in\\a.avi");
+  EXPECT_STREQ(r->destinationPath.GetText(), L"C:\\out\\a.mp4");
+  EXPECT_STREQ(r->text.GetText(),
+               L"C:\\out\\a.mp4: Error writing to destination file (check location exists and Trevalo has "
+               L"write access to folder)\r\nC:\\out\\a.mp4: Error overwriting destination file (check no other "
+               L"program has the file open and the file is not read only)");
+  EXPECT_EQ(slot.TakeErrorResult(), nullptr) << "the texts are taken once";
+  EXPECT_EQ(slot.TakeInformationResult(), nullptr);
+  slot.information.Add(L"note");
+  ResultHeader* info = slot.TakeInformationResult();
+  ASSERT_NE(info, nullptr);
+  EXPECT_STREQ(info->text.GetText(), L"note");
+}
+
+// ---- The row ----
+
+class SlotRow : public ::testing::Test {
+ protected:
+  HWND parent = nullptr;
+  void SetUp() override {
+    parent = CreateWindowExW(0, L"STATIC", L"row", WS_OVERLAPPEDWINDOW, 0, 0, 400, 200, nullptr, nullptr,
+                             GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(parent, nullptr);
+    CreateWindowExW(0, L"STATIC", L"Encoder 1", WS_CHILD | WS_VISIBLE, 0, 0, 80, 20, parent, (HMENU)(INT_PTR)101,
+                    nullptr, nullptr);
+    CreateWindowExW(0, L"STATIC", L"old", WS_CHILD | WS_VISIBLE, 90, 0, 200, 20, parent, (HMENU)(INT_PTR)102,
+                    nullptr, nullptr);
+  }
+  void TearDown() override {
+    if (parent) DestroyWindow(parent);
+  }
+  std::wstring StatusText() {
+    wchar_t buf[256] = {};
+    GetDlgItemTextW(parent, 102, buf, 256);
+    return buf;
+  }
+  bool Visible(int id) { return (GetWindowLongW(GetDlgItem(parent, id), GWL_STYLE) & WS_VISIBLE) != 0; }
+};
+
+TEST_F(SlotRow, BindingEmptiesTheStatusAndHidesOrShows) {
+  EncoderSlot slot;
+  slot.BindProgressControls(nullptr, parent, 102, 101, 5, 30, true, 100, 10);
+  EXPECT_EQ(StatusText(), L"");
+  EXPECT_FALSE(Visible(101));
+  EXPECT_FALSE(Visible(102));
+  EXPECT_EQ(slot.hidden, 1);
+  EXPECT_EQ(slot.finishedDurationMs, -1);
+  EXPECT_FALSE(slot.ShowRow(true));
+  EXPECT_TRUE(Visible(101));
+  EXPECT_TRUE(Visible(102));
+}
+
+TEST_F(SlotRow, StatusWaitsWhenEmptyAndNotWhilePaused) {
+  EncoderSlot slot;
+  slot.BindProgressControls(nullptr, parent, 102, 101, 5, 30, false, 100, 10);
+  slot.pendingStatus = L"Encoding 'a'";
+  slot.UpdateProgress(true, false, 0);
+  EXPECT_EQ(StatusText(), L"") << "a paused tick changed the status";
+  slot.UpdateProgress(false, false, 0);
+  EXPECT_EQ(StatusText(), L"Encoding 'a'");
+
+  // An empty status shows only after 2000 ms; a new one in between at once.
+  slot.pendingStatus = L"";
+  DWORD t0 = GetTickCount();
+  slot.UpdateProgress(false, false, 0);
+  EXPECT_EQ(StatusText(), L"Encoding 'a'");
+  Sleep(600);
+  slot.UpdateProgress(false, false, 0);
+  EXPECT_EQ(StatusText(), L"Encoding 'a'");
+  slot.pendingStatus = L"Encoding 'b'";
+  slot.UpdateProgress(false, false, 0);
+  EXPECT_EQ(StatusText(), L"Encoding 'b'");
+  slot.pendingStatus = L"";
+  t0 = GetTickCount();
+  for (;;) {
+    slot.UpdateProgress(false, false, 0);
+    if (StatusText().empty()) break;
+    ASSERT_LT(GetTickCount() - t0, 4000u);
+    Sleep(50);
+  }
+  EXPECT_GE(GetTickCount() - t0, 1900u);
+  slot.pendingStatus = L"x";
+  slot.ClearStatus();
+  EXPECT_EQ(StatusText(), L"");
+  EXPECT_TRUE(slot.pendingStatus.IsEmpty());
+}
+
+TEST_F(SlotRow, ShownPercentFollowsBusyAndDone) {
+  EncoderSlot slot;
+  slot.BindProgressControls(nullptr, parent, 102, 101, 5, 30, false, 100, 10);
+  slot.UpdateProgress(false, false, 0);
+  EXPECT_EQ(slot.shownPercent, 0) << "a row that never ran shows 0 %";
+  slot.busy = 1;
+  slot.starting = 1;  // the job does not count as finished yet
+  slot.percent = 42;
+  slot.UpdateProgress(false, false, 0);
+  EXPECT_EQ(slot.shownPercent, 42);
+  EXPECT_EQ(slot.busy, 1);
+  slot.starting = 0;  // no runner thread: the job has ended
+  slot.UpdateProgress(false, false, 0);
+  EXPECT_EQ(slot.busy, 0);
+  EXPECT_EQ(slot.done, 1);
+  EXPECT_EQ(slot.shownPercent, 100) << "an idle row that ran a job shows 100 %";
+}
+
+// ---- After-conversion entries ----
+
+struct FinishCase {
+  const char* label;
+  bool failed;
+  bool cancelled;
+  bool sameFile;
+  bool deleted;
+};
+
+class DeleteSourceEntry : public ::testing::TestWithParam<FinishCase> {};
+
+TEST_P(DeleteSourceEntry, OnlyAfterSuccess) {
+  const FinishCase& c = GetParam();
+  ScratchDir dir(L"trvfinish");
+  std::wstring src = dir / L"src.avi";
+  ASSERT_TRUE(WriteBytes(src, "source"));
+  EncoderSlot slot;
+  slot.jobSourcePath = src.c_str();
+  slot.jobDestinationPath = c.sameFile ? L"" : (dir / L"out.mp4").c_str();
+  if (c.sameFile) {
+    std::wstring upper = src;
+    for (auto& ch : upper) ch = (wchar_t)towupper(ch);
+    slot.jobDestinationPath = upper.c_str();
+  }
+  slot.jobEffects = L" -dspeffect1=\"Delete Source File=\"";
+  slot.busy = 1;
+  if (c.failed) slot.AddError(L"failed");
+  if (c.cancelled) slot.cancelRequest = 1;
+  slot.durationMs = 1234;
+  slot.FinishJob();
+  EXPECT_EQ(!FileExists(src), c.deleted) << c.label;
+  EXPECT_EQ(slot.busy, 0);
+  EXPECT_EQ(slot.done, 1);
+  EXPECT_EQ(slot.finishedDurationMs, 1234);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeleteSourceEntry,
+                         ::testing::Values(FinishCase{"succeeded", false, false, false, true},
+                                           FinishCase{"failed", true, false, false, false},
+                                           FinishCase{"cancelled", false, true, false, false},
+                                           FinishCase{"destination is the source", false, false, true, false}),
+                         [](const ::testing::TestParamInfo<FinishCase>& i) { return "case" + std::to_string(i.index); });
+
+TEST(PreserveSourceAttributes, TimesAndAttributesReachTheOutput) {
+  ScratchDir dir(L"trvattr");
+  std::wstring src = dir / L"s.avi", out = dir / L"o.mp4";
+  ASSERT_TRUE(WriteBytes(src, "s"));
+  ASSERT_TRUE(WriteBytes(out, "o"));
+  HANDLE h = CreateFileW(src.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  FILETIME old = {0x12345678, 0x01C00000};
+  SetFileTime(h, &old, &old, &old);
+  CloseHandle(h);
+  SetFileAttributesW(src.c_str(), FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN);
+  EncoderSlot slot;
+  slot.jobSourcePath = src.c_str();
+  slot.jobDestinationPath = out.c_str();
+  slot.jobEffects = L" -dspeffect1=\"Preserve Source Attributes=\"";
+  slot.busy = 1;
+  slot.FinishJob();
+  WIN32_FILE_ATTRIBUTE_DATA d;
+  ASSERT_TRUE(GetFileAttributesExW(out.c_str(), GetFileExInfoStandard, &d));
+  EXPECT_EQ(d.ftLastWriteTime.dwHighDateTime, old.dwHighDateTime);
+  EXPECT_EQ(d.ftLastWriteTime.dwLowDateTime, old.dwLowDateTime);
+  EXPECT_TRUE(d.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN);
+  SetFileAttributesW(src.c_str(), FILE_ATTRIBUTE_NORMAL);
+  SetFileAttributesW(out.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// ---- Whole jobs through the slot's ticks ----
+
+class SlotJobs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (trvtest::ToolsDir().empty()) GTEST_SKIP() << "TRV_TOOLS_DIR is not set";
+    ASSERT_TRUE(runnertest::MediaFolderReady());
+  }
+  void TearDown() override { SetMediaProgramFolder(nullptr); }
+  // Ticks like the conversion window until the slot is idle again.
+  static bool TickUntilIdle(EncoderSlot& slot, DWORD timeoutMs, bool cancelAfterStart = false) {
+    DWORD t0 = GetTickCount();
+    while (slot.busy) {
+      bool cancel = cancelAfterStart && GetTickCount() - t0 > 2500;
+      slot.UpdateProgress(false, cancel, 0);
+      if (GetTickCount() - t0 > timeoutMs) return false;
+      Sleep(50);
+    }
+    return true;
+  }
+};
+
+constexpr const wchar_t* kDeleteSource = L" -dspeffect1=\"Delete Source File=\"";
+
+TEST_F(SlotJobs, SucceededJobMovesOutputAndRunsDeleteSource) {
+  ScratchDir dir(L"trvslotok");
+  std::wstring src = dir / L"clip.avi", dest = dir / L"out\\clip.mp4";
+  ASSERT_TRUE(trvtest::MakeClip(src, 2.0, L"-c:v mjpeg"));
+  EncoderSlot slot;
+  slot.StartConversion(1000, src.c_str(), dest.c_str(), false, L"TestEnc", L" -cli_cmd=\"-c:v mpeg4 -an\"",
+                       kDeleteSource);
+  EXPECT_EQ(slot.busy, 1);
+  EXPECT_STREQ(slot.pendingStatus.GetText(), L"Encoding 'clip'");
+  ASSERT_TRUE(TickUntilIdle(slot, 120000));
+  EXPECT_EQ(slot.TakeErrorResult(), nullptr);
+  EXPECT_EQ(slot.done, 1);
+  EXPECT_NEAR((double)slot.finishedDurationMs, 2000.0, 150.0);
+  EXPECT_EQ(runnertest::ProbeEntry(dest, L"v:0", L"codec_name"), "mpeg4");
+  EXPECT_FALSE(FileExists(src)) << "Delete Source File did not run after a success";
+}
+
+TEST_F(SlotJobs, FailedJobKeepsSourceAndHandsItsErrors) {
+  ScratchDir dir(L"trvslotbad");
+  std::wstring src = dir / L"clip.avi", dest = dir / L"clip.mp4";
+  ASSERT_TRUE(trvtest::MakeClip(src, 1.0, L"-c:v mjpeg"));
+  EncoderSlot slot;
+  slot.StartConversion(1000, src.c_str(), dest.c_str(), false, L"TestEnc",
+                       L" -cli_cmd=\"-c:v no_such_codec_xyz\"", kDeleteSource);
+  ASSERT_TRUE(TickUntilIdle(slot, 120000));
+  ResultHeader* r = slot.TakeErrorResult();
+  ASSERT_NE(r, nullptr);
+  EXPECT_NE(std::wstring(r->text.GetText()).find(L"no_such_codec_xyz"), std::wstring::npos)
+      << Narrow(r->text.GetText());
+  EXPECT_STREQ(r->sourcePath.GetText(), src.c_str());
+  EXPECT_STREQ(r->destinationPath.GetText(), dest.c_str());
+  EXPECT_TRUE(FileExists(src)) << "Delete Source File ran after a failure";
+  EXPECT_FALSE(FileExists(dest));
+}
+
+TEST_F(SlotJobs, CancelledJobKeepsSourceAndLeavesNothing) {
+  ScratchDir dir(L"trvslotcancel");
+  std::wstring src = dir / L"long.avi", dest = dir / L"long.mp4";
+  ASSERT_TRUE(trvtest::MakeClip(src, 30.0, L"-c:v mjpeg"));
+  EncoderSlot slot;
+  slot.StartConversion(1000, src.c_str(), dest.c_str(), false, L"TestEnc",
+                       L" -cli_cmd=\"-vf realtime -c:v mpeg4\"", kDeleteSource);
+  DWORD t0 = GetTickCount();
+  ASSERT_TRUE(TickUntilIdle(slot, 30000, true));
+  EXPECT_LT(GetTickCount() - t0, 20000u) << "the cancel did not end the child early";
+  EXPECT_EQ(slot.TakeErrorResult(), nullptr) << "a cancel is no error";
+  EXPECT_TRUE(FileExists(src));
+  EXPECT_FALSE(FileExists(dest));
+  EXPECT_EQ(runnertest::CountChildren(L"ffmpeg.exe"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,617 @@
+// The ffmpeg runner: its pure tables (command line, filter merge, progress
+// lines, priorities, temporary outputs) and whole jobs run with the real
+// ffmpeg.exe and a stand-in encoder program: conversions read back with
+// ffprobe, failures that leave nothing in place, pause and cancel on a real
+// child.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <string>
+#include <vector>
+
+#include "CodecDiscovery.h"
+#include "ConversionRecords.h"
+#include "FfmpegRunner.h"
+#include "TestSupport.h"
+
+using trvtest::FileExists;
+using trvtest::ReadBytes;
+using trvtest::ScratchDir;
+using trvtest::WriteBytes;
+
+// The program folder the runner tests use, shared with the slot tests: the
+// real ffmpeg.exe and ffprobe.exe, the stand-in, and two encoder descriptions
+// ("TestEnc" runs ffmpeg.exe, "StandIn" the stand-in).
+namespace runnertest {
+
+class MediaFolder {
+ public:
+  std::wstring path;
+
+  MediaFolder() {
+    wchar_t tmp[MAX_PATH];
+    GetTempPathW(MAX_PATH, tmp);
+    path = std::wstring(tmp) + L"trv-runner-media-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+    CreateDirectoryW(path.c_str(), nullptr);
+    Place(trvtest::ToolsDir() + L"ffmpeg.exe", path + L"ffmpeg.exe");
+    Place(trvtest::ToolsDir() + L"ffprobe.exe", path + L"ffprobe.exe");
+    Place(trvtest::BinDir() + L"runner_standin_child.exe", path + L"runner_standin_child.exe");
+    Describe(L"TestEnc", L"ffmpeg.exe");
+    Describe(L"StandIn", L"runner_standin_child.exe");
+  }
+  ~MediaFolder() { trvtest::DeleteTree(path); }
+
+ private:
+  // A hard link where the file system allows one (the tools are large).
+  static bool Place(const std::wstring& from, const std::wstring& to) {
+    if (FileExists(to)) return true;
+    if (CreateHardLinkW(to.c_str(), from.c_str(), nullptr)) return true;
+    return CopyFileW(from.c_str(), to.c_str(), FALSE) != 0;
+  }
+  bool Describe(const std::wstring& name, const std::wstring& program) {
+    std::wstring dir = path + L"encoder\\";
+    CreateDirectoryW(dir.c_str(), nullptr);
+    dir += name + L"\\";
+    CreateDirectoryW(dir.c_str(), nullptr);
+    std::string text = "[codec]\r\n.mp4\r\n" + std::string(program.begin(), program.end()) + "\r\n";
+    return WriteBytes(dir + L"encoder.txt", text);
+  }
+};
+
+const std::wstring& UseMediaFolder() {
+  static MediaFolder folder;
+  SetMediaProgramFolder(folder.path.c_str());
+  return folder.path;
+}
+
+bool MediaFolderReady() {
+  const std::wstring& folder = UseMediaFolder();
+  return FileExists(folder + L"ffmpeg.exe") && FileExists(folder + L"ffprobe.exe") &&
+         FileExists(folder + L"runner_standin_child.exe") &&
+         FileExists(folder + L"encoder\\TestEnc\\encoder.txt");
+}
+
+// ffprobe's answer for one stream entry, e.g. ("v:0", "codec_name").
+std::string ProbeEntry(const std::wstring& file, const wchar_t* stream, const wchar_t* entry) {
+  ScratchDir dir(L"trvprobe");
+  std::wstring out = dir / L"probe.txt";
+  std::wstring cmd = L"cmd /c \"\"" + trvtest::ToolsDir() + L"ffprobe.exe\" -v error ";
+  if (stream) cmd += L"-select_streams " + std::wstring(stream) + L" -show_entries stream=" + entry;
+  else cmd += L"-show_entries format=" + std::wstring(entry);
+  cmd += L" -of default=nw=1:nk=1 \"" + file + L"\" > \"" + out + L"\"\"";
+  trvtest::RunAndWait(cmd);
+  std::string s = ReadBytes(out);
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+// The ffmpeg children this process has now.
+int CountChildren(const wchar_t* exeName) {
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snap == INVALID_HANDLE_VALUE) return -1;
+  PROCESSENTRY32W e;
+  e.dwSize = sizeof e;
+  int n = 0;
+  for (BOOL ok = Process32FirstW(snap, &e); ok; ok = Process32NextW(snap, &e))
+    if (e.th32ParentProcessID == GetCurrentProcessId() && _wcsicmp(e.szExeFile, exeName) == 0) ++n;
+  CloseHandle(snap);
+  return n;
+}
+
+// Names in a folder other than the ones given (leftover temporary outputs).
+std::vector<std::wstring> OtherFiles(const std::wstring& folder, std::vector<std::wstring> keep) {
+  std::vector<std::wstring> found;
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW((folder + L"*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return found;
+  do {
+    std::wstring n = fd.cFileName;
+    if (n == L"." || n == L"..") continue;
+    bool kept = false;
+    for (auto& k : keep) kept = kept || _wcsicmp(k.c_str(), n.c_str()) == 0;
+    if (!kept) found.push_back(n);
+  } while (FindNextFileW(h, &fd));
+  FindClose(h);
+  return found;
+}
+
+}  // namespace runnertest
+
+namespace {
+
+using namespace runnertest;
+
+std::wstring Errors(EncodeJob& job) {
+  XMutexLock lock(job.jobMutex);
+  std::wstring s;
+  for (int64_t i = 0; i < job.errors.GetCount(); ++i) s += std::wstring(job.errors.GetAt(i)->GetText()) + L"\n";
+  return s;
+}
+
+bool WaitRunner(EncodeJob& job, DWORD timeoutMs) {
+  DWORD t0 = GetTickCount();
+  while (!job.runner.HasEnded()) {
+    if (GetTickCount() - t0 > timeoutMs) return false;
+    Sleep(25);
+  }
+  return true;
+}
+
+std::string Narrow(const std::wstring& w) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string s(n > 0 ? n - 1 : 0, '\0');
+  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, &s[0], n, nullptr, nullptr);
+  return s;
+}
+
+// ---- MergeFilterOptions ----
+
+struct MergeCase {
+  const char* label;
+  const wchar_t* name;
+  const wchar_t* in;
+  const wchar_t* out;
+};
+
+class MergeFilterOptionsTable : public ::testing::TestWithParam<MergeCase> {};
+
+TEST_P(MergeFilterOptionsTable, Merges) {
+  const MergeCase& c = GetParam();
+  XString got = EncodeJob::MergeFilterOptions(c.name, XString(c.in));
+  EXPECT_STREQ(got.GetText(), c.out) << c.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MergeFilterOptionsTable,
+    ::testing::Values(
+        MergeCase{"two into one at the first", L"vf", L"-vf scale=640:-2 -c:v mpeg4 -vf fps=25",
+                  L"-vf \"scale=640:-2, fps=25\" -c:v mpeg4"},
+        MergeCase{"names ignore case", L"vf", L"-VF scale=320:-2 -an -Vf fps=10",
+                  L"-vf \"scale=320:-2, fps=10\" -an"},
+        MergeCase{"quoted values are one token", L"vf",
+                  L"-vf \"scale=640:-2\" -metadata title=\"a b\" -vf \"fps=25\"",
+                  L"-vf \"scale=640:-2, fps=25\" -metadata title=\"a b\""},
+        MergeCase{"a single option stays as written", L"vf", L"-vf \"scale=640:-2\" -crf 23",
+                  L"-vf \"scale=640:-2\" -crf 23"},
+        MergeCase{"nothing to merge keeps quoted values", L"vf",
+                  L"-metadata title=\"a b\" -metadata comment=\"x, y\"  -crf 23 -an",
+                  L"-metadata title=\"a b\" -metadata comment=\"x, y\"  -crf 23 -an"},
+        MergeCase{"blank inside a value of another option", L"af",
+                  L"-af volume=2 -metadata title=\"-af x\" -af \"atempo=1.5\"",
+                  L"-af \"volume=2, atempo=1.5\" -metadata title=\"-af x\""},
+        MergeCase{"empty values add nothing", L"vf", L"-vf -an -vf fps=25",
+                  L"-vf fps=25 -an"},
+        MergeCase{"only empty values: unchanged", L"vf", L"-vf -an -vf", L"-vf -an -vf"},
+        MergeCase{"three with text between", L"vf", L"-i2 x -vf a -b:v 1M -vf b -ac 2 -vf c",
+                  L"-i2 x -vf \"a, b, c\" -b:v 1M -ac 2"},
+        MergeCase{"other filter untouched", L"af", L"-vf a -vf b", L"-vf a -vf b"},
+        MergeCase{"empty text", L"vf", L"", L""}),
+    [](const ::testing::TestParamInfo<MergeCase>& i) { return "case" + std::to_string(i.index); });
+
+TEST(RewriteFilterOptions, LongNamesBecomeShortThenMerge) {
+  EXPECT_STREQ(RewriteFilterOptions(XString(L"-filter:v scale=2:2 -c:v mpeg4 -vf fps=5 -filter:a volume=1")).GetText(),
+               L"-vf \"scale=2:2, fps=5\" -c:v mpeg4 -af volume=1");
+  // Inside a quoted value only a blank-separated word would be renamed; a
+  // value without such a word is left alone.
+  EXPECT_STREQ(RewriteFilterOptions(XString(L"-metadata title=\"x-filter:v\" -crf 20")).GetText(),
+               L"-metadata title=\"x-filter:v\" -crf 20");
+}
+
+// What the child's own parser makes of a text, and quoting that survives it.
+TEST(CommandTokens, SplitLikeTheChildAndQuoteBack) {
+  struct Case {
+    const wchar_t* text;
+    std::vector<std::wstring> values;
+  };
+  const Case cases[] = {
+      {L"a  b\t c", {L"a", L"b", L"c"}},
+      {L"title=\"a b\" x", {L"title=a b", L"x"}},
+      {L"\"a \\\"q\\\" b\"", {L"a \"q\" b"}},
+      {L"C:\\dir\\ \"C:\\with space\\\\\"", {L"C:\\dir\\", L"C:\\with space\\"}},
+      {L"", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<CommandToken> t = SplitCommandTokens(XString(c.text));
+    ASSERT_EQ(t.size(), c.values.size()) << Narrow(c.text);
+    for (size_t i = 0; i < t.size(); ++i) {
+      EXPECT_EQ(std::wstring(t[i].value.GetText()), c.values[i]) << Narrow(c.text);
+      // Quoting the value gives one token that reads back the same.
+      std::vector<CommandToken> back = SplitCommandTokens(QuoteArgument(t[i].value));
+      ASSERT_EQ(back.size(), 1u);
+      EXPECT_EQ(std::wstring(back[0].value.GetText()), c.values[i]);
+    }
+  }
+  EXPECT_STREQ(QuoteArgument(XString(L"scale=640:-2")).GetText(), L"scale=640:-2");
+  EXPECT_STREQ(QuoteArgument(XString(L"a, b")).GetText(), L"\"a, b\"");
+}
+
+// ---- Progress lines ----
+
+struct ProgressCase {
+  int64_t durationMs;
+  const wchar_t* text;
+  int32_t percent;
+  double fps;
+};
+
+class ProgressLines : public ::testing::TestWithParam<ProgressCase> {};
+
+TEST_P(ProgressLines, SetPercentAndFps) {
+  const ProgressCase& c = GetParam();
+  EncodeJob job;
+  job.durationMs = c.durationMs;
+  job.percent = -7;
+  job.fps = -1;
+  HandleProgressText(job, XString(c.text));
+  EXPECT_EQ(job.percent.load(), c.percent) << Narrow(c.text);
+  EXPECT_DOUBLE_EQ(job.fps, c.fps) << Narrow(c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgressLines,
+    ::testing::Values(ProgressCase{10000, L"out_time_ms=5000000\n", 50, -1},
+                      ProgressCase{10000, L"out_time_ms=12000000\n", 120, -1},
+                      ProgressCase{10000, L"frame=5\nfps=23.5\nout_time_ms=2500000\r\nprogress=continue\n", 25, 23.5},
+                      ProgressCase{10000, L"FPS=23.5\nOUT_TIME_MS=5000000\n", -7, -1},
+                      ProgressCase{10000, L" out_time_ms=5000000\nout_time_us=9000000\n", -7, -1},
+                      ProgressCase{0, L"out_time_ms=3000\n", 300, -1},
+                      ProgressCase{10000, L"out_time_ms=-5000\n", -7, -1},
+                      ProgressCase{10000, L"out_time_ms=N/A\n", 0, -1},
+                      ProgressCase{4000, L"fps=0.0\nout_time_ms=1000000\nout_time_ms=3000000\n", 75, 0}));
+
+// ---- Priorities, program, command line ----
+
+TEST(PriorityTable, Levels) {
+  struct Row {
+    int32_t level;
+    int thread;
+    DWORD cls;
+  };
+  const Row rows[] = {{0, THREAD_PRIORITY_NORMAL, NORMAL_PRIORITY_CLASS},
+                      {1, THREAD_PRIORITY_ABOVE_NORMAL, NORMAL_PRIORITY_CLASS},
+                      {2, THREAD_PRIORITY_BELOW_NORMAL, NORMAL_PRIORITY_CLASS},
+                      {3, THREAD_PRIORITY_IDLE, IDLE_PRIORITY_CLASS},
+                      {4, THREAD_PRIORITY_NORMAL, NORMAL_PRIORITY_CLASS},
+                      {-1, THREAD_PRIORITY_NORMAL, NORMAL_PRIORITY_CLASS}};
+  for (const Row& r : rows) {
+    PriorityRow p = PriorityForLevel(r.level);
+    EXPECT_EQ(p.threadPriority, r.thread) << r.level;
+    EXPECT_EQ(p.priorityClass, r.cls) << r.level;
+  }
+}
+
+TEST(FfmpegCommandLine, ExactFormat) {
+  XString line = FormatFfmpegCommandLine(XString(L"C:\\p\\"), XString(L"ffmpeg.exe"), XString(L"C:\\in\\a b.avi"),
+                                         XString(L"-threads 4 -c:v mpeg4"), XString(L"C:\\t\\_tr1.tmp"),
+                                         XString(L"D:\\o\\a.~trv0001.mp4"));
+  EXPECT_STREQ(line.GetText(),
+               L"\"C:\\p\\ffmpeg.exe\" -i \"C:\\in\\a b.avi\" -threads 4 -c:v mpeg4 -y -ignore_unknown "
+               L"-hide_banner -progress \"C:\\t\\_tr1.tmp\" -loglevel 16 \"D:\\o\\a.~trv0001.mp4\"");
+}
+
+TEST(FfmpegProgram, LgplGivesWayToGplSibling) {
+  ScratchDir dir(L"trvprog");
+  XString folder(dir.Path().c_str());
+  EXPECT_STREQ(ResolveFfmpegProgram(folder, XString(L"FFmpeg-LGPL.exe")).GetText(), L"FFmpeg-LGPL.exe");
+  ASSERT_TRUE(WriteBytes(dir / L"ffmpeg-gpl.exe", "x"));
+  // The case-sensitive replacement only finds the lower-case form.
+  EXPECT_STREQ(ResolveFfmpegProgram(folder, XString(L"ffmpeg-lgpl.exe")).GetText(), L"ffmpeg-gpl.exe");
+  EXPECT_STREQ(ResolveFfmpegProgram(folder, XString(L"ffmpeg.exe")).GetText(), L"ffmpeg.exe");
+}
+
+// ---- Temporary outputs ----
+
+TEST(TemporaryOutput, BesideTheDestinationWithItsExtensionAndUnique) {
+  ScratchDir dir(L"trvtmpout");
+  XString dest((dir / L"clip.v1.mkv").c_str());
+  XString a, b;
+  ASSERT_TRUE(ReserveTemporaryOutput(dest, a));
+  ASSERT_TRUE(ReserveTemporaryOutput(dest, b));
+  EXPECT_NE(std::wstring(a.GetText()), std::wstring(b.GetText()));
+  for (XString* t : {&a, &b}) {
+    std::wstring s = t->GetText();
+    EXPECT_EQ(s.rfind(dir / L"clip.v1.~trv", 0), 0u) << Narrow(s);
+    EXPECT_EQ(s.substr(s.size() - 4), L".mkv") << Narrow(s);
+    EXPECT_TRUE(FileExists(s));
+  }
+  EXPECT_FALSE(FileExists(dir / L"clip.v1.mkv"));
+  XString none;
+  EXPECT_FALSE(ReserveTemporaryOutput(XString((dir / L"missing\\x.mp4").c_str()), none));
+}
+
+TEST(TemporaryOutput, MoveReplacesAnExistingDestination) {
+  ScratchDir dir(L"trvtmpmove");
+  ASSERT_TRUE(WriteBytes(dir / L"out.mp4", "old"));
+  XString tmp;
+  ASSERT_TRUE(ReserveTemporaryOutput(XString((dir / L"out.mp4").c_str()), tmp));
+  ASSERT_TRUE(WriteBytes(tmp.GetText(), "new"));
+  EXPECT_TRUE(MoveOutputIntoPlace(tmp, XString((dir / L"out.mp4").c_str())));
+  EXPECT_EQ(ReadBytes(dir / L"out.mp4"), "new");
+  EXPECT_FALSE(FileExists(tmp.GetText()));
+}
+
+// ---- Whole jobs ----
+
+class RunnerJobs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (trvtest::ToolsDir().empty()) GTEST_SKIP() << "TRV_TOOLS_DIR is not set";
+    ASSERT_TRUE(MediaFolderReady()) << "the test program folder could not be made";
+  }
+  // Other tests of the binary find the program's own folder again.
+  void TearDown() override { SetMediaProgramFolder(nullptr); }
+  // Runs one job to its end on the job's runner.
+  void Run(EncodeJob& job, const std::wstring& options, const std::wstring& source,
+           const std::wstring& dest, const wchar_t* encoder = L"TestEnc", DWORD timeoutMs = 120000) {
+    job.Start(options.c_str(), source.c_str(), dest.c_str(), encoder);
+    ASSERT_TRUE(WaitRunner(job, timeoutMs)) << "the runner did not end";
+    EXPECT_EQ(job.starting.load(), 0);
+  }
+};
+
+TEST_F(RunnerJobs, ConvertsAClipEndToEnd) {
+  ScratchDir dir(L"trvrun");
+  std::wstring src = dir / L"src.avi";
+  ASSERT_TRUE(trvtest::MakeClip(src, 2.0, L"-c:v mjpeg"));
+  std::wstring dest = dir / L"out\\deeper\\result.mp4";
+  EncodeJob job;
+  Run(job, L"-vf scale=80:-2 -c:v mpeg4 -vf fps=5 -an", src, dest);
+  EXPECT_EQ(Errors(job), L"");
+  EXPECT_EQ(job.errorFlag.load(), 0);
+  EXPECT_EQ(job.percent.load(), 100);
+  EXPECT_NEAR((double)job.durationMs.load(), 2000.0, 150.0);
+  EXPECT_EQ(job.exitCode.load(), 0);
+  ASSERT_TRUE(FileExists(dest));
+  EXPECT_EQ(ProbeEntry(dest, L"v:0", L"codec_name"), "mpeg4");
+  EXPECT_EQ(ProbeEntry(dest, L"v:0", L"width"), "80");
+  EXPECT_EQ(ProbeEntry(dest, L"v:0", L"r_frame_rate"), "5/1");
+  EXPECT_NEAR(atof(ProbeEntry(dest, nullptr, L"duration").c_str()), 2.0, 0.3);
+  EXPECT_TRUE(OtherFiles(dir / L"out\\deeper\\", {L"result.mp4"}).empty()) << "a temporary output was left";
+  // The merged options reached the child.
+  XMutexLock lock(job.jobMutex);
+  ASSERT_GE(job.log.GetCount(), 1);
+  std::wstring first = job.log.GetAt(0)->GetText();
+  EXPECT_NE(first.find(L"-vf \"scale=80:-2, fps=5\" -c:v mpeg4 -an -y"), std::wstring::npos) << Narrow(first);
+}
+
+// Paths beyond the classic limit and names outside the system code page
+// reach the child unchanged, and the output is moved into place there.
+TEST_F(RunnerJobs, LongAndNonAsciiPaths) {
+  ScratchDir dir(L"trvlong");
+  std::wstring deep = dir.Path();
+  while (deep.size() < 300) deep += L"folder-with-a-long-name-\u00e9\u4e2d\\";
+  std::wstring src = dir / L"cl\u00eep \u4e2d.avi";
+  ASSERT_TRUE(trvtest::MakeClip(src, 1.0, L"-c:v mjpeg"));
+  std::wstring dest = deep + L"r\u00e9sultat \u4e2d.mp4";
+  ASSERT_GT(dest.size(), 300u);
+  EncodeJob job;
+  Run(job, L"-c:v mpeg4 -an", src, dest);
+  EXPECT_EQ(Errors(job), L"");
+  EXPECT_NEAR((double)job.durationMs.load(), 1000.0, 150.0) << "the source was not examined";
+  EXPECT_TRUE(FileExists(dest));
+  EXPECT_TRUE(OtherFiles(L"\\\\?\\" + deep, {L"r\u00e9sultat \u4e2d.mp4"}).empty());
+}
+
+// The fault cases: each ends with its error text and nothing under the
+// destination name; an existing destination keeps its content.
+struct FailCase {
+  const char* label;
+  const wchar_t* encoder;
+  const wchar_t* options;
+  bool notMedia;
+  const wchar_t* expectError;  // a part of one error text
+};
+
+class RunnerFailures : public RunnerJobs, public ::testing::WithParamInterface<FailCase> {};
+
+TEST_P(RunnerFailures, LeaveNothingInPlace) {
+  const FailCase& c = GetParam();
+  ScratchDir dir(L"trvfail");
+  std::wstring src = dir / L"src.avi";
+  if (c.notMedia) {
+    ASSERT_TRUE(WriteBytes(src, std::string(5000, 'q')));
+  } else {
+    ASSERT_TRUE(trvtest::MakeClip(src, 1.0, L"-c:v mjpeg"));
+  }
+  for (bool existing : {false, true}) {
+    std::wstring dest = dir / (existing ? L"existing.mp4" : L"fresh.mp4");
+    if (existing) {
+      ASSERT_TRUE(WriteBytes(dest, "keep me"));
+    }
+    EncodeJob job;
+    Run(job, c.options, src, dest, c.encoder);
+    std::wstring errors = Errors(job);
+    EXPECT_EQ(job.errorFlag.load(), 1) << c.label;
+    EXPECT_NE(errors.find(c.expectError), std::wstring::npos) << c.label << ": " << Narrow(errors);
+    if (existing) {
+      EXPECT_EQ(ReadBytes(dest), "keep me") << c.label;
+    } else {
+      EXPECT_FALSE(FileExists(dest)) << c.label;
+    }
+  }
+  EXPECT_TRUE(OtherFiles(dir.Path(), {L"src.avi", L"existing.mp4"}).empty()) << c.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunnerFailures,
+    ::testing::Values(
+        FailCase{"bad ffmpeg option", L"TestEnc", L"-c:v no_such_codec_xyz", false, L"no_such_codec_xyz"},
+        FailCase{"source is not media", L"TestEnc", L"-c:v mpeg4", true, L"src.avi"},
+        FailCase{"non-zero exit without a word", L"StandIn", L"-standin exit3", false,
+                 L"Error converting file (ffmpeg ended with exit code 3)"},
+        FailCase{"no output written", L"StandIn", L"-standin nooutput", false,
+                 L"Error converting file (ffmpeg wrote no output)"},
+        FailCase{"program missing", L"NoSuchEncoder", L"-c:v mpeg4", false, L"Error running Halberon ffmpeg"}),
+    [](const ::testing::TestParamInfo<FailCase>& i) { return "case" + std::to_string(i.index); });
+
+TEST_F(RunnerJobs, ErrorLinesAreTrimmedAndChatterSkipped) {
+  ScratchDir dir(L"trvchat");
+  std::wstring src = dir / L"src.avi";
+  ASSERT_TRUE(WriteBytes(src, "x"));
+  EncodeJob job;
+  Run(job, L"-standin chatter", src, dir / L"o.mp4", L"StandIn");
+  EXPECT_EQ(Errors(job), L"a real failure line\n");
+  EXPECT_FALSE(FileExists(dir / L"o.mp4")) << "a job with an error text moved its output";
+  XMutexLock lock(job.jobMutex);
+  bool logged = false;
+  for (int64_t i = 0; i < job.log.GetCount(); ++i)
+    logged = logged || std::wstring(job.log.GetAt(i)->GetText()).find(L"] some output line") != std::wstring::npos;
+  EXPECT_TRUE(logged) << "standard output is logged";
+}
+
+TEST_F(RunnerJobs, ErrorTextsNameTheDestination) {
+  ScratchDir dir(L"trvname");
+  std::wstring src = dir / L"src.avi";
+  ASSERT_TRUE(WriteBytes(src, "x"));
+  std::wstring dest = dir / L"Result.mp4";
+  EncodeJob job;
+  Run(job, L"-standin nameerr", src, dest, L"StandIn");
+  // The child's own line, naming the destination, and no second text for
+  // its exit code.
+  EXPECT_EQ(Errors(job), dest + L": Permission denied\n");
+  EXPECT_EQ(job.exitCode.load(), 1);
+}
+
+TEST_F(RunnerJobs, ReadOnlyDestinationIsKeptAndReported) {
+  ScratchDir dir(L"trvro");
+  std::wstring src = dir / L"src.avi";
+  ASSERT_TRUE(trvtest::MakeClip(src, 1.0, L"-c:v mjpeg"));
+  std::wstring dest = dir / L"locked.mp4";
+  ASSERT_TRUE(WriteBytes(dest, "read only"));
+  SetFileAttributesW(dest.c_str(), FILE_ATTRIBUTE_READONLY);
+  EncodeJob job;
+  Run(job, L"-c:v mpeg4 -an", src, dest);
+  SetFileAttributesW(dest.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(Errors(job), std::wstring(kOverwriteError) + L"\n");
+  EXPECT_TRUE(ReadBytes(dest) == "read only") << "the read-only destination was replaced";
+  EXPECT_TRUE(OtherFiles(dir.Path(), {L"src.avi", L"locked.mp4"}).empty());
+}
+
+TEST_F(RunnerJobs, CommandLineTheChildReceives) {
+  ScratchDir dir(L"trvargs");
+  std::wstring src = dir / L"in put.avi";
+  ASSERT_TRUE(WriteBytes(src, "x"));
+  std::wstring dest = dir / L"result.mkv";
+  EncodeJob job;
+  Run(job, L"-standin args -filter:v a=1 -metadata title=\"x y\" -vf b=2", src, dest, L"StandIn");
+  EXPECT_EQ(Errors(job), L"");
+  std::string line = ReadBytes(dest);
+  std::string prefix = "\"" + Narrow(UseMediaFolder()) + "runner_standin_child.exe\" -i \"" + Narrow(src) +
+                       "\" -standin args -vf \"a=1, b=2\" -metadata title=\"x y\" -y -ignore_unknown "
+                       "-hide_banner -progress \"";
+  EXPECT_EQ(line.substr(0, prefix.size()), prefix);
+  std::string tail = line.substr(line.rfind(" -loglevel 16 \""));
+  std::string expectStart = " -loglevel 16 \"" + Narrow(dir / L"result.~trv");
+  EXPECT_EQ(tail.substr(0, expectStart.size()), expectStart);
+  EXPECT_EQ(tail.substr(tail.size() - 5), ".mkv\"");
+}
+
+TEST_F(RunnerJobs, ConvertingAFileOntoItself) {
+  ScratchDir dir(L"trvself");
+  std::wstring clip = dir / L"a.avi";
+  ASSERT_TRUE(trvtest::MakeClip(clip, 1.0, L"-c:v mjpeg"));
+  ASSERT_EQ(ProbeEntry(clip, L"v:0", L"codec_name"), "mjpeg");
+  std::string before = ReadBytes(clip);
+
+  EncodeJob failing;
+  Run(failing, L"-c:v no_such_codec_xyz", clip, clip);
+  EXPECT_EQ(failing.errorFlag.load(), 1);
+  EXPECT_EQ(ReadBytes(clip), before) << "a failed job touched its own source";
+
+  EncodeJob job;
+  Run(job, L"-c:v mpeg4 -an", clip, clip);
+  EXPECT_EQ(Errors(job), L"");
+  EXPECT_EQ(ProbeEntry(clip, L"v:0", L"codec_name"), "mpeg4");
+  EXPECT_TRUE(OtherFiles(dir.Path(), {L"a.avi"}).empty());
+}
+
+// A child that runs for many seconds: the realtime filter holds it to the
+// clip's own pace.
+class RunnerControl : public RunnerJobs {
+ protected:
+  std::wstring ProgressPath(EncodeJob& job) {
+    XMutexLock lock(job.jobMutex);
+    if (job.log.GetCount() == 0) return L"";
+    std::wstring s = job.log.GetAt(0)->GetText();
+    size_t a = s.find(L"-progress \"");
+    if (a == std::wstring::npos) return L"";
+    a += 11;
+    return s.substr(a, s.find(L'"', a) - a);
+  }
+  static uint64_t SizeOf(const std::wstring& p) {
+    WIN32_FILE_ATTRIBUTE_DATA d;
+    if (!GetFileAttributesExW(p.c_str(), GetFileExInfoStandard, &d)) return 0;
+    return ((uint64_t)d.nFileSizeHigh << 32) | d.nFileSizeLow;
+  }
+  // Waits until the progress file has grown past a first report.
+  bool WaitForProgress(EncodeJob& job, std::wstring& path) {
+    for (int i = 0; i < 400; ++i) {
+      path = ProgressPath(job);
+      if (!path.empty() && SizeOf(path) > 0 && job.percent.load() > 0) return true;
+      Sleep(50);
+    }
+    return false;
+  }
+};
+
+TEST_F(RunnerControl, PauseStopsTheProgressFileAndCancelLeavesNothing) {
+  ScratchDir dir(L"trvpause");
+  std::wstring src = dir / L"long.avi";
+  ASSERT_TRUE(trvtest::MakeClip(src, 30.0, L"-c:v mjpeg"));
+  std::wstring dest = dir / L"long.mp4";
+  ASSERT_TRUE(WriteBytes(dest, "previous"));
+  EncodeJob job;
+  job.Start(L"-vf realtime -c:v mpeg4", src.c_str(), dest.c_str(), L"TestEnc");
+  std::wstring progress;
+  ASSERT_TRUE(WaitForProgress(job, progress)) << Narrow(Errors(job));
+  EXPECT_EQ(CountChildren(L"ffmpeg.exe"), 1);
+
+  job.pauseRequest = 1;
+  Sleep(1500);  // what was on its way is written
+  uint64_t paused = SizeOf(progress);
+  int32_t pausedPercent = job.percent.load();
+  Sleep(2500);
+  EXPECT_EQ(SizeOf(progress), paused) << "the progress file grew while paused";
+  EXPECT_EQ(job.percent.load(), pausedPercent);
+
+  job.pauseRequest = 0;
+  Sleep(2500);
+  EXPECT_GT(SizeOf(progress), paused) << "the child did not go on after the pause";
+
+  // Cancel while paused: the suspended child is terminated all the same.
+  job.pauseRequest = 1;
+  Sleep(300);
+  job.cancelRequest = 1;
+  ASSERT_TRUE(WaitRunner(job, 15000));
+  EXPECT_EQ(CountChildren(L"ffmpeg.exe"), 0) << "the child outlived the cancel";
+  EXPECT_EQ(Errors(job), L"") << "a cancel is no error";
+  EXPECT_EQ(ReadBytes(dest), "previous");
+  EXPECT_FALSE(FileExists(progress)) << "the progress file was left";
+  EXPECT_TRUE(OtherFiles(dir.Path(), {L"long.avi", L"long.mp4"}).empty());
+}
+
+TEST_F(RunnerControl, StopEndsTheChildLikeACancel) {
+  ScratchDir dir(L"trvstop");
+  std::wstring src = dir / L"long.avi";
+  ASSERT_TRUE(trvtest::MakeClip(src, 30.0, L"-c:v mjpeg"));
+  std::wstring dest = dir / L"new.mp4";
+  {
+    EncodeJob job;
+    job.Start(L"-vf realtime -c:v mpeg4", src.c_str(), dest.c_str(), L"TestEnc");
+    std::wstring progress;
+    ASSERT_TRUE(WaitForProgress(job, progress));
+    job.priorityLevel = 3;
+    Sleep(200);
+    DWORD t0 = GetTickCount();
+    job.runner.Stop();
+    EXPECT_LT(GetTickCount() - t0, 10000u);
+    EXPECT_EQ(Errors(job), L"");
+  }
+  EXPECT_EQ(CountChildren(L"ffmpeg.exe"), 0);
+  EXPECT_FALSE(FileExists(dest));
+  EXPECT_TRUE(OtherFiles(dir.Path(), {L"long.avi"}).empty());
+}
+
+}  // namespace
