@@ -40,6 +40,6 @@ rc=0
 for tree in build/win64 build/win32; do
   [ -d "$tree" ] || { echo "missing $tree: run scripts/setup.sh first" >&2; rc=1; continue; }
   echo "=== tests in $tree"
-  (cd "$tree" && ctest --output-on-failure -j "${TRV_TEST_JOBS:-4}" --timeout 900) || rc=1
+  (cd "$tree" && ctest --output-on-failure -j "${TRV_TEST_JOBS:-1}" --timeout 900) || rc=1
 done
 exit $rc
