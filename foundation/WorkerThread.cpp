@@ -128,9 +128,13 @@ void WorkerThread::Stop() {
   // Waiting for ourselves would never end.
   if (GetThreadId(thread) == GetCurrentThreadId()) return;
   if (suspended) {
-    // Resume fully: a worker left suspended could be holding a lock.
-    while (ResumeThread(thread) > 1) {
-    }
+    // Resume fully: a worker left suspended could be holding a lock. A
+    // failing call (-1) ends the loop instead of spinning for ever; the wait
+    // below then still waits for the thread.
+    DWORD previous;
+    do {
+      previous = ResumeThread(thread);
+    } while (previous != (DWORD)-1 && previous > 1);
     suspended = 0;
   }
   if (stopEvent.handle) SetEvent(stopEvent.handle);

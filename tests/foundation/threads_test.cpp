@@ -67,9 +67,19 @@ TEST(WorkerThreadNames, UniqueEvenWhenPreCreated) {
   std::vector<HANDLE> taken;
   for (DWORD k = 0; k < span; ++k) {
     std::wstring n = StopName(t0 + k);
+    SetLastError(0);
     HANDLE h = (k % 2) ? CreateMutexW(nullptr, FALSE, n.c_str())
                        : CreateEventW(nullptr, TRUE, FALSE, n.c_str());
-    ASSERT_NE(h, nullptr);
+    const DWORD err = GetLastError();
+    // Other test programs of the suite may run workers at the same time: a
+    // name one of them holds already is as taken as ours, but its object is
+    // not ours to signal, so only objects made here are kept.
+    if (!h) {
+      ASSERT_EQ(err, (DWORD)ERROR_INVALID_HANDLE) << "name: " << k;
+    } else if (err == ERROR_ALREADY_EXISTS) {
+      CloseHandle(h);
+      h = nullptr;
+    }
     taken.push_back(h);
   }
 
@@ -98,20 +108,26 @@ TEST(WorkerThreadNames, UniqueEvenWhenPreCreated) {
   }
 
   // Setting every taken event reaches neither worker.
-  for (DWORD k = 0; k < span; k += 2) SetEvent(taken[k]);
+  for (DWORD k = 0; k < span; k += 2)
+    if (taken[k]) SetEvent(taken[k]);
   Sleep(100);
   EXPECT_FALSE(wa.HasEnded());
   EXPECT_FALSE(wb.HasEnded());
-  for (DWORD k = 0; k < span; k += 2) ResetEvent(taken[k]);
+  for (DWORD k = 0; k < span; k += 2)
+    if (taken[k]) ResetEvent(taken[k]);
 
   // Stopping one worker stops only that one and signals none of the taken events.
   wa.Stop();
   EXPECT_TRUE(wa.HasEnded());
   EXPECT_FALSE(wb.HasEnded());
-  for (DWORD k = 0; k < span; k += 2) EXPECT_NE(WaitForSingleObject(taken[k], 0), WAIT_OBJECT_0);
+  for (DWORD k = 0; k < span; k += 2)
+    if (taken[k]) {
+      EXPECT_NE(WaitForSingleObject(taken[k], 0), WAIT_OBJECT_0);
+    }
   wb.Stop();
   EXPECT_TRUE(wb.HasEnded());
-  for (HANDLE h : taken) CloseHandle(h);
+  for (HANDLE h : taken)
+    if (h) CloseHandle(h);
 }
 
 TEST(WorkerThreadNames, RoutineGetsItsOwnHandleOfTheStarterEvent) {
@@ -259,6 +275,29 @@ TEST(WorkerThreadStopSuspended, ResumesTheThreadFirst) {
   EXPECT_LT(GetTickCount() - t0, 2000u);
   EXPECT_TRUE(w.HasEnded());
   EXPECT_EQ(w.suspended, 0);
+}
+
+// A thread that cannot be resumed through the handle held (ResumeThread
+// fails) must not keep Stop spinning: Stop sets the event and waits as usual.
+TEST(WorkerThreadStopSuspended, AFailingResumeDoesNotHang) {
+  PollState s;
+  s.passMs = 5;
+  WorkerThread w;
+  w.Start(PollingRoutine, &s, 5000);
+  ASSERT_NE(w.thread, nullptr);
+  HANDLE full = w.thread;
+  HANDLE limited = nullptr;
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), full, GetCurrentProcess(), &limited,
+                              SYNCHRONIZE | THREAD_QUERY_LIMITED_INFORMATION, FALSE, 0));
+  ASSERT_EQ(ResumeThread(limited), (DWORD)-1) << "the handle must lack the resume right";
+  w.thread = limited;
+  w.suspended = 1;
+  DWORD t0 = GetTickCount();
+  w.Stop();
+  EXPECT_LT(GetTickCount() - t0, 2000u);
+  EXPECT_EQ(w.suspended, 0);
+  EXPECT_EQ(WaitForSingleObject(full, 0), WAIT_OBJECT_0);
+  CloseHandle(full);
 }
 
 TEST(WorkerThreadLifecycle, NeverStartedAndEndedThreadsGoAtOnce) {
