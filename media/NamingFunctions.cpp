@@ -159,10 +159,12 @@ XString TrimLastFolder(XString path) {
 bool Matches(const XString& name, const XString& value, const XTagSet* tags) {
   if (name.CompareNoCase(value.text) == 0) return true;
   if (!tags) return false;
+  const XTagEntry* entry = tags->Find(name.text);
+  if (!entry) return false;
+  // A tag that is there but empty holds one empty value.
+  if (entry->value.IsEmpty()) return value.IsEmpty();
   XStringList values;
-  XString all = tags->GetValue(name.text);
-  if (all.IsEmpty()) return false;
-  SplitText(values, all.text, L"\r");
+  SplitText(values, entry->value.text, L"\r");
   for (int64_t i = 0; i < values.GetCount(); ++i)
     if (SameNamingValue(*values.GetAt(i), value)) return true;
   return false;
@@ -251,10 +253,14 @@ XString RunNamingFunction(int index, const XString& argumentText, const NamingCo
       d.Replace(L"_COMMA_", L",", false);
       e.Replace(L"_COMMA_", L",", false);
       bool yes = false;
+      // Lengths are those of the text as it will be written: an escape
+      // counts as the one character it stands for.
+      XString shown(a);
+      UnescapeNamingText(shown);
       if (op == L"=") yes = SameNamingValue(a, b);
-      else if (op == L"len<") yes = a.GetLength() < b.ToInt32();
-      else if (op == L"len>") yes = a.GetLength() > b.ToInt32();
-      else if (op == L"len=") yes = a.GetLength() == b.ToInt32();
+      else if (op == L"len<") yes = shown.GetLength() < b.ToInt32();
+      else if (op == L"len>") yes = shown.GetLength() > b.ToInt32();
+      else if (op == L"len=") yes = shown.GetLength() == b.ToInt32();
       return yes ? d : e;
     }
     case kIfValue: {

@@ -47,13 +47,23 @@ HMODULE LoadPluginLibrary(const wchar_t* path) {
   if (got == 0 || got > n) return nullptr;
   full.size = (int32_t)got + 1;
 
+  // A damaged or foreign library must fail quietly, not raise the system's
+  // error box; the mode is this thread's own and is put back at once.
+  DWORD oldMode = 0;
+  BOOL quiet = SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &oldMode);
+  HMODULE m = nullptr;
+  bool tryAltered = true;
   if (PluginSearchRestricted()) {
-    HMODULE m = LoadLibraryExW(full.GetText(), nullptr,
-                               LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
-    if (m || GetLastError() != ERROR_INVALID_PARAMETER) return m;
+    m = LoadLibraryExW(full.GetText(), nullptr,
+                       LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    tryAltered = !m && GetLastError() == ERROR_INVALID_PARAMETER;
   }
   // Without the restricted search at least the DLL's own folder comes first.
-  return LoadLibraryExW(full.GetText(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (tryAltered) m = LoadLibraryExW(full.GetText(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  DWORD error = GetLastError();
+  if (quiet) SetThreadErrorMode(oldMode, nullptr);
+  SetLastError(error);
+  return m;
 }
 
 // ---- XDLL ----

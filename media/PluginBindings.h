@@ -67,7 +67,8 @@ typedef void (*DecUnusedFn)();  // Set, Open, Close, DecodeBlock, SetPosition, D
 // never in the current folder or along PATH, where a stranger could put a
 // library of the same name. A relative path is made absolute first. Where the
 // system does not know the restricted search (an old Windows 7 without its
-// update), the DLL's folder is still searched first. Null on failure.
+// update), the DLL's folder is still searched first. A damaged library fails
+// without the system's error box. Null on failure.
 HMODULE LoadPluginLibrary(const wchar_t* path);
 // 24 zero bytes: what a host passes to a create export when it has no trace.
 // Plug-ins copy the record, so a null pointer is never handed to them.

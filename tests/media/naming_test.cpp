@@ -161,6 +161,10 @@ const std::vector<Case>& Cases() {
       {L"[IFEQUALS]x,X,same[]|[IFEQUALS]artist,a,p_COMMA_q[]|[IFEQUALS]artist,a,r,s[]",
        kArtistAB, L"same|p,q|r,s"},
       {L"[IFEQUALS]artist,AC/DC,yes[]", {{L"artist", L"AC/DC"}}, L"yes"},
+      // A tag that is there but empty holds the empty value; an absent one holds none.
+      {L"[IFEQUALS]genre,,empty[]|[IF!EQUALS]genre,,set[]", {{L"genre", L""}}, L"empty|"},
+      {L"[IFEQUALS]genre,,empty[]|[IF!EQUALS]genre,,set[]", {}, L"|set"},
+      {L"[IFEQUALS]artist,,e[]|[IFEQUALS]artist,,f[]", {{L"artist", L"A\r\rB"}}, L"e|f"},
       {L"[IF][artist],=,a,then,else[]", {{L"artist", L"A"}}, L"then"},
       {L"[IF]abc,len<,4,y,n[]|[IF]abc,len>,2,y,n[]|[IF]abc,len=,3,y,n[]|[IF]abc,len=,4,y,n[]",
        {}, L"y|y|y|n"},
@@ -329,6 +333,11 @@ TEST(NamingFaults, CountingFunctionsNeverCutAnEscape) {
       {L"[DEL]1,1,[artist][]", L"[b", L"b"},
       {L"[SETLEN]2,0,0,[artist][]", L",,,", L",,"},
       {L"[SETLEN]4,44,0,[artist][]", L"a", L",,,a"},
+      // Length tests of "[IF]" count what the name will show.
+      {L"[IF][artist],len=,3,y,n[]", L"a,b", L"y"},
+      {L"[IF][artist],len<,2,y,n[]", L"[", L"y"},
+      {L"[IF][artist],len>,3,y,n[]", L"a,b", L"n"},
+      {L"[IF][artist],len=,3,y,n[]", L"a\\b", L"y"},
       // The result is escaped again, so its comma does not split the
       // arguments of the function around it.
       {L"[IFVALUE]artist,[RIGHT]3,[artist][],none[]", L"a,b", L"a,b"},

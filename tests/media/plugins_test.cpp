@@ -1,7 +1,9 @@
 // Plug-in bindings against small plug-in libraries built with the tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdio>
 
 #include "PluginBindings.h"
 #include "TagSet.h"
@@ -315,4 +317,56 @@ TEST_F(PluginBindingsTest, RelativePluginPathIsMadeAbsolute) {
   GetModuleFileNameW(m, name, MAX_PATH);
   EXPECT_EQ(0, lstrcmpiW((dir / L"rel\\enc_full.dll").c_str(), name));
   FreeLibrary(m);
+}
+
+// A file that is not a usable library (damaged, cut short, not one at all)
+// fails to bind without the system's error box, and the thread's own error
+// mode is what it was before.
+TEST_F(PluginBindingsTest, DamagedLibraryFailsQuietlyAndKeepsTheErrorMode) {
+  std::string good = trvtest::ReadBytes(Fixture(L"enc_full.dll"));
+  ASSERT_GT(good.size(), 4096u);
+  std::string headerOnly = good.substr(0, 1024);
+  std::string wrongMagic = good;
+  wrongMagic[0] = 'Z';
+  struct {
+    const wchar_t* name;
+    std::string bytes;
+  } cases[] = {
+      {L"empty.dll", std::string()},
+      {L"text.dll", std::string("not a library\r\n")},
+      {L"cut.dll", headerOnly},
+      {L"magic.dll", wrongMagic},
+  };
+  for (const DWORD mode : {DWORD(0), DWORD(SEM_NOGPFAULTERRORBOX)}) {
+    ASSERT_TRUE(SetThreadErrorMode(mode, nullptr));
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << mode << " " << std::string(c.name, c.name + wcslen(c.name)));
+      std::wstring path = dir / c.name;
+      ASSERT_TRUE(trvtest::WriteBytes(path, c.bytes));
+      EXPECT_EQ(nullptr, LoadPluginLibrary(path.c_str()));
+      EXPECT_EQ(mode, GetThreadErrorMode());
+      clTrDecoder dec;
+      EXPECT_FALSE(dec.Bind(path.c_str(), L".x"));
+      EXPECT_EQ(nullptr, dec.module);
+      EXPECT_EQ(mode, GetThreadErrorMode());
+    }
+  }
+  SetThreadErrorMode(0, nullptr);
+
+  // While a good library loads, the loader runs without error boxes; the
+  // library's dependency sees the mode on the loading thread.
+  std::wstring beside = dir / L"quiet\\enc_withdep.dll";
+  ASSERT_TRUE(CopyFixture(L"enc_withdep.dll", beside));
+  ASSERT_TRUE(CopyFixture(L"trvdep.dll", dir / L"quiet\\trvdep.dll"));
+  {
+    clTrEncoder enc;
+    EXPECT_TRUE(enc.Load(beside.c_str()));
+  }
+  EXPECT_EQ(0u, GetThreadErrorMode());
+  char expected[64];
+  snprintf(expected, sizeof expected, "trvdep:attach mode %lu",
+           (unsigned long)(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX));
+  std::vector<std::string> lines = log.Lines();
+  EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), std::string(expected)))
+      << testing::PrintToString(lines);
 }
