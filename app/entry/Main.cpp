@@ -1,0 +1,182 @@
+// The main program's entry: the process-wide objects built before it, the
+// order in which a run shows its windows, the debug mode that collects the
+// encoder slots' log lines, and the watcher that shows and removes that log
+// once the converting copy has ended.
+#include <winsock2.h>
+#include <windows.h>
+#include <commctrl.h>
+#include <objbase.h>
+
+#include "CodecSettings.h"
+#include "CommandLine.h"
+#include "ConversionWindow.h"
+#include "OpenFileDialog.h"
+#include "OptionString.h"
+#include "OutputNameBuilder.h"
+#include "Paths.h"
+#include "Process.h"
+#include "Registry.h"
+#include "XFile.h"
+
+namespace {
+
+constexpr const wchar_t* kProductKey = L"Software\\Morvane\\TrevaloVideo";
+constexpr const wchar_t* kDebugWatchOption = L"DebugWatch";
+constexpr const wchar_t* kDebugFileOption = L"DebugFile";
+
+// Windows Sockets, the taskbar message and the common controls exist before
+// the entry and the sockets are cleaned up after it.
+class ProcessObjects {
+ public:
+  ProcessObjects() {
+    WSADATA data;
+    started_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    TaskbarButtonCreatedMessage = RegisterWindowMessageW(L"TaskbarButtonCreated");
+    INITCOMMONCONTROLSEX icc = {sizeof icc, 0xFF};
+    InitCommonControlsEx(&icc);
+  }
+  ~ProcessObjects() {
+    if (started_) WSACleanup();
+  }
+
+ private:
+  bool started_ = false;
+};
+
+ProcessObjects processObjects;
+
+// Lends the naming extras of the command line to the output name builder.
+class MainNameServices : public OutputNameServices {
+ public:
+  const XTagSet* ExtraTags() override {
+    return NamingExtraTags.GetCount() > 0 ? &NamingExtraTags : nullptr;
+  }
+};
+
+MainNameServices nameServices;
+
+// Runs the conversion window over the list and destroys it.
+void RunConversionWindow(SourceFileList& list) {
+  frmConverting* window = new frmConverting(list);
+  delete window;
+}
+
+// The watcher acts only on a log that a converting copy made: a "DBG*.TXT"
+// file directly in the user's temporary folder. Anything else named on a
+// command line (a document, a folder, a link) is neither opened nor deleted.
+bool IsOwnDebugLog(const XString& path) {
+  if (path.IsEmpty() || !IsInTempFolder(path)) return false;
+  XString folder, name;
+  GetFolder(path, folder);
+  GetFileName(path, name);
+  XString temp = GetTempFolder();
+  AddBackslash(folder);
+  AddBackslash(temp);
+  if (folder.CompareNoCase(temp.GetText()) != 0) return false;
+  if (name.CompareNoCase(L"DBG", 3) != 0) return false;
+  if (name.GetLength() < 7 || name.Right(4).CompareNoCase(L".TXT") != 0) return false;
+  XString longPath;
+  MakeLongPath(longPath, path, 248);
+  const DWORD attributes = GetFileAttributesW(longPath.GetText());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return true;  // nothing to open or delete
+  return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+}
+
+}  // namespace
+
+// Waits until the converting copy's named event is gone, shows its log with
+// the shell, and deletes the log 4000 ms later.
+void RunDebugWatcher(const XString& eventName, const XString& logPath) {
+  if (!IsOwnDebugLog(logPath)) return;
+  HANDLE probe = nullptr;
+  for (;;) {
+    Sleep(1000);
+    probe = CreateEventW(nullptr, TRUE, FALSE, eventName.GetText());
+    const DWORD error = GetLastError();
+    if (probe && error == ERROR_ALREADY_EXISTS) {
+      CloseHandle(probe);
+      probe = nullptr;
+      continue;
+    }
+    break;
+  }
+  if (PathExists(logPath)) OpenWithShell(logPath.GetText());
+  Sleep(4000);
+  DeleteFileRetry(logPath);
+  if (probe) CloseHandle(probe);
+}
+
+namespace {
+
+// Debug mode: the log the conversion window appends the slots' lines to, the
+// named event whose existence tells the watcher that the run goes on, and
+// the watcher itself.
+void StartDebugMode(SourceFileList& list) {
+  XString logPath;
+  {
+    XTempFile name;
+    name.Create("DBG", ".TXT");
+    logPath = name.path;
+  }
+  OpenDebugLog(logPath.GetText());
+
+  XString eventName;
+  for (;;) {
+    eventName.Format(L"TrDGB%d", (int32_t)GetTickCount());
+    list.runEvent.Create(eventName.GetText());
+    if (!list.runEvent.existed) break;
+    Sleep(1);
+  }
+
+  XString folder;
+  GetProgramFolder(folder);
+  XString program = folder;
+  program += L"Halberon.exe";
+  XString arguments;
+  arguments.Format(L"-%s=\"%s\" -%s=\"%s\"", kDebugWatchOption, eventName.GetText(),
+                   kDebugFileOption, logPath.GetText());
+  RunProgram(program.GetText(), arguments.GetText());
+}
+
+}  // namespace
+
+void RunApplication(SourceFileList& list) {
+  if (!ProcessCommandLine(list)) return;
+  CurrentCodecName = RegReadString(LastCodecValueName().GetText(), nullptr, nullptr);
+  if (list.GetCount() == 0) SelectVideoFiles(list);
+  if (list.GetCount() == 0) return;
+  // The options window ("Convert >>" / Cancel) is shown here unless
+  // skip_ready_to_conv was given; until it exists every run goes on as with
+  // that option, converting with the stored settings of the last codec.
+  if (RegReadDword(L"Debug", HKEY_CURRENT_USER, kProductKey) == 0) {
+    RunConversionWindow(list);
+    return;
+  }
+  StartDebugMode(list);
+  RunConversionWindow(list);
+}
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  CoInitialize(nullptr);
+  SetRegistryRoot(HKEY_CURRENT_USER, kProductKey);
+  SetOutputNameServices(&nameServices);
+  {
+    ParseCommandLine options;
+    XString watchEvent, watchFile;
+    const bool watch = options.names.Contains(kDebugWatchOption, true) &&
+                       options.names.Contains(kDebugFileOption, true);
+    if (watch) {
+      options.Get(kDebugWatchOption, watchEvent);
+      options.Get(kDebugFileOption, watchFile);
+      if (!watchEvent.IsEmpty() && !watchFile.IsEmpty()) RunDebugWatcher(watchEvent, watchFile);
+    } else {
+      SourceFileList* list = new SourceFileList();
+      RunApplication(*list);
+      list->runEvent.Close();
+      delete list;
+    }
+  }
+  SetOutputNameServices(nullptr);
+  CoUninitialize();
+  return 0;
+}

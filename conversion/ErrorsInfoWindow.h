@@ -1,0 +1,119 @@
+#pragma once
+// frmErrorsInfo: the errors and information window of a conversion run. It
+// shows the conversion window's error list and information list (read in
+// place, never changed) as a tree: one root per entry, its message lines
+// under it. With entries of both kinds two tabs switch the tree. The window
+// copies what the tree shows to the clipboard and, at the end of a run,
+// hands the failed source files to a new instance of the program
+// ("Re-Convert Failed").
+//
+// How the conversion window uses it (it owns one object):
+//   at the end of a run:   ShowResultsAtRunEnd(errorsInfo, errorResults, infoResults, hwnd);
+//   from its Options menu: errorsInfo.Show(&errorResults, &infoResults, false, hwnd, false);
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdint>
+
+#include "ConversionRecords.h"
+#include "GdiHolders.h"
+#include "XLists.h"
+#include "XString.h"
+#include "XToolTip.h"
+#include "XWindow.h"
+
+typedef XKeyedList<ConversionResult> ConversionResultList;
+
+// Starts the program for "Re-Convert Failed". The default starts the command
+// line at normal priority; tests record it instead.
+class ProgramStarter {
+ public:
+  virtual ~ProgramStarter() {}
+  virtual bool Start(const wchar_t* commandLine);
+};
+
+class frmErrorsInfo : public XWindow {
+ public:
+  // The tab control: a selection change refills the tree.
+  class TabPage {
+   public:
+    frmErrorsInfo* owner = nullptr;
+    HWND hwnd = nullptr;
+    void OnSelChange(int index);
+    // Moves the page window onto the tab control's display area.
+    void PlacePage(HWND page);
+  };
+  // The tree: a context-menu request opens the tree menu.
+  class TreeView {
+   public:
+    frmErrorsInfo* owner = nullptr;
+    HWND hwnd = nullptr;
+    void OnContextMenu();
+  };
+
+  TabPage tabs;
+  TreeView tree;
+  BrushHolder background;
+  ConversionResultList* errorList = nullptr;        // lent
+  ConversionResultList* informationList = nullptr;  // lent
+  uint8_t hasErrors = 0;
+  uint8_t hasInformation = 0;
+  uint8_t hasBoth = 0;
+  HIMAGELIST images = nullptr;
+  uint8_t allowReconvert = 0;
+  uint8_t gripCursor = 0;
+  uint8_t dragging = 0;
+  POINT dragOrigin = {};
+  HMENU treeMenu = nullptr;
+  XKeyedList<XToolTip> controlTips;
+  XToolTip balloon;
+  ProgramStarter* starter = nullptr;  // null: the system's
+
+  frmErrorsInfo();
+  ~frmErrorsInfo() override;
+
+  // Points the window at the lists and shows it: modal (returns the dialog's
+  // result, 1 after OK) or modeless (returns 1 when made). A window the
+  // object still holds is destroyed first.
+  INT_PTR Show(ConversionResultList* errors, ConversionResultList* information, bool reconvert,
+               HWND owner, bool modal);
+
+  void OnClose() override;
+  void OnInit() override;
+  void OnEraseBackground(HDC dc) override;
+  void OnMouseDown(int x, int y, UINT message, uint32_t keys) override;
+  void OnMouseUp(int x, int y, UINT message, uint32_t keys) override;
+  void OnMouseMove(int x, int y, uint32_t keys) override;
+  void OnMouseWheel(int x, int y, int delta, int keys) override;
+  void OnShow(uint32_t status) override;
+  void OnSize(int width, int height, uint32_t type) override;
+  void OnContextMenu(HWND window, int x, int y) override;
+  void OnCommand(int id, HWND control, int code) override;
+  LRESULT OnNotify(NMHDR* header) override;
+  LRESULT OnCtlColorStatic() override;
+  LRESULT OnCtlColorDialog() override;
+  void OnOk() override;
+  void OnCancel() override;
+
+  // Rebuilds the tree for one tab.
+  void FillTree(int tabIndex);
+  void ShowTreeMenu();
+  // Expands (true) or collapses every root item.
+  void ExpandAll(bool expand);
+  bool HitSizeGrip(int x, int y);
+  // What "Copy ... to Clipboard" puts on the clipboard: the tree's content.
+  XString BuildClipboardText();
+  void CopyToClipboard();
+  // Writes the failed sources to a list file and starts the program with it;
+  // the window closes in every case.
+  void ReconvertFailed();
+  // The window's title for the flags.
+  XString TitleText() const;
+};
+
+// The end of a run: drops the records the user does not want to see
+// (DropUnwantedResults: "Wkv-DisplayInfo", "Wkv-NoDisplayError"); when
+// anything is left the window runs modally with "Re-Convert Failed" allowed.
+// Returns whether the window was shown.
+bool ShowResultsAtRunEnd(frmErrorsInfo& window, ConversionResultList& errors,
+                         ConversionResultList& information, HWND owner);

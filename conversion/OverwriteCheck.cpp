@@ -1,0 +1,137 @@
+#include "OverwriteCheck.h"
+
+#include "LegaliseFileName.h"
+#include "OverwriteWindow.h"
+#include "Paths.h"
+
+INT_PTR OverwriteAsker::Ask(OverwriteItemList& items, HWND owner) {
+  frmOverwrite window(items, owner);
+  return window.result == 1 ? 1 : 0;
+}
+
+bool OutputFileExists(const XString& path) {
+  uint8_t isFolder = 0;
+  if (path.IsEmpty()) return false;
+  return PathExists(path, &isFolder) && !isFolder;
+}
+
+namespace {
+
+bool SameDestination(const XString& a, const XString& b) { return a.CompareNoCase(b.text) == 0; }
+
+void AddItem(OverwriteItemList& items, const RunJob& job, int64_t index) {
+  OverwriteItem* item = items.AddNew();
+  item->existing = job.destination;
+  item->newName = job.destination;
+  item->encoderName = job.encoderName;
+  item->outputExtension = job.outputExtension;
+  item->skip = 0;
+  item->jobIndex = (uint32_t)index;
+}
+
+// Whether job k's destination is still taken after a round. rank: 0 for a
+// job that was not in the round (never listed, or settled before), 1 for a
+// listed job that kept its name, 2 for one that was given a new name. A job
+// of lower rank holds a name against one of higher rank; between two of the
+// same rank the earlier holds it. So jobs outside the round are never moved,
+// and a new name is also taken when a file of that name exists.
+bool StillTaken(const RunJobList& jobs, const uint8_t* rank, int64_t k) {
+  const RunJob* job = jobs.GetAt(k);
+  if (rank[k] == 2 && OutputFileExists(job->destination)) return true;
+  for (int64_t j = 0; j < jobs.GetCount(); ++j) {
+    if (j == k) continue;
+    const RunJob* other = jobs.GetAt(j);
+    if (other->skip == 1 || !SameDestination(other->destination, job->destination)) continue;
+    if (rank[j] < rank[k] || (rank[j] == rank[k] && j < k)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int32_t CollectExistingOutputs(const RunJobList& jobs, OverwriteItemList& items) {
+  int32_t added = 0;
+  for (int64_t k = 0; k < jobs.GetCount(); ++k) {
+    const RunJob* job = jobs.GetAt(k);
+    if (job->skip == 1) continue;
+    bool taken = OutputFileExists(job->destination);
+    for (int64_t j = 0; !taken && j < k; ++j) {
+      const RunJob* earlier = jobs.GetAt(j);
+      taken = earlier->skip != 1 && SameDestination(earlier->destination, job->destination);
+    }
+    if (!taken) continue;
+    AddItem(items, *job, k);
+    ++added;
+  }
+  return added;
+}
+
+bool ConfirmExistingOutputs(RunJobList& jobs, HWND owner, OverwriteAsker* asker) {
+  OverwriteItemList items;
+  if (CollectExistingOutputs(jobs, items) == 0) return true;
+
+  OverwriteAsker systemAsker;
+  if (!asker) asker = &systemAsker;
+
+  // What the window may change, so that a cancel in any round leaves the jobs
+  // as they were.
+  const int64_t n = jobs.GetCount();
+  XStringList savedDestinations;
+  uint32_t* savedSkip = new uint32_t[n > 0 ? n : 1];
+  uint8_t* rank = new uint8_t[n > 0 ? n : 1];
+  for (int64_t k = 0; k < n; ++k) {
+    savedDestinations.Add(jobs.GetAt(k)->destination.GetText());
+    savedSkip[k] = jobs.GetAt(k)->skip;
+  }
+
+  bool confirmed = true;
+  while (items.GetCount() > 0) {
+    if (asker->Ask(items, owner) != 1) {
+      confirmed = false;
+      break;
+    }
+    for (int64_t k = 0; k < n; ++k) rank[k] = 0;
+    for (int64_t i = 0; i < items.GetCount(); ++i) {
+      OverwriteItem* item = items.GetAt(i);
+      RunJob* job = jobs.GetAt(item->jobIndex);
+      // The row text may hold characters a file name cannot (a typed name,
+      // the date and time suffix); the drive's colon stays.
+      XString name = item->newName;
+      LegaliseFileName(name, false, nullptr, true);
+      job->skip = item->skip;
+      if (item->skip == 1) continue;
+      rank[item->jobIndex] = SameDestination(name, item->existing) ? 1 : 2;
+      job->destination = name;
+    }
+    OverwriteItemList again;
+    for (int64_t i = 0; i < items.GetCount(); ++i) {
+      const OverwriteItem* item = items.GetAt(i);
+      if (item->skip == 1) continue;
+      if (StillTaken(jobs, rank, item->jobIndex))
+        AddItem(again, *jobs.GetAt(item->jobIndex), item->jobIndex);
+    }
+    items.Clear();
+    while (again.GetCount() > 0) {
+      // Move the items over in order.
+      OverwriteItem* src = again.GetAt(0);
+      OverwriteItem* dst = items.AddNew();
+      dst->existing = src->existing;
+      dst->newName = src->newName;
+      dst->encoderName = src->encoderName;
+      dst->outputExtension = src->outputExtension;
+      dst->skip = 0;
+      dst->jobIndex = src->jobIndex;
+      again.RemoveAt(0);
+    }
+  }
+
+  if (!confirmed) {
+    for (int64_t k = 0; k < n; ++k) {
+      jobs.GetAt(k)->destination = *savedDestinations.GetAt(k);
+      jobs.GetAt(k)->skip = savedSkip[k];
+    }
+  }
+  delete[] savedSkip;
+  delete[] rank;
+  return confirmed;
+}

@@ -1,0 +1,16 @@
+#pragma once
+// Resource ids of the overwrite confirmation window. Resource ids stay within
+// 4100-4199 so that they cannot clash with other resource scripts of the
+// program; control ids are local to the dialog.
+#define IDD_OVERWRITE 4100
+
+#define IDC_OW_OVERWRITE 1
+#define IDC_OW_CANCEL 2
+#define IDC_OW_NOTOALL 3
+#define IDC_OW_LIST 1031
+#define IDC_OW_HINT 1012
+
+// Context-menu commands of the list.
+#define IDM_OW_CHECKALL 10001
+#define IDM_OW_UNCHECKALL 10002
+#define IDM_OW_UNIQUENAMES 10003

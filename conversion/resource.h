@@ -1,0 +1,14 @@
+#pragma once
+// Resource ids of the conversion window.
+#define IDI_PROGRAM 101
+#define IDD_CONVERTING 109
+
+#define IDC_CONV_STATUS 1013
+#define IDC_CONV_SPEED 1014
+#define IDC_CONV_ELAPSED 1015
+#define IDC_CONV_REMAINING 1016
+#define IDC_CONV_TITLE 1029
+#define IDC_CONV_ENCODER_ICON 1030
+#define IDC_CONV_OPTIONS 1053
+#define IDC_CONV_PAUSE 1054
+#define IDC_CONV_CANCEL 1055

@@ -1,0 +1,358 @@
+// The main program from end to end, as a user runs it: a program folder with
+// Halberon.exe, ffmpeg.exe, ffprobe.exe and an encoder description, the
+// codec's settings stored the way the options window stores them, and a list
+// file of generated clips on the command line. The program converts them
+// all, names the outputs as the naming template says and ends by itself.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "CodecDiscovery.h"
+#include "CodecSettings.h"
+#include "CommandLine.h"
+#include "Registry.h"
+#include "TestSupport.h"
+
+namespace {
+
+constexpr const wchar_t* kProductKey = L"Software\\Morvane\\TrevaloVideo";
+
+std::wstring LongForm(const std::wstring& path) {
+  return path.size() >= 248 && path.rfind(L"\\\\", 0) != 0 ? L"\\\\?\\" + path : path;
+}
+
+// Runs a command line to its end and collects its standard output.
+long RunCapture(const std::wstring& commandLine, std::string& output, DWORD timeoutMs = 60000) {
+  SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) return -1;
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  std::vector<wchar_t> cmd(commandLine.begin(), commandLine.end());
+  cmd.push_back(0);
+  STARTUPINFOW si = {sizeof si};
+  si.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+  si.wShowWindow = SW_HIDE;
+  si.hStdOutput = writeEnd;
+  si.hStdError = writeEnd;
+  si.hStdInput = nullptr;
+  PROCESS_INFORMATION pi = {};
+  BOOL started = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                nullptr, nullptr, &si, &pi);
+  CloseHandle(writeEnd);
+  if (!started) {
+    CloseHandle(readEnd);
+    return -1;
+  }
+  char buf[4096];
+  DWORD n = 0;
+  while (ReadFile(readEnd, buf, sizeof buf, &n, nullptr) && n > 0) output.append(buf, n);
+  CloseHandle(readEnd);
+  DWORD rc = (DWORD)-1;
+  if (WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &rc);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return (long)rc;
+}
+
+// What ffprobe reads back of a file: its first stream's codec and its duration.
+struct Probed {
+  std::string codec;
+  double duration = -1;
+};
+
+Probed ProbeBack(const std::wstring& path) {
+  std::string out;
+  RunCapture(L"\"" + trvtest::ToolsDir() +
+                 L"ffprobe.exe\" -v error -show_entries stream=codec_name:format=duration "
+                 L"-of default=nw=1 \"" + LongForm(path) + L"\"",
+             out);
+  Probed p;
+  size_t at = out.find("codec_name=");
+  if (at != std::string::npos) p.codec = out.substr(at + 11, out.find_first_of("\r\n", at) - at - 11);
+  at = out.find("duration=");
+  if (at != std::string::npos) p.duration = atof(out.c_str() + at + 9);
+  return p;
+}
+
+// Files of a folder whose names hold the text.
+std::vector<std::wstring> FilesContaining(const std::wstring& folder, const std::wstring& part) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW((folder + L"*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do {
+    std::wstring n = fd.cFileName;
+    if (n.find(part) != std::wstring::npos) names.push_back(n);
+  } while (FindNextFileW(h, &fd));
+  FindClose(h);
+  return names;
+}
+
+// A product-key DWORD that a run writes, put back as it was afterwards.
+class SavedDword {
+ public:
+  explicit SavedDword(const wchar_t* name) : name_(name) {
+    DWORD size = sizeof value_;
+    present_ = RegGetValueW(HKEY_CURRENT_USER, kProductKey, name, RRF_RT_REG_DWORD, nullptr,
+                            &value_, &size) == ERROR_SUCCESS;
+  }
+  ~SavedDword() {
+    if (present_)
+      RegWriteDword(value_, name_, HKEY_CURRENT_USER, kProductKey);
+    else
+      RegDeleteKeyValueW(HKEY_CURRENT_USER, kProductKey, name_);
+  }
+
+ private:
+  const wchar_t* name_;
+  DWORD value_ = 0;
+  bool present_ = false;
+};
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  trvtest::ScratchDir root{L"e2e"};
+  std::wstring program, input, output, suffix, entry;
+  SavedDword skipFinished{L"WkvSkipedFinish"}, positionX{L"Wkv-X"}, positionY{L"Wkv-Y"},
+      debug{L"Debug"};
+
+  void SetUp() override {
+    program = root / L"prog\\";
+    input = root / L"in\\";
+    output = root / L"out\\";
+    for (const std::wstring& d : {program, input, output, program + L"encoder\\"})
+      ASSERT_TRUE(CreateDirectoryW(d.c_str(), nullptr));
+    ASSERT_TRUE(Place(trvtest::BinDir() + L"Halberon.exe", program + L"Halberon.exe"));
+    ASSERT_TRUE(Place(trvtest::ToolsDir() + L"ffmpeg.exe", program + L"ffmpeg.exe"));
+    ASSERT_TRUE(Place(trvtest::ToolsDir() + L"ffprobe.exe", program + L"ffprobe.exe"));
+
+    entry = L"E2EMpeg4-" + std::to_wstring(GetCurrentProcessId());
+    std::wstring encoderFolder = program + L"encoder\\" + entry + L"\\";
+    ASSERT_TRUE(CreateDirectoryW(encoderFolder.c_str(), nullptr));
+    ASSERT_TRUE(trvtest::WriteBytes(encoderFolder + L"encoder.txt", "[codec]\r\n.mp4\r\nffmpeg.exe\r\n"));
+
+    suffix = L"E2E" + std::to_wstring(GetCurrentProcessId());
+    profileSuffix = suffix.c_str();
+    RegWriteDword(1, L"WkvSkipedFinish", HKEY_CURRENT_USER, kProductKey);
+    RegWriteDword(0, L"Debug", HKEY_CURRENT_USER, kProductKey);
+    RegWriteString(entry.c_str(), LastCodecValueName().GetText(), HKEY_CURRENT_USER, kProductKey);
+  }
+
+  void TearDown() override {
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, kProductKey, LastCodecValueName().GetText());
+    DeleteKeyTree(HKEY_CURRENT_USER, L"Software\\Morvane\\TrevaloVideo\\WkvCodec", entry.c_str());
+    profileSuffix = L"";
+  }
+
+  // A hard link where the file system has them, else a copy.
+  static bool Place(const std::wstring& from, const std::wstring& to) {
+    return CreateHardLinkW(to.c_str(), from.c_str(), nullptr) ||
+           CopyFileW(from.c_str(), to.c_str(), FALSE);
+  }
+
+  // The settings the options window stores for the entry: the encoder's
+  // settings string, the output value and an empty effect chain.
+  void StoreSettings(const wchar_t* cliCmd, const std::wstring& outputValue) {
+    std::wstring settings = std::wstring(L" -cli_cmd=\"") + cliCmd + L"\"";
+    ASSERT_TRUE(WriteCodecString(entry.c_str(), kCodecEncoderSettings, settings.c_str()));
+    ASSERT_TRUE(WriteOutputSettings(entry.c_str(), XString(outputValue.c_str()), XString(L"")));
+  }
+
+  // Makes a clip at a short name and moves it to its place, which may be
+  // longer than the classic path limit.
+  bool MakeClipAt(const std::wstring& path, double seconds, const std::wstring& extra = L"") {
+    std::wstring staging = root / (L"staging" + std::to_wstring(++made_) + L".mkv");
+    if (!trvtest::MakeClip(staging, seconds, extra)) return false;
+    return MoveFileExW(staging.c_str(), LongForm(path).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  }
+
+  // Runs the program over a list file of the paths; its exit code.
+  long RunProgram(const std::vector<std::wstring>& paths, DWORD timeoutMs = 240000) {
+    XStringList lines;
+    for (const std::wstring& p : paths) lines.Add(p.c_str());
+    std::wstring list = root / L"files.lst";
+    if (!WritePathListFile(XString(list.c_str()), lines)) return -2;
+    std::wstring cmd = L"\"" + program + L"Halberon.exe\" -list_to_conv=\"" + list +
+                       L"\" -skip_ready_to_conv -additionalprofile=\"" + suffix + L"\"";
+    return trvtest::RunAndWait(cmd, timeoutMs);
+  }
+
+  int made_ = 0;
+};
+
+TEST_F(EndToEnd, ConvertsTaggedUnicodeAndLongPathClips) {
+  StoreSettings(L"-c:v mpeg4 -q:v 5 -an", output + L"{_._}[title] ([origfilename])");
+
+  const std::wstring tagged = input + L"tagged.mkv";
+  const std::wstring unicodeName = L"Ünïcødé ☃ 名前";
+  const std::wstring unicode = input + unicodeName + L".mkv";
+  std::wstring deep = input;
+  for (int i = 0; deep.size() < 280; ++i) {
+    deep += std::wstring(40, (wchar_t)(L'a' + i)) + L"\\";
+    ASSERT_TRUE(CreateDirectoryW(LongForm(deep).c_str(), nullptr));
+  }
+  const std::wstring longPath = deep + L"long clip.mkv";
+  ASSERT_GT(longPath.size(), 260u);
+
+  ASSERT_TRUE(MakeClipAt(tagged, 2.0, L"-metadata title=\"Song Title\" -metadata artist=\"Ann\""));
+  ASSERT_TRUE(MakeClipAt(unicode, 1.0));
+  ASSERT_TRUE(MakeClipAt(longPath, 3.0));
+
+  const DWORD start = GetTickCount();
+  ASSERT_EQ(RunProgram({tagged, unicode, longPath}), 0);
+  EXPECT_LT(GetTickCount() - start, 200000u);
+
+  struct Expected {
+    std::wstring name;
+    double seconds;
+  };
+  const Expected expected[] = {{L"Song Title (tagged).mp4", 2.0},
+                               {unicodeName + L" (" + unicodeName + L").mp4", 1.0},
+                               {L"long clip (long clip).mp4", 3.0}};
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(testing::Message() << (const char*)XString(e.name.c_str()).GetAnsi());
+    const std::wstring path = output + e.name;
+    ASSERT_TRUE(trvtest::FileExists(path));
+    Probed p = ProbeBack(path);
+    EXPECT_EQ(p.codec, "mpeg4");
+    EXPECT_NEAR(p.duration, e.seconds, 0.25);
+  }
+  // Nothing else is left in the output folder: no temporary outputs.
+  EXPECT_EQ(FilesContaining(output, L"").size(), 2u + 3u);  // ".", ".." and the three
+}
+
+TEST_F(EndToEnd, FailingJobLeavesNoOutputAndOthersSucceed) {
+  StoreSettings(L"-c:v mpeg4 -an", output + L"{_._}[origfilename]");
+  const std::wstring good1 = input + L"good one.mkv";
+  const std::wstring good2 = input + L"good two.mkv";
+  const std::wstring bad = input + L"not media.mkv";
+  ASSERT_TRUE(MakeClipAt(good1, 1.0));
+  ASSERT_TRUE(MakeClipAt(good2, 1.0));
+  ASSERT_TRUE(trvtest::WriteBytes(bad, std::string(50000, 'z')));
+
+  // The run collects an error, so it closes by itself even without the
+  // "skip finished message" setting.
+  RegWriteDword(0, L"WkvSkipedFinish", HKEY_CURRENT_USER, kProductKey);
+  ASSERT_EQ(RunProgram({good1, bad, good2}), 0);
+
+  EXPECT_EQ(ProbeBack(output + L"good one.mp4").codec, "mpeg4");
+  EXPECT_EQ(ProbeBack(output + L"good two.mp4").codec, "mpeg4");
+  EXPECT_FALSE(trvtest::FileExists(output + L"not media.mp4"));
+  EXPECT_TRUE(FilesContaining(output, L"not media").empty());
+  EXPECT_TRUE(trvtest::FileExists(bad));  // the source is left alone
+}
+
+TEST_F(EndToEnd, BadEncoderOptionFailsEveryJobWithoutOutputs) {
+  StoreSettings(L"-c:v no_such_codec_here", output + L"{_._}[origfilename]");
+  const std::wstring clip = input + L"clip.mkv";
+  ASSERT_TRUE(MakeClipAt(clip, 1.0));
+  // An earlier output under the destination name stays untouched.
+  ASSERT_TRUE(trvtest::WriteBytes(output + L"clip.mp4", "earlier"));
+  ASSERT_EQ(RunProgram({clip}), 0);
+  EXPECT_EQ(trvtest::ReadBytes(output + L"clip.mp4"), "earlier");
+  EXPECT_EQ(FilesContaining(output, L"clip").size(), 1u);
+}
+
+// The watcher acts only on a debug log the program made in the temporary
+// folder; anything else named on its command line is neither opened nor
+// deleted, and the watcher ends at once.
+TEST_F(EndToEnd, DebugWatcherRefusesFilesItDidNotMake) {
+  const std::wstring inTempSub = root / L"DBG1234.TXT";       // below the temp folder, not in it
+  const std::wstring document = root / L"prog\\notes.txt";
+  std::wstring outsideTemp = trvtest::BinDir() + L"DBGe2e" + std::to_wstring(GetCurrentProcessId()) + L".TXT";
+  for (const std::wstring& f : {inTempSub, document, outsideTemp}) {
+    ASSERT_TRUE(trvtest::WriteBytes(f, "keep me"));
+    const DWORD start = GetTickCount();
+    long rc = trvtest::RunAndWait(L"\"" + program + L"Halberon.exe\" -DebugWatch=\"TrDGBnone\" -DebugFile=\"" + f + L"\"", 30000);
+    EXPECT_EQ(rc, 0);
+    EXPECT_LT(GetTickCount() - start, 5000u);
+    EXPECT_EQ(trvtest::ReadBytes(f), "keep me");
+  }
+  DeleteFileW(outsideTemp.c_str());
+  // One option empty: the program ends at once and shows nothing.
+  EXPECT_EQ(trvtest::RunAndWait(L"\"" + program + L"Halberon.exe\" -DebugWatch=\"\" -DebugFile=\"" + document + L"\"", 30000), 0);
+  EXPECT_EQ(trvtest::ReadBytes(document), "keep me");
+}
+
+// A second copy started with a list alone while an options window holds the
+// hand-over event appends its files to the hand-over file, sets the event and
+// ends without converting or showing a window. (The test holds the event in
+// the options window's place.)
+TEST_F(EndToEnd, SecondCopyHandsItsFilesOver) {
+  const XString handOver = HandOverFilePath();
+  ASSERT_FALSE(handOver.IsEmpty());
+  const std::string earlier = trvtest::ReadBytes(handOver.GetText());
+  const bool existed = trvtest::FileExists(handOver.GetText());
+  DeleteFileW(handOver.GetText());
+
+  HANDLE ev = CreateEventW(nullptr, TRUE, FALSE, kHandOverEventName);
+  ASSERT_NE(ev, nullptr);
+  ASSERT_NE(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS) << "another options window is open";
+
+  const std::wstring a = input + L"b second.mkv";
+  const std::wstring b = input + L"a first.mkv";
+  ASSERT_TRUE(trvtest::WriteBytes(a, "x"));
+  ASSERT_TRUE(trvtest::WriteBytes(b, "x"));
+  XStringList lines;
+  lines.Add(a.c_str());
+  lines.Add(b.c_str());
+  const std::wstring list = root / L"handover.lst";
+  ASSERT_TRUE(WritePathListFile(XString(list.c_str()), lines));
+
+  const DWORD start = GetTickCount();
+  EXPECT_EQ(trvtest::RunAndWait(L"\"" + program + L"Halberon.exe\" -list_to_conv=\"" + list + L"\"", 60000), 0);
+  EXPECT_LT(GetTickCount() - start, 20000u);
+  EXPECT_EQ(WaitForSingleObject(ev, 0), WAIT_OBJECT_0);
+  const std::string got = trvtest::ReadBytes(handOver.GetText());
+  const std::wstring expected = b + L"\r\n" + a + L"\r\n";  // sorted
+  EXPECT_EQ(got, std::string((const char*)expected.c_str(), expected.size() * sizeof(wchar_t)));
+  EXPECT_FALSE(trvtest::FileExists(list));  // a list in the temporary folder is consumed
+  EXPECT_TRUE(FilesContaining(output, L"").size() == 2u);  // nothing converted here
+  CloseHandle(ev);
+
+  DeleteFileW(handOver.GetText());
+  if (existed) trvtest::WriteBytes(handOver.GetText(), earlier);
+}
+
+// Without files on its command line (none given, or a list file that is
+// missing) the program asks for them in the open dialog; cancelling it ends
+// the program with 0 and no other window comes up.
+TEST_F(EndToEnd, NoFilesShowsOpenDialogAndCancelEnds) {
+  const wchar_t* const tails[] = {L"", L" -skip_ready_to_conv",
+                                  L" -list_to_conv=\"Z:\\no\\such\\list.lst\""};
+  for (const wchar_t* tail : tails) {
+    SCOPED_TRACE(testing::Message() << (const char*)XString(tail).GetAnsi());
+    std::wstring cmd = L"\"" + program + L"Halberon.exe\"" + tail;
+    std::vector<wchar_t> line(cmd.begin(), cmd.end());
+    line.push_back(0);
+    STARTUPINFOW si = {sizeof si};
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &si, &pi));
+    HWND dialog = nullptr;
+    bool conversionWindow = false;
+    for (int i = 0; i < 300 && !dialog; ++i) {
+      dialog = FindWindowW(L"#32770", L"Trevalo Halberon: Select Video File(s)");
+      if (FindWindowW(L"#32770", L"Trevalo Halberon")) conversionWindow = true;
+      if (WaitForSingleObject(pi.hProcess, 50) == WAIT_OBJECT_0) break;
+    }
+    EXPECT_NE(dialog, nullptr);
+    if (dialog) PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    DWORD rc = (DWORD)-1;
+    if (WaitForSingleObject(pi.hProcess, 20000) == WAIT_OBJECT_0) {
+      GetExitCodeProcess(pi.hProcess, &rc);
+    } else {
+      TerminateProcess(pi.hProcess, 1);  // our own child, stuck
+      WaitForSingleObject(pi.hProcess, 5000);
+    }
+    EXPECT_EQ(rc, 0u);
+    EXPECT_FALSE(conversionWindow);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+}
+
+}  // namespace

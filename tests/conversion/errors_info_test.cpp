@@ -1,0 +1,375 @@
+// The errors and information window: what it shows for the collected lists,
+// the copied text read back from the real clipboard, "Re-Convert Failed" with
+// a recording starter, and the end-of-run rule of "Wkv-NoDisplayError".
+#include <windows.h>
+#include <commctrl.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ConversionWindow.h"
+#include "ErrorsInfoWindow.h"
+#include "OptionString.h"
+#include "Registry.h"
+#include "TestSupport.h"
+#include "errors_info_res.h"
+
+namespace {
+
+const wchar_t kTestRoot[] = L"Software\\Morvane\\TrevaloVideoTest-errinfo";
+
+class ErrorsInfoTest : public ::testing::Test {
+ protected:
+  XString savedRoot;
+  void SetUp() override {
+    savedRoot = GetRegistryRootPath();
+    SetRegistryRoot(HKEY_CURRENT_USER, kTestRoot);
+  }
+  void TearDown() override {
+    DeleteKeyTree(HKEY_CURRENT_USER, L"Software\\Morvane", L"TrevaloVideoTest-errinfo");
+    SetRegistryRoot(HKEY_CURRENT_USER, savedRoot.GetText());
+  }
+};
+
+void AddResult(ConversionResultList& list, const wchar_t* source, const wchar_t* destination,
+               std::vector<const wchar_t*> lines) {
+  ConversionResult* r = list.AddNew();
+  r->encoderName = L"TestEncoder";
+  r->sourcePath = source;
+  r->destinationPath = destination;
+  for (const wchar_t* l : lines) r->lines.Add(l);
+}
+
+std::wstring WindowText(HWND w) {
+  wchar_t buf[1000] = {};
+  GetWindowTextW(w, buf, 1000);
+  return buf;
+}
+
+std::vector<std::wstring> RootTexts(HWND tree) {
+  std::vector<std::wstring> out;
+  for (HTREEITEM i = (HTREEITEM)SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0); i;
+       i = (HTREEITEM)SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, (LPARAM)i)) {
+    wchar_t buf[1000] = {};
+    TVITEMW tv = {};
+    tv.mask = TVIF_TEXT;
+    tv.hItem = i;
+    tv.pszText = buf;
+    tv.cchTextMax = 1000;
+    SendMessageW(tree, TVM_GETITEMW, 0, (LPARAM)&tv);
+    out.push_back(buf);
+  }
+  return out;
+}
+
+std::wstring ReadClipboard() {
+  std::wstring out;
+  if (!OpenClipboard(nullptr)) return L"<no clipboard>";
+  HANDLE h = GetClipboardData(CF_UNICODETEXT);
+  if (h) {
+    const wchar_t* p = static_cast<const wchar_t*>(GlobalLock(h));
+    if (p) out = p;
+    GlobalUnlock(h);
+  }
+  CloseClipboard();
+  return out;
+}
+
+void Pump() {
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+}
+
+// Records the command line instead of starting a program.
+class RecordingStarter : public ProgramStarter {
+ public:
+  std::vector<std::wstring> started;
+  bool succeed = true;
+  bool Start(const wchar_t* commandLine) override {
+    started.push_back(commandLine);
+    return succeed;
+  }
+};
+
+std::wstring Title() { return std::wstring(GetProductTitle().GetText()) + L": Conversion "; }
+
+TEST_F(ErrorsInfoTest, ErrorsOnlyShowTheErrorTreeWithoutTabs) {
+  ConversionResultList errors, info;
+  AddResult(errors, L"C:\\in\\a.avi", L"D:\\out\\a.mp4", {L"first line", L"second line"});
+  AddResult(errors, L"C:\\in\\nolines.avi", L"D:\\out\\nolines.mp4", {});
+  AddResult(errors, L"C:\\in\\b.avi", L"D:\\out\\b.mp4", {L"only line"});
+  frmErrorsInfo window;
+  ASSERT_EQ(window.Show(&errors, &info, false, nullptr, false), 1);
+  Pump();
+  EXPECT_EQ(WindowText(window.hwnd), Title() + L"Errors");
+  EXPECT_FALSE(IsWindowVisible(window.GetDlgItem(IDC_EI_TABS)));
+  EXPECT_FALSE(IsWindowVisible(window.GetDlgItem(IDC_EI_RECONVERT)));
+  EXPECT_EQ(WindowText(window.GetDlgItem(IDC_EI_COPY)), L"Copy Errors to Clipboard");
+  std::vector<std::wstring> roots = RootTexts(window.GetDlgItem(IDC_EI_TREE));
+  ASSERT_EQ(roots.size(), 2u);
+  EXPECT_EQ(roots[0],
+            L"Error converting to TestEncoder, 'C:\\in\\a.avi' to 'D:\\out\\a.mp4'");
+  EXPECT_EQ(roots[1], L"Error converting to TestEncoder, 'C:\\in\\b.avi' to 'D:\\out\\b.mp4'");
+  window.Destroy();
+}
+
+TEST_F(ErrorsInfoTest, BothKindsShowTabsAndTheInformationTabRefills) {
+  ConversionResultList errors, info;
+  AddResult(errors, L"C:\\a.avi", L"D:\\a.mp4", {L"bad"});
+  AddResult(info, L"C:\\b.avi", L"D:\\b.mp4", {L"note"});
+  frmErrorsInfo window;
+  ASSERT_EQ(window.Show(&errors, &info, false, nullptr, false), 1);
+  Pump();
+  EXPECT_EQ(WindowText(window.hwnd), Title() + L"Errors & Information");
+  HWND tabs = window.GetDlgItem(IDC_EI_TABS);
+  EXPECT_TRUE(IsWindowVisible(tabs));
+  ASSERT_EQ(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0), 2);
+  wchar_t buf[100] = {};
+  TCITEMW item = {};
+  item.mask = TCIF_TEXT;
+  item.pszText = buf;
+  item.cchTextMax = 100;
+  SendMessageW(tabs, TCM_GETITEMW, 1, (LPARAM)&item);
+  EXPECT_EQ(std::wstring(buf), L"Information");
+  // The user picks the second tab.
+  SendMessageW(tabs, TCM_SETCURSEL, 1, 0);
+  NMHDR change = {tabs, (UINT_PTR)IDC_EI_TABS, (UINT)TCN_SELCHANGE};
+  SendMessageW(window.hwnd, WM_NOTIFY, IDC_EI_TABS, (LPARAM)&change);
+  EXPECT_EQ(WindowText(window.GetDlgItem(IDC_EI_COPY)), L"Copy Info to Clipboard");
+  std::vector<std::wstring> roots = RootTexts(window.GetDlgItem(IDC_EI_TREE));
+  ASSERT_EQ(roots.size(), 1u);
+  EXPECT_EQ(roots[0], L"Information converting to TestEncoder, 'C:\\b.avi' to 'D:\\b.mp4'");
+  window.Destroy();
+}
+
+TEST_F(ErrorsInfoTest, InformationOnlyShowsTheInformationTree) {
+  ConversionResultList errors, info;
+  AddResult(info, L"C:\\b.avi", L"D:\\b.mp4", {L"note"});
+  frmErrorsInfo window;
+  ASSERT_EQ(window.Show(&errors, &info, true, nullptr, false), 1);
+  Pump();
+  EXPECT_EQ(WindowText(window.hwnd), Title() + L"Information");
+  EXPECT_FALSE(IsWindowVisible(window.GetDlgItem(IDC_EI_TABS)));
+  EXPECT_FALSE(IsWindowVisible(window.GetDlgItem(IDC_EI_RECONVERT)));
+  EXPECT_EQ(WindowText(window.GetDlgItem(IDC_EI_COPY)), L"Copy Info to Clipboard");
+  EXPECT_EQ(RootTexts(window.GetDlgItem(IDC_EI_TREE)).size(), 1u);
+  window.Destroy();
+}
+
+TEST_F(ErrorsInfoTest, CopiedTextIsExact) {
+  ConversionResultList errors, info;
+  AddResult(errors, L"C:\\in\\a.avi", L"D:\\out\\a.mp4", {L"first line", L"second line"});
+  AddResult(errors, L"C:\\in\\skip.avi", L"D:\\out\\skip.mp4", {});
+  AddResult(errors, L"C:\\in\\b.avi", L"D:\\out\\b.mp4", {L"only line"});
+  frmErrorsInfo window;
+  ASSERT_EQ(window.Show(&errors, &info, false, nullptr, false), 1);
+  Pump();
+  CopyTextToClipboard(false, L"stale", 12);
+  SendMessageW(window.GetDlgItem(IDC_EI_COPY), BM_CLICK, 0, 0);
+  Pump();
+  const std::wstring expected =
+      L"Error converting to TestEncoder, 'C:\\in\\a.avi' to 'D:\\out\\a.mp4'\r\n"
+      L"   first line\r\n"
+      L"   second line\r\n"
+      L"   \r\n"
+      L"Error converting to TestEncoder, 'C:\\in\\b.avi' to 'D:\\out\\b.mp4'\r\n"
+      L"   only line\r\n"
+      L"   ";
+  EXPECT_EQ(ReadClipboard(), expected);
+  window.Destroy();
+}
+
+std::vector<uint8_t> ReadBytes(const std::wstring& path) {
+  std::vector<uint8_t> out;
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return out;
+  uint8_t buf[4096];
+  DWORD n = 0;
+  while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n) out.insert(out.end(), buf, buf + n);
+  CloseHandle(h);
+  return out;
+}
+
+// The list file's path out of the recorded command line.
+std::wstring ListPathOf(const std::wstring& command) {
+  const std::wstring key = L" -list_to_conv=\"";
+  size_t at = command.find(key);
+  if (at == std::wstring::npos) return L"";
+  std::wstring rest = command.substr(at + key.size());
+  return rest.substr(0, rest.size() - 1);
+}
+
+TEST_F(ErrorsInfoTest, ReconvertFailedWritesTheListAndStartsTheProgram) {
+  ConversionResultList errors, info;
+  AddResult(errors, L"C:\\in\\a.avi", L"D:\\out\\a.mp4", {L"bad"});
+  AddResult(errors, L"C:\\in\\no lines \u00e9.avi", L"D:\\out\\n.mp4", {});
+  frmErrorsInfo window;
+  RecordingStarter starter;
+  window.starter = &starter;
+  ASSERT_EQ(window.Show(&errors, &info, true, nullptr, false), 1);
+  Pump();
+  HWND button = window.GetDlgItem(IDC_EI_RECONVERT);
+  EXPECT_TRUE(IsWindowVisible(button));
+  SendMessageW(button, BM_CLICK, 0, 0);
+  Pump();
+  EXPECT_FALSE(IsWindowVisible(window.hwnd));  // closed as with OK
+  ASSERT_EQ(starter.started.size(), 1u);
+  XString folder;
+  GetProgramFolder(folder);
+  const std::wstring command = starter.started[0];
+  const std::wstring program = L"\"" + std::wstring(folder.GetText()) + L"Halberon.exe\"";
+  ASSERT_EQ(command.compare(0, program.size(), program), 0) << command;
+  std::wstring listPath = ListPathOf(command);
+  ASSERT_FALSE(listPath.empty()) << command;
+  EXPECT_EQ(command, program + L" -list_to_conv=\"" + listPath + L"\"");
+  std::wstring name = listPath.substr(listPath.rfind(L'\\') + 1);
+  EXPECT_EQ(name.compare(0, 3, L"TrS"), 0) << name;
+  // UTF-16LE paths, each followed by CR LF, the entry without lines too.
+  const std::wstring text = L"C:\\in\\a.avi\r\nC:\\in\\no lines \u00e9.avi\r\n";
+  std::vector<uint8_t> expected;
+  for (wchar_t c : text) {
+    expected.push_back((uint8_t)(c & 0xFF));
+    expected.push_back((uint8_t)(c >> 8));
+  }
+  EXPECT_EQ(ReadBytes(listPath), expected);
+  DeleteFileW(listPath.c_str());
+  window.Destroy();
+}
+
+TEST_F(ErrorsInfoTest, ReconvertThatCannotStartDeletesTheList) {
+  ConversionResultList errors, info;
+  AddResult(errors, L"C:\\in\\a.avi", L"D:\\out\\a.mp4", {L"bad"});
+  frmErrorsInfo window;
+  RecordingStarter starter;
+  starter.succeed = false;
+  window.starter = &starter;
+  ASSERT_EQ(window.Show(&errors, &info, true, nullptr, false), 1);
+  Pump();
+  SendMessageW(window.GetDlgItem(IDC_EI_RECONVERT), BM_CLICK, 0, 0);
+  Pump();
+  ASSERT_EQ(starter.started.size(), 1u);
+  std::wstring listPath = ListPathOf(starter.started[0]);
+  ASSERT_FALSE(listPath.empty());
+  EXPECT_EQ(GetFileAttributesW(listPath.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_FALSE(IsWindowVisible(window.hwnd));
+  window.Destroy();
+}
+
+// The end of a run, modal on a thread of its own as the conversion window
+// would run it; returns whether a window appeared.
+struct EndOfRun {
+  std::atomic<int> shown{-1};
+  std::thread thread;
+  EndOfRun(frmErrorsInfo& w, ConversionResultList& e, ConversionResultList& i) {
+    thread = std::thread([&, this] { shown = ShowResultsAtRunEnd(w, e, i, nullptr) ? 1 : 0; });
+  }
+  HWND WaitForWindow(const std::wstring& title, DWORD timeoutMs) {
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < timeoutMs && shown < 0) {
+      HWND w = FindWindowW(L"#32770", title.c_str());
+      if (w && IsWindowVisible(w)) {
+        Sleep(100);
+        return w;
+      }
+      Sleep(20);
+    }
+    return nullptr;
+  }
+  ~EndOfRun() {
+    if (!thread.joinable()) return;
+    while (shown < 0) {
+      HWND w = FindWindowW(L"#32770", nullptr);
+      if (w && WindowText(w).find(L": Conversion ") != std::wstring::npos)
+        PostMessageW(w, WM_CLOSE, 0, 0);
+      Sleep(50);
+    }
+    thread.join();
+  }
+};
+
+TEST_F(ErrorsInfoTest, EndOfRunShowsTheCollectedErrorsModally) {
+  ConversionResultList errors, info;
+  AddResult(errors, L"C:\\in\\a.avi", L"D:\\out\\a.mp4", {L"Error writing to destination file"});
+  AddResult(info, L"C:\\in\\i.avi", L"D:\\out\\i.mp4", {L"dropped: Wkv-DisplayInfo is 0"});
+  frmErrorsInfo window;
+  RecordingStarter starter;
+  window.starter = &starter;
+  EndOfRun run(window, errors, info);
+  HWND w = run.WaitForWindow(Title() + L"Errors", 10000);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(info.GetCount(), 0);
+  EXPECT_TRUE(IsWindowVisible(GetDlgItem(w, IDC_EI_RECONVERT)));
+  std::vector<std::wstring> roots = RootTexts(GetDlgItem(w, IDC_EI_TREE));
+  ASSERT_EQ(roots.size(), 1u);
+  EXPECT_EQ(roots[0], L"Error converting to TestEncoder, 'C:\\in\\a.avi' to 'D:\\out\\a.mp4'");
+  if (GetEnvironmentVariableW(L"TRV_SHOT_WAIT", nullptr, 0)) Sleep(6000);
+  SendMessageW(GetDlgItem(w, IDC_EI_OK), BM_CLICK, 0, 0);
+  run.thread.join();
+  EXPECT_EQ(run.shown, 1);
+}
+
+TEST_F(ErrorsInfoTest, EndOfRunShowsInformationOnlyWhenDisplayInfoIsSet) {
+  ConversionResultList errors, info;
+  AddResult(info, L"C:\\in\\i.avi", L"D:\\out\\i.mp4", {L"note"});
+  RegWriteDword(1, L"Wkv-DisplayInfo", nullptr, nullptr);
+  frmErrorsInfo window;
+  EndOfRun run(window, errors, info);
+  HWND w = run.WaitForWindow(Title() + L"Information", 10000);
+  ASSERT_NE(w, nullptr);
+  PostMessageW(w, WM_CLOSE, 0, 0);
+  run.thread.join();
+  EXPECT_EQ(run.shown, 1);
+}
+
+TEST_F(ErrorsInfoTest, NoDisplayErrorSuppressesTheWindow) {
+  ConversionResultList errors, info;
+  AddResult(errors, L"C:\\in\\a.avi", L"D:\\out\\a.mp4", {L"bad"});
+  RegWriteDword(1, L"Wkv-NoDisplayError", nullptr, nullptr);
+  frmErrorsInfo window;
+  EndOfRun run(window, errors, info);
+  HWND w = run.WaitForWindow(Title() + L"Errors", 3000);
+  EXPECT_EQ(w, nullptr);
+  if (w) PostMessageW(w, WM_CLOSE, 0, 0);
+  run.thread.join();
+  EXPECT_EQ(run.shown, 0);
+  EXPECT_EQ(errors.GetCount(), 0);
+}
+
+// Counts the wheel messages that reach the tree.
+std::atomic<int> wheelUp{0}, wheelDown{0};
+WNDPROC treeProc = nullptr;
+LRESULT CALLBACK CountWheel(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_MOUSEWHEEL) {
+    short d = (short)HIWORD(wp);
+    if (d == 120) ++wheelUp;
+    if (d == -120) ++wheelDown;
+    return 0;
+  }
+  return CallWindowProcW(treeProc, w, m, wp, lp);
+}
+
+TEST_F(ErrorsInfoTest, WheelReachesTheTreeInWholeNotches) {
+  ConversionResultList errors, info;
+  AddResult(errors, L"C:\\a.avi", L"D:\\a.mp4", {L"bad"});
+  frmErrorsInfo window;
+  ASSERT_EQ(window.Show(&errors, &info, false, nullptr, false), 1);
+  Pump();
+  HWND tree = window.GetDlgItem(IDC_EI_TREE);
+  treeProc = (WNDPROC)SetWindowLongPtrW(tree, GWLP_WNDPROC, (LONG_PTR)CountWheel);
+  SendMessageW(window.hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)240), 0);
+  EXPECT_EQ(wheelUp, 2);
+  SendMessageW(window.hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)(short)-60), 0);
+  EXPECT_EQ(wheelDown, 1);
+  SetWindowLongPtrW(tree, GWLP_WNDPROC, (LONG_PTR)treeProc);
+  window.Destroy();
+}
+
+}  // namespace

@@ -1,0 +1,510 @@
+// The check of existing outputs and the overwrite window: what is listed,
+// what each answer does to the jobs, and that a name that is still taken is
+// asked about again. Window tests drive the real dialog by messages from the
+// test thread while the check runs on a thread of its own.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "OverwriteCheck.h"
+#include "OverwriteWindow.h"
+#include "TestSupport.h"
+#include "overwrite_res.h"
+
+namespace {
+
+using trvtest::ScratchDir;
+
+void Touch(const std::wstring& path) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD n = 0;
+  WriteFile(h, "x", 1, &n, nullptr);
+  CloseHandle(h);
+}
+
+RunJob* AddJob(RunJobList& jobs, const std::wstring& destination, uint32_t skip = 0) {
+  RunJob* job = jobs.AddNew();
+  job->destination = destination.c_str();
+  job->encoderName = L"TestEncoder";
+  job->outputExtension = L".mp4";
+  job->skip = skip;
+  return job;
+}
+
+std::wstring Dest(const RunJobList& jobs, int k) { return jobs.GetAt(k)->destination.GetText(); }
+
+// Answers from a script instead of a window and records what was listed.
+class ScriptedAsker : public OverwriteAsker {
+ public:
+  struct Answer {
+    INT_PTR result;
+    // Per row: new name (empty = keep the listed one) and skip flag.
+    std::vector<std::pair<std::wstring, uint32_t>> rows;
+  };
+  std::vector<Answer> answers;
+  std::vector<std::vector<std::wstring>> listed;  // per round, the items' existing names
+
+  INT_PTR Ask(OverwriteItemList& items, HWND) override {
+    std::vector<std::wstring> round;
+    for (int64_t i = 0; i < items.GetCount(); ++i) round.push_back(items.GetAt(i)->existing.GetText());
+    listed.push_back(round);
+    if (listed.size() > answers.size()) return 0;  // out of script: cancel
+    const Answer& a = answers[listed.size() - 1];
+    for (int64_t i = 0; i < items.GetCount() && i < (int64_t)a.rows.size(); ++i) {
+      if (!a.rows[i].first.empty()) items.GetAt(i)->newName = a.rows[i].first.c_str();
+      items.GetAt(i)->skip = a.rows[i].second;
+    }
+    return a.result;
+  }
+};
+
+TEST(OverwriteCheck, NothingExistingAsksNothing) {
+  ScratchDir dir(L"ow");
+  RunJobList jobs;
+  AddJob(jobs, dir / L"a.mp4");
+  AddJob(jobs, dir / L"b.mp4");
+  ScriptedAsker asker;
+  EXPECT_TRUE(ConfirmExistingOutputs(jobs, nullptr, &asker));
+  EXPECT_TRUE(asker.listed.empty());
+}
+
+TEST(OverwriteCheck, ListsExistingFilesButNotFoldersOrSkippedJobs) {
+  ScratchDir dir(L"ow");
+  Touch(dir / L"a.mp4");
+  Touch(dir / L"skipped.mp4");
+  CreateDirectoryW((dir / L"folder.mp4").c_str(), nullptr);
+  RunJobList jobs;
+  AddJob(jobs, dir / L"a.mp4");
+  AddJob(jobs, dir / L"new.mp4");
+  AddJob(jobs, dir / L"folder.mp4");
+  AddJob(jobs, dir / L"skipped.mp4", 1);
+  OverwriteItemList items;
+  EXPECT_EQ(CollectExistingOutputs(jobs, items), 1);
+  ASSERT_EQ(items.GetCount(), 1);
+  EXPECT_EQ(std::wstring(items.GetAt(0)->existing.GetText()), dir / L"a.mp4");
+  EXPECT_EQ(items.GetAt(0)->jobIndex, 0u);
+  EXPECT_EQ(std::wstring(items.GetAt(0)->encoderName.GetText()), L"TestEncoder");
+}
+
+// Two jobs of one run never write the same destination: the later one counts
+// as existing, whatever the letter case.
+TEST(OverwriteCheck, DestinationClaimedByEarlierJobIsListed) {
+  ScratchDir dir(L"ow");
+  RunJobList jobs;
+  AddJob(jobs, dir / L"same.mp4");
+  AddJob(jobs, dir / L"SAME.MP4");
+  AddJob(jobs, dir / L"other.mp4");
+  AddJob(jobs, dir / L"Same.mp4", 1);  // skipped: claims nothing, listed never
+  OverwriteItemList items;
+  EXPECT_EQ(CollectExistingOutputs(jobs, items), 1);
+  ASSERT_EQ(items.GetCount(), 1);
+  EXPECT_EQ(items.GetAt(0)->jobIndex, 1u);
+}
+
+// Accepting a claimed destination unchanged is not allowed: the window comes
+// back until the job is renamed or skipped.
+TEST(OverwriteCheck, ClaimedDestinationKeptIsAskedAgainUntilRenamed) {
+  ScratchDir dir(L"ow");
+  RunJobList jobs;
+  AddJob(jobs, dir / L"same.mp4");
+  AddJob(jobs, dir / L"Same.mp4");
+  ScriptedAsker asker;
+  asker.answers.push_back({1, {{L"", 0}}});
+  asker.answers.push_back({1, {{dir / L"second.mp4", 0}}});
+  EXPECT_TRUE(ConfirmExistingOutputs(jobs, nullptr, &asker));
+  ASSERT_EQ(asker.listed.size(), 2u);
+  EXPECT_EQ(asker.listed[1][0], dir / L"Same.mp4");
+  EXPECT_EQ(Dest(jobs, 0), dir / L"same.mp4");
+  EXPECT_EQ(Dest(jobs, 1), dir / L"second.mp4");
+}
+
+// A typed name is checked again: an existing file, or another job's output,
+// brings the window back with that name instead of being written over.
+TEST(OverwriteCheck, TypedNameThatIsTakenIsAskedAgain) {
+  struct Case {
+    const wchar_t* name;
+    const wchar_t* typed;  // what the user types for a.mp4 in the first round
+    bool existsOnDisk;
+  } cases[] = {
+      {L"existing file", L"taken.mp4", true},
+      {L"another job's output", L"b.mp4", false},
+      {L"another job's output in other case", L"B.MP4", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir(L"ow");
+    Touch(dir / L"a.mp4");
+    if (c.existsOnDisk) Touch(dir / c.typed);
+    RunJobList jobs;
+    AddJob(jobs, dir / L"a.mp4");
+    AddJob(jobs, dir / L"b.mp4");
+    ScriptedAsker asker;
+    asker.answers.push_back({1, {{dir / c.typed, 0}}});
+    asker.answers.push_back({1, {{dir / L"free.mp4", 0}}});
+    EXPECT_TRUE(ConfirmExistingOutputs(jobs, nullptr, &asker));
+    ASSERT_EQ(asker.listed.size(), 2u);
+    ASSERT_EQ(asker.listed[1].size(), 1u);
+    EXPECT_EQ(asker.listed[1][0], dir / c.typed);
+    EXPECT_EQ(Dest(jobs, 0), dir / L"free.mp4");
+    EXPECT_EQ(Dest(jobs, 1), dir / L"b.mp4");
+  }
+}
+
+// Two rows renamed to one new name: the earlier keeps it, the later is asked.
+TEST(OverwriteCheck, TwoRowsRenamedAlikeAskAboutTheLater) {
+  ScratchDir dir(L"ow");
+  Touch(dir / L"a.mp4");
+  Touch(dir / L"b.mp4");
+  RunJobList jobs;
+  AddJob(jobs, dir / L"a.mp4");
+  AddJob(jobs, dir / L"b.mp4");
+  ScriptedAsker asker;
+  asker.answers.push_back({1, {{dir / L"n.mp4", 0}, {dir / L"N.mp4", 0}}});
+  asker.answers.push_back({1, {{L"", 1}}});
+  EXPECT_TRUE(ConfirmExistingOutputs(jobs, nullptr, &asker));
+  ASSERT_EQ(asker.listed.size(), 2u);
+  ASSERT_EQ(asker.listed[1].size(), 1u);
+  EXPECT_EQ(asker.listed[1][0], dir / L"N.mp4");
+  EXPECT_EQ(Dest(jobs, 0), dir / L"n.mp4");
+  EXPECT_EQ(jobs.GetAt(1)->skip, 1u);
+}
+
+// A typed name that an unlisted job writes moves the listed job, never the
+// unlisted one, even when the user then presses "Overwrite" unchanged.
+TEST(OverwriteCheck, UnlistedJobKeepsItsName) {
+  ScratchDir dir(L"ow");
+  Touch(dir / L"a.mp4");
+  RunJobList jobs;
+  AddJob(jobs, dir / L"a.mp4");
+  AddJob(jobs, dir / L"b.mp4");
+  ScriptedAsker asker;
+  asker.answers.push_back({1, {{dir / L"b.mp4", 0}}});
+  asker.answers.push_back({1, {{L"", 0}}});
+  asker.answers.push_back({1, {{dir / L"c.mp4", 0}}});
+  EXPECT_TRUE(ConfirmExistingOutputs(jobs, nullptr, &asker));
+  EXPECT_EQ(asker.listed.size(), 3u);
+  EXPECT_EQ(Dest(jobs, 0), dir / L"c.mp4");
+  EXPECT_EQ(Dest(jobs, 1), dir / L"b.mp4");
+}
+
+TEST(OverwriteCheck, CancelInALaterRoundLeavesJobsUnchanged) {
+  ScratchDir dir(L"ow");
+  Touch(dir / L"a.mp4");
+  Touch(dir / L"b.mp4");
+  RunJobList jobs;
+  AddJob(jobs, dir / L"a.mp4");
+  AddJob(jobs, dir / L"b.mp4");
+  ScriptedAsker asker;
+  asker.answers.push_back({1, {{dir / L"b.mp4", 0}, {L"", 1}}});  // a -> b (taken), b skipped
+  // the second round is cancelled (out of script)
+  EXPECT_FALSE(ConfirmExistingOutputs(jobs, nullptr, &asker));
+  EXPECT_EQ(asker.listed.size(), 2u);
+  EXPECT_EQ(Dest(jobs, 0), dir / L"a.mp4");
+  EXPECT_EQ(jobs.GetAt(1)->skip, 0u);
+}
+
+TEST(OverwriteCheck, NewNamesAreLegalisedKeepingTheDrive) {
+  ScratchDir dir(L"ow");
+  Touch(dir / L"a.mp4");
+  RunJobList jobs;
+  AddJob(jobs, dir / L"a.mp4");
+  ScriptedAsker asker;
+  asker.answers.push_back({1, {{dir / L"a - 12/21/2026 18:30:05.mp4", 0}}});
+  EXPECT_TRUE(ConfirmExistingOutputs(jobs, nullptr, &asker));
+  std::wstring d = Dest(jobs, 0);
+  EXPECT_EQ(d.find(L'/'), std::wstring::npos);
+  EXPECT_EQ(d.find(L':', 2), std::wstring::npos);
+  EXPECT_EQ(d[1], L':');
+  EXPECT_EQ(d.compare(0, dir.Path().size(), dir.Path()), 0);
+}
+
+// ---- The real window, driven by messages ----
+
+const wchar_t kTitle[] = L"Trevalo: Confirm File Replace";
+
+// Waits for a visible overwrite window other than `previous`.
+HWND WaitForWindow(HWND previous, DWORD timeoutMs = 10000) {
+  DWORD start = GetTickCount();
+  while (GetTickCount() - start < timeoutMs) {
+    HWND w = FindWindowW(L"#32770", kTitle);
+    if (w && w != previous && IsWindowVisible(w)) {
+      Sleep(100);  // let WM_SHOWWINDOW fill the rows
+      return w;
+    }
+    Sleep(20);
+  }
+  return nullptr;
+}
+
+std::vector<std::wstring> Rows(HWND dialog) {
+  HWND list = GetDlgItem(dialog, IDC_OW_LIST);
+  std::vector<std::wstring> rows;
+  int n = (int)SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
+  for (int i = 0; i < n; ++i) {
+    wchar_t buf[1000] = {};
+    LVITEMW item = {};
+    item.pszText = buf;
+    item.cchTextMax = 1000;
+    SendMessageW(list, LVM_GETITEMTEXTW, i, (LPARAM)&item);
+    rows.push_back(buf);
+  }
+  return rows;
+}
+
+bool Checked(HWND dialog, int row) {
+  HWND list = GetDlgItem(dialog, IDC_OW_LIST);
+  UINT state = (UINT)SendMessageW(list, LVM_GETITEMSTATE, row, LVIS_STATEIMAGEMASK);
+  return (state >> 12) == 2;
+}
+
+void SetChecked(HWND dialog, int row, bool on) {
+  HWND list = GetDlgItem(dialog, IDC_OW_LIST);
+  LVITEMW item = {};
+  item.stateMask = LVIS_STATEIMAGEMASK;
+  item.state = INDEXTOSTATEIMAGEMASK(on ? 2 : 1);
+  SendMessageW(list, LVM_SETITEMSTATE, row, (LPARAM)&item);
+}
+
+// F2 on the focused row, the new text typed into the label editor, Enter.
+void RenameRow(HWND dialog, int row, const std::wstring& text) {
+  HWND list = GetDlgItem(dialog, IDC_OW_LIST);
+  LVITEMW item = {};
+  item.stateMask = LVIS_FOCUSED | LVIS_SELECTED;
+  item.state = LVIS_FOCUSED | LVIS_SELECTED;
+  SendMessageW(list, LVM_SETITEMSTATE, row, (LPARAM)&item);
+  SendMessageW(list, WM_KEYDOWN, VK_F2, 0);
+  HWND edit = (HWND)SendMessageW(list, LVM_GETEDITCONTROL, 0, 0);
+  ASSERT_NE(edit, nullptr);
+  SendMessageW(edit, WM_SETTEXT, 0, (LPARAM)text.c_str());
+  SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
+  SendMessageW(edit, WM_CHAR, VK_RETURN, 0);
+}
+
+void Click(HWND dialog, int id) { SendMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
+
+// Runs the check with the real window on a thread of its own.
+struct CheckRun {
+  RunJobList& jobs;
+  std::atomic<int> result{-1};
+  std::thread thread;
+  explicit CheckRun(RunJobList& j) : jobs(j) {
+    thread = std::thread([this] { result = ConfirmExistingOutputs(jobs, nullptr) ? 1 : 0; });
+  }
+  int Wait() {
+    thread.join();
+    return result;
+  }
+  // A failed test may leave a window open: close every one so the run ends.
+  ~CheckRun() {
+    if (!thread.joinable()) return;
+    while (result < 0) {
+      HWND w = FindWindowW(L"#32770", L"Trevalo: Confirm File Replace");
+      if (w) PostMessageW(w, WM_CLOSE, 0, 0);
+      Sleep(50);
+    }
+    thread.join();
+  }
+};
+
+std::wstring NoExt(const std::wstring& p) { return p.substr(0, p.rfind(L'.')); }
+
+TEST(OverwriteWindow, ListsExistingOutputsCheckedAndOverwriteKeepsThem) {
+  ScratchDir dir(L"ow");
+  Touch(dir / L"a.mp4");
+  Touch(dir / L"b.mkv");
+  RunJobList jobs;
+  AddJob(jobs, dir / L"a.mp4");
+  AddJob(jobs, dir / L"fresh.mp4");
+  AddJob(jobs, dir / L"b.mkv");
+  AddJob(jobs, dir / L"A.MP4");  // claimed by the first job
+  CheckRun run(jobs);
+  HWND w = WaitForWindow(nullptr);
+  ASSERT_NE(w, nullptr);
+  std::vector<std::wstring> rows = Rows(w);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], NoExt(dir / L"a.mp4"));
+  EXPECT_EQ(rows[1], NoExt(dir / L"b.mkv"));
+  EXPECT_EQ(rows[2], NoExt(dir / L"A.MP4"));
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(Checked(w, i));
+  if (GetEnvironmentVariableW(L"TRV_SHOT_WAIT", nullptr, 0)) Sleep(6000);
+  // The claimed row must be skipped or renamed; skip it.
+  SetChecked(w, 2, false);
+  Click(w, IDC_OW_OVERWRITE);
+  EXPECT_EQ(run.Wait(), 1);
+  EXPECT_EQ(jobs.GetAt(0)->skip, 0u);
+  EXPECT_EQ(Dest(jobs, 0), dir / L"a.mp4");
+  EXPECT_EQ(jobs.GetAt(2)->skip, 0u);
+  EXPECT_EQ(jobs.GetAt(3)->skip, 1u);
+}
+
+TEST(OverwriteWindow, RemovedCheckMarkSkipsOnlyThatJob) {
+  ScratchDir dir(L"ow");
+  Touch(dir / L"a.mp4");
+  Touch(dir / L"b.mp4");
+  RunJobList jobs;
+  AddJob(jobs, dir / L"a.mp4");
+  AddJob(jobs, dir / L"b.mp4");
+  CheckRun run(jobs);
+  HWND w = WaitForWindow(nullptr);
+  ASSERT_NE(w, nullptr);
+  SetChecked(w, 0, false);
+  Click(w, IDC_OW_OVERWRITE);
+  EXPECT_EQ(run.Wait(), 1);
+  EXPECT_EQ(jobs.GetAt(0)->skip, 1u);
+  EXPECT_EQ(jobs.GetAt(1)->skip, 0u);
+}
+
+TEST(OverwriteWindow, NoToAllSkipsEveryListedJobAfterShowingIt) {
+  ScratchDir dir(L"ow");
+  Touch(dir / L"a.mp4");
+  Touch(dir / L"b.mp4");
+  RunJobList jobs;
+  AddJob(jobs, dir / L"a.mp4");
+  AddJob(jobs, dir / L"fresh.mp4");
+  AddJob(jobs, dir / L"b.mp4");
+  CheckRun run(jobs);
+  HWND w = WaitForWindow(nullptr);
+  ASSERT_NE(w, nullptr);
+  DWORD start = GetTickCount();
+  PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDC_OW_NOTOALL, BN_CLICKED),
+               (LPARAM)GetDlgItem(w, IDC_OW_NOTOALL));
+  EXPECT_EQ(run.Wait(), 1);
+  EXPECT_GE(GetTickCount() - start, 480u);
+  EXPECT_EQ(jobs.GetAt(0)->skip, 1u);
+  EXPECT_EQ(jobs.GetAt(1)->skip, 0u);
+  EXPECT_EQ(jobs.GetAt(2)->skip, 1u);
+}
+
+TEST(OverwriteWindow, CancelAndCloseEndTheRunWithJobsUnchanged) {
+  for (int how = 0; how < 3; ++how) {
+    SCOPED_TRACE(how);
+    ScratchDir dir(L"ow");
+    Touch(dir / L"a.mp4");
+    RunJobList jobs;
+    AddJob(jobs, dir / L"a.mp4");
+    CheckRun run(jobs);
+    HWND w = WaitForWindow(nullptr);
+    ASSERT_NE(w, nullptr);
+    SetChecked(w, 0, false);
+    if (how == 0) Click(w, IDC_OW_CANCEL);
+    if (how == 1) PostMessageW(w, WM_CLOSE, 0, 0);
+    if (how == 2) PostMessageW(w, WM_COMMAND, IDCANCEL, 0);  // Esc
+    EXPECT_EQ(run.Wait(), 0);
+    EXPECT_EQ(jobs.GetAt(0)->skip, 0u);
+    EXPECT_EQ(Dest(jobs, 0), dir / L"a.mp4");
+  }
+}
+
+TEST(OverwriteWindow, RenameWithF2GivesTheNewNameAndTheOldExtension) {
+  ScratchDir dir(L"ow");
+  Touch(dir / L"a.mp4");
+  RunJobList jobs;
+  AddJob(jobs, dir / L"a.mp4");
+  CheckRun run(jobs);
+  HWND w = WaitForWindow(nullptr);
+  ASSERT_NE(w, nullptr);
+  RenameRow(w, 0, NoExt(dir / L"b.mp4"));
+  EXPECT_EQ(Rows(w)[0], NoExt(dir / L"b.mp4"));
+  Click(w, IDC_OW_OVERWRITE);
+  EXPECT_EQ(run.Wait(), 1);
+  EXPECT_EQ(Dest(jobs, 0), dir / L"b.mp4");
+}
+
+// The typed name is checked again: the window comes back listing it.
+TEST(OverwriteWindow, RenameToAnExistingNameBringsTheWindowBack) {
+  ScratchDir dir(L"ow");
+  Touch(dir / L"a.mp4");
+  Touch(dir / L"taken.mp4");
+  RunJobList jobs;
+  AddJob(jobs, dir / L"a.mp4");
+  AddJob(jobs, dir / L"c.mp4");
+  CheckRun run(jobs);
+  HWND w = WaitForWindow(nullptr);
+  ASSERT_NE(w, nullptr);
+  RenameRow(w, 0, NoExt(dir / L"taken.mp4"));
+  Click(w, IDC_OW_OVERWRITE);
+  HWND again = WaitForWindow(w);
+  ASSERT_NE(again, nullptr);
+  std::vector<std::wstring> rows = Rows(again);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0], NoExt(dir / L"taken.mp4"));
+  // Now to another job's output: asked again once more.
+  RenameRow(again, 0, NoExt(dir / L"C.mp4"));
+  Click(again, IDC_OW_OVERWRITE);
+  HWND third = WaitForWindow(again);
+  ASSERT_NE(third, nullptr);
+  EXPECT_EQ(Rows(third)[0], NoExt(dir / L"C.mp4"));
+  RenameRow(third, 0, NoExt(dir / L"free.mp4"));
+  Click(third, IDC_OW_OVERWRITE);
+  EXPECT_EQ(run.Wait(), 1);
+  EXPECT_EQ(Dest(jobs, 0), dir / L"free.mp4");
+  EXPECT_EQ(Dest(jobs, 1), dir / L"c.mp4");
+}
+
+TEST(OverwriteWindow, UniqueFilenamesAppendDateAndTime) {
+  ScratchDir dir(L"ow");
+  Touch(dir / L"a.mp4");
+  RunJobList jobs;
+  AddJob(jobs, dir / L"a.mp4");
+  CheckRun run(jobs);
+  HWND w = WaitForWindow(nullptr);
+  ASSERT_NE(w, nullptr);
+  SendMessageW(w, WM_COMMAND, IDM_OW_UNIQUENAMES, 0);
+  std::wstring row = Rows(w)[0];
+  std::wstring base = NoExt(dir / L"a.mp4") + L" - ";
+  ASSERT_EQ(row.compare(0, base.size(), base), 0) << row;
+  Click(w, IDC_OW_OVERWRITE);
+  EXPECT_EQ(run.Wait(), 1);
+  std::wstring d = Dest(jobs, 0);
+  EXPECT_EQ(d.substr(d.size() - 4), L".mp4");
+  EXPECT_EQ(d.find(L':', 2), std::wstring::npos) << d;
+  EXPECT_EQ(d.find(L'/'), std::wstring::npos) << d;
+}
+
+TEST(OverwriteWindow, UncheckAllAndCheckAll) {
+  ScratchDir dir(L"ow");
+  Touch(dir / L"a.mp4");
+  Touch(dir / L"b.mp4");
+  RunJobList jobs;
+  AddJob(jobs, dir / L"a.mp4");
+  AddJob(jobs, dir / L"b.mp4");
+  CheckRun run(jobs);
+  HWND w = WaitForWindow(nullptr);
+  ASSERT_NE(w, nullptr);
+  SendMessageW(w, WM_COMMAND, IDM_OW_UNCHECKALL, 0);
+  EXPECT_FALSE(Checked(w, 0));
+  EXPECT_FALSE(Checked(w, 1));
+  SendMessageW(w, WM_COMMAND, IDM_OW_CHECKALL, 0);
+  EXPECT_TRUE(Checked(w, 0));
+  EXPECT_TRUE(Checked(w, 1));
+  Click(w, IDC_OW_OVERWRITE);
+  EXPECT_EQ(run.Wait(), 1);
+}
+
+TEST(OverwriteWindow, HintFollowsTheWidth) {
+  ScratchDir dir(L"ow");
+  Touch(dir / L"a.mp4");
+  RunJobList jobs;
+  AddJob(jobs, dir / L"a.mp4");
+  CheckRun run(jobs);
+  HWND w = WaitForWindow(nullptr);
+  ASSERT_NE(w, nullptr);
+  HWND hint = GetDlgItem(w, IDC_OW_HINT);
+  RECT r;
+  GetWindowRect(w, &r);
+  SetWindowPos(w, nullptr, 0, 0, 500, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_FALSE(IsWindowVisible(hint));
+  SetWindowPos(w, nullptr, 0, 0, 900, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_TRUE(IsWindowVisible(hint));
+  Click(w, IDC_OW_CANCEL);
+  EXPECT_EQ(run.Wait(), 0);
+}
+
+}  // namespace
