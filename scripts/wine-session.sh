@@ -1,0 +1,34 @@
+# Sourced by the scripts that run Windows binaries: a private Xvfb display, the
+# private Wine prefix under build/ and one persistent wineserver, all stopped
+# again when the calling script exits.
+top=${top:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
+export WINEPREFIX=$top/build/wineprefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+
+started_xvfb=""
+stop_wine_session() {
+  wineserver -k >/dev/null 2>&1 || true
+  [ -n "$started_xvfb" ] && kill "$started_xvfb" >/dev/null 2>&1 || true
+}
+trap stop_wine_session EXIT
+
+start_wine_session() {
+  local n pid
+  for n in $(seq 91 140); do
+    [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] && continue
+    Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    pid=$!
+    for _ in $(seq 1 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
+    if kill -0 $pid 2>/dev/null; then started_xvfb=$pid; export DISPLAY=:$n; break; fi
+  done
+  [ -n "$started_xvfb" ] || { echo "no free X display" >&2; return 1; }
+
+  bash "$top/scripts/wine-prefix.sh"
+
+  # One server for the whole run: every Windows binary then starts in a fraction of a second.
+  setsid wineserver -f -p </dev/null >/dev/null 2>&1 &
+  # Start the prefix's services now, detached from our output: started by the
+  # first test instead, they would hold ctest's output pipe open until the end.
+  setsid wine64 wineboot </dev/null >/dev/null 2>&1 || setsid wine wineboot </dev/null >/dev/null 2>&1 || true
+}
