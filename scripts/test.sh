@@ -5,6 +5,8 @@
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
+# Always the private prefix: the session kills every process of its prefix at the end.
+export WINEPREFIX=$top/build/wineprefix
 source "$top/scripts/wine-session.sh"
 start_wine_session || exit 1
 

@@ -2,7 +2,7 @@
 # private Wine prefix under build/ and one persistent wineserver, all stopped
 # again when the calling script exits.
 top=${top:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
-export WINEPREFIX=$top/build/wineprefix
+export WINEPREFIX=${WINEPREFIX:-$top/build/wineprefix}
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
 
