@@ -13,18 +13,22 @@ void XMemBitmap::Create(HDC dc, int width, int height) {
 }
 
 void XMemBitmap::CreateCompatible(HDC dc, int width, int height) {
-  if (bitmap) {
-    DeleteObject(bitmap);
-    bitmap = nullptr;
+  HBITMAP made = nullptr;
+  if (width != 0 && height != 0) {
+    if (dc) {
+      made = CreateCompatibleBitmap(dc, width, height);
+    } else {
+      HDC screen = GetDC(nullptr);
+      made = CreateCompatibleBitmap(screen, width, height);
+      ReleaseDC(nullptr, screen);
+    }
   }
-  if (width == 0 || height == 0) return;
-  if (dc) {
-    bitmap = CreateCompatibleBitmap(dc, width, height);
-  } else {
-    HDC screen = GetDC(nullptr);
-    bitmap = CreateCompatibleBitmap(screen, width, height);
-    ReleaseDC(nullptr, screen);
-  }
+  // A bitmap still selected into its memory DC cannot be deleted: take it
+  // out first, so that the old one neither leaks nor stays behind in the DC
+  // while the holder reports the new one. (The new one is made before, as dc
+  // may be that very memory DC.)
+  if (bitmap) Release();
+  bitmap = made;
 }
 
 void XMemBitmap::SelectIntoDC(HDC dc) {
@@ -124,6 +128,7 @@ struct SelectionGuard {
 }  // namespace
 
 bool XMemBitmap::LoadPictureFromHGlobal(HGLOBAL block, uint64_t size) {
+  if (bitmap) Release();  // the decoded picture replaces the bitmap
   IStream* stream = nullptr;
   if (FAILED(CreateStreamOnHGlobal(block, FALSE, &stream)) || !stream) return false;
   IPicture* picture = nullptr;

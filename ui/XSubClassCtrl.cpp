@@ -25,6 +25,8 @@ void XSubClassCtrl::Attach(HWND control) {
 void XSubClassCtrl::Detach() {
   if (!hwnd) return;
   XMutexLock lock(SubclassMutex());
+  // Another thread may have detached the object while this one waited.
+  if (!hwnd) return;
   SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
   SetWindowLongPtrW(hwnd, GWLP_WNDPROC, (LONG_PTR)oldProc);
   hwnd = nullptr;

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -279,4 +280,99 @@ TEST(IconHolder, LoadResourceAtItsOwnOrTheAskedSize) {
   EXPECT_EQ(16, h.Height());
   EXPECT_EQ(nullptr, h.LoadResource(998, 0, 0));
   EXPECT_EQ(nullptr, h.icon);
+}
+
+namespace {
+
+// A placeable metafile whose frame is w x h in units of 1/2540 inch, so that
+// the picture loader reports exactly w x h HIMETRIC. It draws nothing.
+std::string MakePlaceableWmf(int w, int h) {
+  std::string s(22 + 18 + 6, '\0');
+  auto put16 = [&](int at, int v) { s[at] = (char)(v & 0xFF); s[at + 1] = (char)((v >> 8) & 0xFF); };
+  auto put32 = [&](int at, uint32_t v) { put16(at, (int)(v & 0xFFFF)); put16(at + 2, (int)(v >> 16)); };
+  put32(0, 0x9AC6CDD7u);
+  put16(6, 0);  // frame left, top, right, bottom
+  put16(8, 0);
+  put16(10, w);
+  put16(12, h);
+  put16(14, 2540);  // units per inch
+  int sum = 0;
+  for (int i = 0; i < 20; i += 2) sum ^= (uint8_t)s[i] | ((uint8_t)s[i + 1] << 8);
+  put16(20, sum);
+  put16(22, 1);       // in memory
+  put16(24, 9);       // header words
+  put16(26, 0x300);   // version
+  put32(28, 9 + 3);   // size in words
+  put16(32, 0);       // objects
+  put32(34, 3);       // largest record in words
+  put16(38, 0);
+  put32(40, 3);       // end-of-file record
+  put16(44, 0);
+  return s;
+}
+
+}  // namespace
+
+TEST(XMemBitmap, HimetricSizeRoundsToTheNearestPixel) {
+  HDC screen = GetDC(nullptr);
+  int dpiX = GetDeviceCaps(screen, LOGPIXELSX), dpiY = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  struct {
+    int hmW, hmH, w96, h96;
+  } cases[] = {{1000, 500, 38, 19}, {2540, 1270, 96, 48}, {100, 30, 4, 1}, {1309, 1323, 49, 50}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.hmW) + "x" + std::to_string(c.hmH));
+    std::string wmf = MakePlaceableWmf(c.hmW, c.hmH);
+    XMemBitmap b;
+    ASSERT_TRUE(b.LoadPicture(wmf.data(), wmf.size()));
+    EXPECT_EQ((c.hmW * dpiX + 1270) / 2540, b.Width());
+    EXPECT_EQ((c.hmH * dpiY + 1270) / 2540, b.Height());
+    if (dpiX == 96 && dpiY == 96) {
+      EXPECT_EQ(c.w96, b.Width());
+      EXPECT_EQ(c.h96, b.Height());
+    }
+  }
+}
+
+// Replacing a bitmap that is still selected into its memory DC takes it out
+// and deletes it first: the DC never keeps a bitmap the holder no longer
+// reports, and the old one does not outlive the holder's use of it.
+TEST(XMemBitmap, ReplacingASelectedBitmapReleasesItFirst) {
+  std::string bmp = MakeBmpFile(3, 2, Checker);
+  struct {
+    const char* name;
+    void (*replace)(XMemBitmap&, const std::string&);
+    int width, height;
+  } cases[] = {
+      {"CreateCompatible", [](XMemBitmap& b, const std::string&) { b.CreateCompatible(nullptr, 6, 5); },
+       6, 5},
+      {"CreateCompatible empty", [](XMemBitmap& b, const std::string&) { b.CreateCompatible(nullptr, 0, 5); },
+       0, 0},
+      {"LoadPictureFromHGlobal",
+       [](XMemBitmap& b, const std::string& bytes) {
+         HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+         memcpy(GlobalLock(block), bytes.data(), bytes.size());
+         GlobalUnlock(block);
+         b.LoadPictureFromHGlobal(block, bytes.size());
+         GlobalFree(block);
+       },
+       3, 2},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    XMemBitmap b;
+    b.Create(nullptr, 4, 4);
+    ASSERT_NE(nullptr, b.memDC);
+    HBITMAP old = b.bitmap;
+    c.replace(b, bmp);
+    EXPECT_EQ(0, GetObjectType(old));  // deleted, not left selected
+    EXPECT_EQ(nullptr, b.memDC);
+    EXPECT_EQ(c.width, b.Width());
+    EXPECT_EQ(c.height, b.Height());
+    if (c.width) {
+      b.SelectIntoDC(nullptr);
+      ASSERT_NE(nullptr, b.memDC);
+      EXPECT_EQ(b.bitmap, GetCurrentObject(b.memDC, OBJ_BITMAP));
+    }
+  }
 }

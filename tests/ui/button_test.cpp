@@ -502,3 +502,106 @@ TEST(ButtonPartner, PartnersShowHotTogetherAndUnlinkOnDestroy) {
 }
 
 }  // namespace
+
+namespace {
+
+// A strip of frameCount frames of fw x fh, frame i filled with kFrameColours[i];
+// with masks a second row holds each frame's mask: black (opaque) except for
+// the left half of the frame numbered clearLeft.
+const COLORREF kFrameColours[] = {RGB(200, 0, 0), RGB(0, 200, 0), RGB(0, 0, 200),
+                                  RGB(200, 200, 0), RGB(0, 200, 200), RGB(200, 0, 200)};
+
+HBITMAP MakeStrip(int frameCount, int fw, int fh, bool masks, int clearLeft) {
+  HDC screen = GetDC(nullptr);
+  HBITMAP strip = CreateCompatibleBitmap(screen, fw * frameCount, masks ? fh * 2 : fh);
+  HDC mem = CreateCompatibleDC(screen);
+  HGDIOBJ old = SelectObject(mem, strip);
+  for (int i = 0; i < frameCount; ++i) {
+    RECT r = {i * fw, 0, (i + 1) * fw, fh};
+    HBRUSH b = CreateSolidBrush(kFrameColours[i]);
+    FillRect(mem, &r, b);
+    DeleteObject(b);
+    if (masks) {
+      RECT m = {i * fw, fh, (i + 1) * fw, fh * 2};
+      FillRect(mem, &m, (HBRUSH)GetStockObject(BLACK_BRUSH));
+      if (i == clearLeft) {
+        // Clear in the mask, black in the image: the usual mask pair.
+        RECT half = {i * fw, fh, i * fw + fw / 2, fh * 2};
+        FillRect(mem, &half, (HBRUSH)GetStockObject(WHITE_BRUSH));
+        RECT image = {i * fw, 0, i * fw + fw / 2, fh};
+        FillRect(mem, &image, (HBRUSH)GetStockObject(BLACK_BRUSH));
+      }
+    }
+  }
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return strip;
+}
+
+}  // namespace
+
+// Which frame of the strip each state shows, per style, with and without the
+// window disabled.
+TEST(ButtonPaint, StripFrameFollowsStateStyleAndDisabled) {
+  struct Case {
+    uint32_t style;
+    int frames;
+    bool disabled;
+    int expected[4];  // frame shown for states 0, 1, 2, 3
+  } cases[] = {
+      {0x1E, 6, false, {0, 1, 2, 5}},  // normal, pressed, hot, focus, disabled, hot-pressed
+      {0x1E, 6, true, {4, 4, 4, 4}},   // the disabled frame whatever the state
+      {0x12, 4, false, {0, 1, 2, 3}},  // normal, pressed, hot, hot-pressed
+      {0x12, 4, true, {0, 1, 2, 3}},   // no disabled frame: by state
+      {0x0A, 4, false, {0, 1, 2, 1}},  // normal, pressed, hot, disabled
+      {0x0A, 4, true, {3, 3, 3, 3}},
+      {0x01, 2, false, {0, 1, 0, 1}},  // bit 0x01 alone: two frames
+  };
+  ButtonForm form;
+  const int fw = 20, fh = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.style) + (c.disabled ? " disabled" : ""));
+    XButton b;
+    HBITMAP strip = MakeStrip(c.frames, fw, fh, false, -1);
+    b.image.SetFromHBitmap(strip);
+    DeleteObject(strip);
+    XButtonSpec spec;
+    spec.x = 10, spec.y = 200, spec.style = c.style;
+    b.Create(form.hwnd, spec, 0);
+    ASSERT_EQ(fw, b.frameWidth);
+    ASSERT_EQ(fh, b.frameHeight);
+    if (c.disabled) EnableWindow(b.hwnd, FALSE);
+    for (uint32_t state = 0; state < 4; ++state) {
+      uitest::Dib dib(fw, fh, RGB(1, 2, 3));
+      b.Paint(dib.dc, state, true);
+      EXPECT_EQ(uitest::Hex(kFrameColours[c.expected[state]]), uitest::Hex(dib.At(fw / 2, fh / 2)))
+          << "state " << state;
+    }
+  }
+}
+
+// With a mask row the disabled look is the state's frame with the disabled
+// frame laid over it through its own mask.
+TEST(ButtonPaint, MaskedStripLaysTheDisabledFrameOverTheStatesFrame) {
+  ButtonForm form;
+  const int fw = 20, fh = 10;
+  XButton b;
+  // 0x88: normal, pressed, disabled; the disabled mask leaves its left half clear.
+  HBITMAP strip = MakeStrip(3, fw, fh, true, 2);
+  b.image.SetFromHBitmap(strip);
+  DeleteObject(strip);
+  XButtonSpec spec;
+  spec.x = 10, spec.y = 200, spec.style = 0x88;
+  b.Create(form.hwnd, spec, 0);
+  ASSERT_EQ(fw, b.frameWidth);
+  ASSERT_EQ(fh, b.frameHeight);
+  EnableWindow(b.hwnd, FALSE);
+  for (uint32_t state = 0; state < 2; ++state) {
+    SCOPED_TRACE(state);
+    uitest::Dib dib(fw, fh, RGB(1, 2, 3));
+    b.Paint(dib.dc, state, true);
+    EXPECT_EQ(uitest::Hex(kFrameColours[state]), uitest::Hex(dib.At(2, fh / 2)));
+    EXPECT_EQ(uitest::Hex(kFrameColours[2]), uitest::Hex(dib.At(fw - 3, fh / 2)));
+  }
+}
