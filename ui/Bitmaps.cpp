@@ -212,27 +212,21 @@ void IconHolder::Draw(HDC dc, int x, int y) {
   if (icon) DrawIconEx(dc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL);
 }
 
-int IconHolder::IconWidth(HICON h) {
-  ICONINFO ii = {};
-  if (!h || !GetIconInfo(h, &ii)) return 0;
-  if (ii.hbmMask) DeleteObject(ii.hbmMask);
-  if (!ii.hbmColor) return 0;
+// The size of an icon's colour bitmap; zero for none or a monochrome icon.
+static BITMAP IconColourBitmap(HICON h) {
   BITMAP bm = {};
+  ICONINFO ii = {};
+  if (!h || !GetIconInfo(h, &ii)) return bm;
+  if (ii.hbmMask) DeleteObject(ii.hbmMask);
+  if (!ii.hbmColor) return bm;
   GetObjectW(ii.hbmColor, sizeof bm, &bm);
   DeleteObject(ii.hbmColor);
-  return bm.bmWidth;
+  return bm;
 }
 
-int IconHolder::IconHeight(HICON h) {
-  ICONINFO ii = {};
-  if (!h || !GetIconInfo(h, &ii)) return 0;
-  if (ii.hbmMask) DeleteObject(ii.hbmMask);
-  if (!ii.hbmColor) return 0;
-  BITMAP bm = {};
-  GetObjectW(ii.hbmColor, sizeof bm, &bm);
-  DeleteObject(ii.hbmColor);
-  return bm.bmHeight;
-}
+int IconHolder::IconWidth(HICON h) { return IconColourBitmap(h).bmWidth; }
+
+int IconHolder::IconHeight(HICON h) { return IconColourBitmap(h).bmHeight; }
 
 int IconHolder::Width() const { return IconWidth(icon); }
 int IconHolder::Height() const { return IconHeight(icon); }
