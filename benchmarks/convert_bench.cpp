@@ -1,8 +1,16 @@
-// Measures what the main program costs on top of ffmpeg: eight generated
-// 10-second clips are converted by Halberon.exe with 2 and with 4 encoders at
-// once, and the same ffmpeg command lines are run directly with the same
-// parallelism. Prints the wall-time ratio and the program's own CPU time as a
-// share of the children's (estimated by the direct runs' CPU time).
+// Measures what the main program costs on top of ffmpeg. One step per call,
+// so that benchmarks/bench_driver.py can account the CPU time of every Wine
+// process a step leaves behind:
+//
+//   convert_bench.exe prepare ROOT        program folder, eight 10-second clips, settings
+//   convert_bench.exe program ROOT SLOTS  Halberon.exe converts the clips, SLOTS at once
+//   convert_bench.exe direct ROOT SLOTS   the same ffmpeg command lines, SLOTS at once
+//   convert_bench.exe cleanup ROOT        settings put back, ROOT removed
+//
+// "program" and "direct" print one line: "wall <s> ok <0|1> outputs <n> wincpu <s>".
+// wincpu is what GetProcessTimes reports for the finished processes; under
+// Wine it leaves out threads that ended before the process did, so the
+// driver takes the CPU figures from the Linux side instead.
 //
 // Run it through benchmarks/run.sh, which provides Wine, a display and the
 // tools folder.
@@ -15,6 +23,8 @@
 #include "CodecDiscovery.h"
 #include "CodecSettings.h"
 #include "CommandLine.h"
+#include "EncoderSlot.h"
+#include "FfmpegRunner.h"
 #include "Registry.h"
 #include "TestSupport.h"
 #include "XLists.h"
@@ -24,8 +34,14 @@ namespace {
 const wchar_t* const kProductKey = L"Software\\Morvane\\TrevaloVideo";
 const wchar_t* const kEntry = L"BenchH264";
 const wchar_t* const kSuffix = L"Bench";
+// The encode both paths run: H.264 at a common preset, no audio.
 const wchar_t* const kCliCmd = L"-c:v libx264 -preset fast -crf 23 -an";
+// The clips: 10 seconds of 1280x720 at 25 frames a second, stored as H.264
+// the way a camera or a download would hand them over.
+const wchar_t* const kClipSource = L"testsrc=size=1280x720:rate=25";
+const wchar_t* const kClipCodec = L"-c:v libx264 -preset veryfast -crf 18";
 constexpr int kClips = 8;
+const wchar_t* const kSavedSkipFile = L"saved-skip.txt";
 
 double FileTimeSeconds(const FILETIME& t) {
   ULARGE_INTEGER u;
@@ -52,19 +68,24 @@ HANDLE Start(const std::wstring& commandLine) {
   return pi.hProcess;
 }
 
+double Seconds(const LARGE_INTEGER& a, const LARGE_INTEGER& b) {
+  LARGE_INTEGER f;
+  QueryPerformanceFrequency(&f);
+  return (double)(b.QuadPart - a.QuadPart) / (double)f.QuadPart;
+}
+
 struct RunResult {
   double wall = 0;
   double cpu = 0;
   bool ok = false;
 };
 
-// The program over all clips; its own CPU time.
+// The program over all clips.
 RunResult RunProgram(const std::wstring& program, const std::wstring& list) {
   RunResult r;
   const std::wstring cmd = L"\"" + program + L"Halberon.exe\" -list_to_conv=\"" + list +
                            L"\" -skip_ready_to_conv -additionalprofile=\"" + kSuffix + L"\"";
-  LARGE_INTEGER f, a, b;
-  QueryPerformanceFrequency(&f);
+  LARGE_INTEGER a, b;
   QueryPerformanceCounter(&a);
   HANDLE p = Start(cmd);
   if (!p) return r;
@@ -72,15 +93,14 @@ RunResult RunProgram(const std::wstring& program, const std::wstring& list) {
   QueryPerformanceCounter(&b);
   r.cpu = ProcessCpuSeconds(p);
   CloseHandle(p);
-  r.wall = (double)(b.QuadPart - a.QuadPart) / (double)f.QuadPart;
+  r.wall = Seconds(a, b);
   return r;
 }
 
-// The same ffmpeg command lines, n at a time; the children's CPU time.
+// The same ffmpeg command lines, n at a time.
 RunResult RunDirect(const std::vector<std::wstring>& commands, int n) {
   RunResult r;
-  LARGE_INTEGER f, a, b;
-  QueryPerformanceFrequency(&f);
+  LARGE_INTEGER a, b;
   QueryPerformanceCounter(&a);
   std::vector<HANDLE> running;
   size_t next = 0;
@@ -102,7 +122,7 @@ RunResult RunDirect(const std::vector<std::wstring>& commands, int n) {
     running.erase(running.begin() + (w - WAIT_OBJECT_0));
   }
   QueryPerformanceCounter(&b);
-  r.wall = (double)(b.QuadPart - a.QuadPart) / (double)f.QuadPart;
+  r.wall = Seconds(a, b);
   return r;
 }
 
@@ -111,13 +131,35 @@ bool Place(const std::wstring& from, const std::wstring& to) {
          CopyFileW(from.c_str(), to.c_str(), FALSE);
 }
 
-}  // namespace
+int CountFiles(const std::wstring& pattern) {
+  int n = 0;
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW(pattern.c_str(), &fd);
+  if (h != INVALID_HANDLE_VALUE) {
+    do ++n; while (FindNextFileW(h, &fd));
+    FindClose(h);
+  }
+  return n;
+}
 
-int wmain() {
-  trvtest::ScratchDir root(L"trvbench");
-  const std::wstring program = root / L"prog\\";
-  const std::wstring input = root / L"in\\";
-  for (const std::wstring& d : {program, input, program + L"encoder\\",
+std::wstring ClipPath(const std::wstring& root, int i) {
+  return root + L"in\\clip" + std::to_wstring(i) + L".mkv";
+}
+
+// The encoder entry's settings and the effect chain of a run with that many slots.
+XString EncoderSettings() {
+  return XString((std::wstring(L" -cli_cmd=\"") + kCliCmd + L"\"").c_str());
+}
+
+XString EffectChain(int slots) {
+  XKeyedStrings effects;
+  effects.Add(L"Multi-CPU Force", XString::FromFormat(L" -selection=\"%d\"", slots - 1).GetText());
+  return BuildDspEffectChain(effects);
+}
+
+int Prepare(const std::wstring& root) {
+  const std::wstring program = root + L"prog\\";
+  for (const std::wstring& d : {root, program, root + L"in\\", program + L"encoder\\",
                                 program + L"encoder\\" + kEntry + L"\\"})
     CreateDirectoryW(d.c_str(), nullptr);
   if (!Place(trvtest::BinDir() + L"Halberon.exe", program + L"Halberon.exe") ||
@@ -128,68 +170,100 @@ int wmain() {
   }
   trvtest::WriteBytes(program + L"encoder\\" + kEntry + L"\\encoder.txt",
                       "[codec]\r\n.mp4\r\nffmpeg.exe\r\n");
-
-  XStringList lines;
-  std::vector<std::wstring> clips;
   for (int i = 0; i < kClips; ++i) {
-    const std::wstring clip = input + L"clip" + std::to_wstring(i) + L".mkv";
-    if (!trvtest::MakeClip(clip, 10.0, L"-s 960x540")) {
+    const std::wstring clip = ClipPath(root, i);
+    const std::wstring cmd = L"\"" + program + L"ffmpeg.exe\" -hide_banner -loglevel error -y -f lavfi -i " +
+                             kClipSource + L" -t 10 -pix_fmt yuv420p " + kClipCodec + L" \"" + clip + L"\"";
+    if (trvtest::RunAndWait(cmd) != 0 || !trvtest::FileExists(clip)) {
       fwprintf(stderr, L"cannot make %ls\n", clip.c_str());
       return 2;
     }
-    clips.push_back(clip);
-    lines.Add(clip.c_str());
   }
 
-  profileSuffix = kSuffix;
+  // The user's own choice is kept and put back by cleanup.
   const uint32_t skipFinished = RegReadDword(L"WkvSkipedFinish", HKEY_CURRENT_USER, kProductKey);
+  if (!trvtest::FileExists(root + kSavedSkipFile))
+    trvtest::WriteBytes(root + kSavedSkipFile, std::to_string(skipFinished));
   RegWriteDword(1, L"WkvSkipedFinish", HKEY_CURRENT_USER, kProductKey);
+  profileSuffix = kSuffix;
   RegWriteString(kEntry, LastCodecValueName().GetText(), HKEY_CURRENT_USER, kProductKey);
-  const std::wstring settings = std::wstring(L" -cli_cmd=\"") + kCliCmd + L"\"";
-  WriteCodecString(kEntry, kCodecEncoderSettings, settings.c_str());
+  WriteCodecString(kEntry, kCodecEncoderSettings, EncoderSettings().GetText());
+  return 0;
+}
 
-  int status = 0;
-  for (int slots : {2, 4}) {
-    const std::wstring out = root / (L"out" + std::to_wstring(slots) + L"\\");
-    const std::wstring direct = root / (L"direct" + std::to_wstring(slots) + L"\\");
-    CreateDirectoryW(out.c_str(), nullptr);
-    CreateDirectoryW(direct.c_str(), nullptr);
-
-    XKeyedStrings effects;
-    effects.Add(L"Multi-CPU Force", XString::FromFormat(L" -selection=\"%d\"", slots - 1).GetText());
-    WriteOutputSettings(kEntry, XString((out + L"{_._}[origfilename]").c_str()), BuildDspEffectChain(effects));
-
-    const std::wstring list = root / L"files.lst";
-    WritePathListFile(XString(list.c_str()), lines);
-    const RunResult prog = RunProgram(program, list);
-
-    std::vector<std::wstring> commands;
-    for (int i = 0; i < kClips; ++i) {
-      const std::wstring name = L"clip" + std::to_wstring(i);
-      commands.push_back(L"\"" + program + L"ffmpeg.exe\" -i \"" + clips[i] + L"\" " + kCliCmd +
-                         L" -y -ignore_unknown -hide_banner -progress \"" + direct + name +
-                         L".progress\" -loglevel 16 \"" + direct + name + L".mp4\"");
-    }
-    const RunResult raw = RunDirect(commands, slots);
-
-    int outputs = 0;
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((out + L"*.mp4").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-      do ++outputs; while (FindNextFileW(h, &fd));
-      FindClose(h);
-    }
-    const double ratio = raw.wall > 0 ? prog.wall / raw.wall : 0;
-    const double share = raw.cpu > 0 ? 100.0 * prog.cpu / raw.cpu : 0;
-    wprintf(L"%d encoders: program %.2f s, direct %.2f s, wall-time ratio %.3f (goal <= 1.05); "
-            L"program CPU %.2f s = %.2f%% of the children's %.2f s (goal <= 2%%); outputs %d/%d\n",
-            slots, prog.wall, raw.wall, ratio, prog.cpu, share, raw.cpu, outputs, kClips);
-    if (!prog.ok || !raw.ok || outputs != kClips) status = 1;
-  }
-
-  RegWriteDword(skipFinished, L"WkvSkipedFinish", HKEY_CURRENT_USER, kProductKey);
+int Cleanup(const std::wstring& root) {
+  const std::string saved = trvtest::ReadBytes(root + kSavedSkipFile);
+  RegWriteDword(saved.empty() ? 0 : (uint32_t)std::stoul(saved), L"WkvSkipedFinish",
+                HKEY_CURRENT_USER, kProductKey);
+  profileSuffix = kSuffix;
   RegDeleteKeyValueW(HKEY_CURRENT_USER, kProductKey, LastCodecValueName().GetText());
   DeleteKeyTree(HKEY_CURRENT_USER, L"Software\\Morvane\\TrevaloVideo\\WkvCodec", kEntry);
   profileSuffix = L"";
-  return status;
+  trvtest::DeleteTree(root);
+  return 0;
+}
+
+void PrintResult(const RunResult& r, int outputs) {
+  wprintf(L"wall %.3f ok %d outputs %d wincpu %.3f\n", r.wall, r.ok ? 1 : 0, outputs, r.cpu);
+}
+
+int Program(const std::wstring& root, int slots) {
+  const std::wstring out = root + L"out" + std::to_wstring(slots) + L"\\";
+  trvtest::DeleteTree(out);
+  CreateDirectoryW(out.c_str(), nullptr);
+  profileSuffix = kSuffix;
+  WriteOutputSettings(kEntry, XString((out + L"{_._}[origfilename]").c_str()), EffectChain(slots));
+  XStringList lines;
+  for (int i = 0; i < kClips; ++i) lines.Add(ClipPath(root, i).c_str());
+  const std::wstring list = root + L"files.lst";
+  WritePathListFile(XString(list.c_str()), lines);
+  profileSuffix = L"";
+
+  const RunResult r = RunProgram(root + L"prog\\", list);
+  const int outputs = CountFiles(out + L"*.mp4");
+  PrintResult(r, outputs);
+  return r.ok && outputs == kClips ? 0 : 1;
+}
+
+int Direct(const std::wstring& root, int slots) {
+  const std::wstring direct = root + L"direct" + std::to_wstring(slots) + L"\\";
+  trvtest::DeleteTree(direct);
+  CreateDirectoryW(direct.c_str(), nullptr);
+  // The options as the program's slot and runner build them for the same job.
+  const XString options = RewriteFilterOptions(
+      BuildJobOptions(EffectChain(slots), EncoderSettings(), GetProcessorCount()));
+  std::vector<std::wstring> commands;
+  for (int i = 0; i < kClips; ++i) {
+    const std::wstring name = L"clip" + std::to_wstring(i);
+    commands.push_back(FormatFfmpegCommandLine(
+                           XString((root + L"prog\\").c_str()), XString(L"ffmpeg.exe"),
+                           XString(ClipPath(root, i).c_str()), options,
+                           XString((direct + name + L".progress").c_str()),
+                           XString((direct + name + L".mp4").c_str()))
+                           .GetText());
+  }
+  const RunResult r = RunDirect(commands, slots);
+  const int outputs = CountFiles(direct + L"*.mp4");
+  PrintResult(r, outputs);
+  return r.ok && outputs == kClips ? 0 : 1;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 3) {
+    fwprintf(stderr, L"usage: convert_bench prepare|program|direct|cleanup ROOT [SLOTS]\n");
+    return 2;
+  }
+  const std::wstring step = argv[1];
+  std::wstring root = argv[2];
+  for (auto& c : root) if (c == L'/') c = L'\\';
+  if (root.back() != L'\\') root += L'\\';
+  const int slots = argc > 3 ? _wtoi(argv[3]) : 2;
+  if (step == L"prepare") return Prepare(root);
+  if (step == L"cleanup") return Cleanup(root);
+  if (slots < 1 || slots > 8) return 2;
+  if (step == L"program") return Program(root, slots);
+  if (step == L"direct") return Direct(root, slots);
+  return 2;
 }
