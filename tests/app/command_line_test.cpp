@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "DialogThread.h"
+
 #include "CodecDiscovery.h"
 #include "CommandLine.h"
 #include "Formatting.h"
@@ -499,82 +501,10 @@ TEST_F(CommandLineTest, FileCountCountsOnlyFilesToConvert) {
 
 // ---- Open dialog ----
 
-const UINT kDialogIdFileNameCombo = 0x47C;
-const UINT kDialogIdFileNameEdit = 0x480;
-const UINT kDialogIdFileTypes = 0x470;
-
-// A modal dialog call on a thread of its own, with COM started there.
-class DialogThread {
- public:
-  explicit DialogThread(std::function<void()> call) : state_(std::make_shared<State>()) {
-    state_->call = std::move(call);
-    state_->started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    auto* arg = new std::shared_ptr<State>(state_);
-    thread_ = CreateThread(nullptr, 0, &DialogThread::Run, arg, 0, nullptr);
-    WaitForSingleObject(state_->started, 10000);
-  }
-  ~DialogThread() {
-    if (!Finish(20000)) ADD_FAILURE() << "the dialog thread did not end";
-    if (thread_) CloseHandle(thread_);
-  }
-  HWND WaitForDialog(DWORD timeoutMs = 30000) {
-    DWORD t0 = GetTickCount();
-    for (;;) {
-      HWND found = nullptr;
-      EnumThreadWindows(state_->threadId, FindDialogProc, reinterpret_cast<LPARAM>(&found));
-      if (found) {
-        Sleep(150);
-        return found;
-      }
-      if (GetTickCount() - t0 > timeoutMs || WaitForSingleObject(thread_, 0) == WAIT_OBJECT_0)
-        return nullptr;
-      Sleep(20);
-    }
-  }
-  bool Finish(DWORD timeoutMs) {
-    if (!thread_) return true;
-    if (WaitForSingleObject(thread_, timeoutMs) == WAIT_OBJECT_0) return true;
-    for (int i = 0; i < 50; ++i) {
-      EnumThreadWindows(state_->threadId, CloseWindowProc, 0);
-      if (WaitForSingleObject(thread_, 100) == WAIT_OBJECT_0) return false;
-    }
-    return false;
-  }
-
- private:
-  struct State {
-    std::function<void()> call;
-    HANDLE started = nullptr;
-    DWORD threadId = 0;
-    ~State() { CloseHandle(started); }
-  };
-  static DWORD WINAPI Run(void* p) {
-    std::shared_ptr<State> state = *static_cast<std::shared_ptr<State>*>(p);
-    delete static_cast<std::shared_ptr<State>*>(p);
-    state->threadId = GetCurrentThreadId();
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    SetEvent(state->started);
-    state->call();
-    CoUninitialize();
-    return 0;
-  }
-  static BOOL CALLBACK CloseWindowProc(HWND w, LPARAM) {
-    PostMessageW(w, WM_COMMAND, IDCANCEL, 0);
-    PostMessageW(w, WM_CLOSE, 0, 0);
-    return TRUE;
-  }
-  static BOOL CALLBACK FindDialogProc(HWND w, LPARAM p) {
-    wchar_t cls[32];
-    GetClassNameW(w, cls, 32);
-    if (wcscmp(cls, L"#32770") == 0 && IsWindowVisible(w)) {
-      *reinterpret_cast<HWND*>(p) = w;
-      return FALSE;
-    }
-    return TRUE;
-  }
-  std::shared_ptr<State> state_;
-  HANDLE thread_ = nullptr;
-};
+using trvtest::DialogThread;
+using trvtest::kDialogIdFileNameCombo;
+using trvtest::kDialogIdFileNameEdit;
+using trvtest::kDialogIdFileTypes;
 
 std::wstring WindowText(HWND w) {
   wchar_t buf[512] = {0};
