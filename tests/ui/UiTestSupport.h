@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "DrawList.h"
+
 #define IDD_TEST_FORM 100
 #define IDD_TEST_FORM2 101
 #define IDC_TEST_EDIT 1001
@@ -130,6 +132,18 @@ inline std::string Hex(COLORREF c) {
   char b[16];
   snprintf(b, sizeof b, "%06lX", (unsigned long)c);
   return b;
+}
+
+// A filled rectangle element of a draw list.
+inline DrawListFillElement Fill(int32_t l, int32_t t, int32_t r, int32_t b, COLORREF c = 0, uint32_t mask = 0) {
+  DrawListFillElement e;
+  e.left = l;
+  e.top = t;
+  e.right = r;
+  e.bottom = b;
+  e.colour = c;
+  e.stateMask = mask;
+  return e;
 }
 
 }  // namespace uitest

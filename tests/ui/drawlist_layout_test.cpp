@@ -11,16 +11,7 @@
 
 namespace {
 
-DrawListFillElement Fill(int32_t l, int32_t t, int32_t r, int32_t b, COLORREF c = 0, uint32_t mask = 0) {
-  DrawListFillElement e;
-  e.left = l;
-  e.top = t;
-  e.right = r;
-  e.bottom = b;
-  e.colour = c;
-  e.stateMask = mask;
-  return e;
-}
+using uitest::Fill;
 
 SIZE Measure(DrawList& d) {
   SIZE s = {-1, -1};

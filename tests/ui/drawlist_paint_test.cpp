@@ -14,16 +14,7 @@ namespace {
 using uitest::Dib;
 using uitest::Hex;
 
-DrawListFillElement Fill(int32_t l, int32_t t, int32_t r, int32_t b, COLORREF c, uint32_t mask = 0) {
-  DrawListFillElement e;
-  e.left = l;
-  e.top = t;
-  e.right = r;
-  e.bottom = b;
-  e.colour = c;
-  e.stateMask = mask;
-  return e;
-}
+using uitest::Fill;
 
 DrawListTextElement Text(const wchar_t* s, int32_t x, int32_t y, COLORREF c) {
   DrawListTextElement t;
