@@ -7,6 +7,7 @@
 
 #include "CodecDiscovery.h"
 #include "Examine.h"
+#include "Finishing.h"
 #include "Formatting.h"
 #include "Naming.h"
 #include "OptionString.h"
@@ -14,12 +15,14 @@
 #include "Registry.h"
 #include "Icons.h"
 #include "MultiCpuForce.h"
+#include "OverwriteCheck.h"
 #include "XFile.h"
 #include "resource.h"
 
 XString CurrentCodecName;
 uint32_t TaskbarButtonCreatedMessage = 0;
 uint8_t TimerBusy = 0;
+int32_t BannerPercent = -1;
 
 namespace {
 
@@ -122,8 +125,13 @@ frmConverting::~frmConverting() {
   // A pause must not keep the pre-scan waiting through its stop.
   prescan.pause = 0;
   prescanThread.Stop();
+  // A window still open from "View Current Error & Information Logs" reads
+  // the lists: it goes before them.
+  errorsInfo.Destroy();
   infoResults.Clear();
   errorResults.Clear();
+  if (optionsMenu) DestroyMenu(optionsMenu);
+  optionsMenu = nullptr;
   effectIcons.Clear();
   if (encoderIcon) DestroyIcon(encoderIcon);
   encoderIcon = nullptr;
@@ -148,7 +156,7 @@ void frmConverting::OnInit() {
   for (int64_t i = 0; i < sourceFiles->GetCount(); ++i)
     if (sourceFiles->GetAt(i)->skip == 0) ++jobCount;
   nextJob = 0;
-  taskbarList = nullptr;
+  taskbarList.Release();
   dragging = 0;
   backgroundBrush.Create(RGB(255, 255, 255), nullptr);
 
@@ -169,7 +177,7 @@ void frmConverting::OnInit() {
 
   afterConversionAction = 0;
   priority = RegReadDword(L"WkvPriority", nullptr, nullptr);
-  skipFinishedMessage = RegReadDword(L"WkvSkipedFinish", nullptr, nullptr);
+  skipFinishedMessage = ReadSkipFinishedMessage();
 
   {
     IconHolder icon;
@@ -214,17 +222,7 @@ void frmConverting::OnInit() {
   }
   LayoutEncoderRows();
 
-  const int32_t x = (int32_t)RegReadDword(L"Wkv-X", nullptr, nullptr);
-  const int32_t y = (int32_t)RegReadDword(L"Wkv-Y", nullptr, nullptr);
-  bool placed = false;
-  if (x != 0 && y != 0 && x < GetSystemMetrics(SM_CXSCREEN) && y < GetSystemMetrics(SM_CYSCREEN)) {
-    POINT centre = {x + GetWidth() / 2, y + GetHeight() / 2};
-    if (MonitorFromPoint(centre, MONITOR_DEFAULTTONULL)) {
-      SetPos(x, y, XWND_KEEP, XWND_KEEP);
-      placed = true;
-    }
-  }
-  if (!placed) CenterOnDesktop();
+  if (!MoveToStoredPosition(hwnd)) CenterOnDesktop();
 
   {
     XWindowDC dc(hwnd);
@@ -255,8 +253,7 @@ void frmConverting::OnInit() {
 }
 
 void frmConverting::OnDestroy() {
-  if (taskbarList) taskbarList->Release();
-  taskbarList = nullptr;
+  taskbarList.Release();
   SetThreadExecutionState(ES_CONTINUOUS);
 }
 
@@ -269,12 +266,9 @@ LRESULT frmConverting::OnCtlColorStatic() { return (LRESULT)backgroundBrush.brus
 LRESULT frmConverting::OnCtlColorDialog() { return (LRESULT)backgroundBrush.brush; }
 
 LRESULT frmConverting::OnMessage(HWND, UINT message, WPARAM, LPARAM, uint32_t*) {
-  if (TaskbarButtonCreatedMessage != 0 && message == TaskbarButtonCreatedMessage && !taskbarList) {
-    void* made = nullptr;
-    if (SUCCEEDED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER,
-                                   IID_ITaskbarList3, &made)))
-      taskbarList = static_cast<ITaskbarList3*>(made);
-  }
+  // Not claimed: the default handling of the message goes on.
+  if (TaskbarButtonCreatedMessage != 0 && message == TaskbarButtonCreatedMessage)
+    taskbarList.Create();
   return 0;
 }
 
@@ -444,48 +438,111 @@ void frmConverting::CollectSlotResults() {
 void frmConverting::OnClose() {
   if (state == kStateFinished)
     CloseConversionWindow();
-  else if (state != kStateCancelling)
-    StartCancelling();
+  else
+    ConfirmCancel();
+}
+
+bool frmConverting::IsPaused() {
+  return SendDlgItemMessageW(hwnd, IDC_CONV_PAUSE, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void frmConverting::ConfirmCancel() {
+  // The box pumps messages: the timer goes on and the run may end meanwhile.
+  const int answer = MessageBoxW(hwnd, L"Cancel Conversion?", L"Trevalo Halberon",
+                                 MB_YESNO | MB_ICONQUESTION);
+  if (answer == IDYES && state != kStateFinished) StartCancelling();
 }
 
 void frmConverting::OnCommand(int id, HWND, int code) {
+  if (id >= IDM_ENCODER_COUNT_BASE + 1 && id <= IDM_ENCODER_COUNT_BASE + maxEncoders) {
+    // The next tick shows the added rows; dispatch uses the new number.
+    wantedEncoders = id - IDM_ENCODER_COUNT_BASE;
+    return;
+  }
+  const int32_t action = AfterConversionActionForCommand(id);
+  if (action >= 0) {
+    afterConversionAction = (uint32_t)action;
+    CheckAfterConversionItems();
+    return;
+  }
   switch (id) {
-    case IDCANCEL:  // Esc
+    case IDCANCEL:  // Esc closes only a finished run.
       if (state == kStateFinished) CloseConversionWindow();
+      break;
+    case IDC_CONV_OPTIONS: {
+      if (code != BN_CLICKED) break;
+      BuildOptionsMenu();
+      HMENU popup = OptionsPopup();
+      HWND button = GetDlgItem(IDC_CONV_OPTIONS);
+      if (!popup || !button) break;
+      RECT r;
+      GetWindowRect(button, &r);
+      TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, r.left,
+                     r.top + DialogUnits(hwnd, 0, 14).y, 0, hwnd, nullptr);
+      break;
+    }
+    case IDC_CONV_PAUSE:
+      if (code != BN_CLICKED) break;
+      if (IsPaused()) {
+        pauseStartTick = GetTickCount();
+        taskbarList.SetState(hwnd, TBPF_PAUSED);
+      } else {
+        const uint32_t pausedFor = GetTickCount() - pauseStartTick;
+        // Elapsed time counts converting only.
+        if (state == kStateConverting) startTick += pausedFor;
+        ReleasePrescanPause();
+        taskbarList.SetState(hwnd, TBPF_NORMAL);
+      }
       break;
     case IDC_CONV_CANCEL:
       if (code != BN_CLICKED) break;
-      if (state == kStateFinished)
-        CloseConversionWindow();
-      else if (state != kStateCancelling)
-        StartCancelling();
+      OnClose();
       break;
-    case IDC_CONV_PAUSE:
-      if (code != BN_CLICKED) break;
-      if (SendDlgItemMessageW(hwnd, IDC_CONV_PAUSE, BM_GETCHECK, 0, 0) == BST_CHECKED) {
-        pauseStartTick = GetTickCount();
-      } else {
-        startTick += GetTickCount() - pauseStartTick;
-        ReleasePrescanPause();
-      }
+    case IDM_PRIORITY_ABOVE_NORMAL: priority = 1; SavePriority(); break;
+    case IDM_PRIORITY_NORMAL: priority = 0; SavePriority(); break;
+    case IDM_PRIORITY_BELOW_NORMAL: priority = 2; SavePriority(); break;
+    case IDM_PRIORITY_IDLE: priority = 3; SavePriority(); break;
+    case IDM_SKIP_FINISHED:
+      skipFinishedMessage = ToggleSkipFinishedMessage(skipFinishedMessage);
+      if (HMENU popup = OptionsPopup())
+        CheckMenuItem(popup, IDM_SKIP_FINISHED,
+                      MF_BYCOMMAND | (skipFinishedMessage ? MF_CHECKED : MF_UNCHECKED));
       break;
-    case IDC_CONV_OPTIONS:
+    case IDM_VIEW_LOGS:
+      // Modeless: the run goes on while the user reads.
+      errorsInfo.Show(&errorResults, &infoResults, false, hwnd, false);
       break;
+    case IDM_DISPLAY_ERRORS: {
+      HMENU popup = OptionsPopup();
+      const bool was =
+          popup && (GetMenuState(popup, IDM_DISPLAY_ERRORS, MF_BYCOMMAND) & MF_CHECKED) != 0;
+      RegWriteDword(was ? 1 : 0, L"Wkv-NoDisplayError", nullptr, nullptr);
+      if (popup)
+        CheckMenuItem(popup, IDM_DISPLAY_ERRORS, MF_BYCOMMAND | (was ? MF_UNCHECKED : MF_CHECKED));
+      break;
+    }
+    case IDM_DISPLAY_INFO: {
+      HMENU popup = OptionsPopup();
+      const bool was =
+          popup && (GetMenuState(popup, IDM_DISPLAY_INFO, MF_BYCOMMAND) & MF_CHECKED) != 0;
+      RegWriteDword(was ? 0 : 1, L"Wkv-DisplayInfo", nullptr, nullptr);
+      if (popup)
+        CheckMenuItem(popup, IDM_DISPLAY_INFO, MF_BYCOMMAND | (was ? MF_UNCHECKED : MF_CHECKED));
+      break;
+    }
     default:
       break;
   }
 }
 
 // ---- Outputs, conditional rules and the encoder count ----
-// The conditional-encoding rules, the check of existing outputs with the
-// overwrite window (ConfirmExistingOutputs over `jobs`, owned by this
-// window) and the "Multi-CPU Force" effect plug in here. Until they do,
-// every job converts to its built name, the slot replaces an existing output
-// in one step, and the default count stands.
+// Existing outputs, and outputs two jobs of the run would share, are shown
+// in the overwrite window before anything converts. The conditional-encoding
+// rules are not applied yet: no rule asks for media information.
 
 bool frmConverting::PrepareOutputsAndOverwrite() {
   BuildJobDestinations(*sourceFiles, jobs);
-  return true;
+  return ConfirmExistingOutputs(jobs, hwnd);
 }
 
 void frmConverting::ReadMultiCpuForce(int32_t& count) {
@@ -495,29 +552,109 @@ void frmConverting::ReadMultiCpuForce(int32_t& count) {
 bool frmConverting::ConditionalRulesNeedMediaInfo() { return false; }
 
 // ---- Progress, commands and finishing ----
-// Plain forms: the speed and remaining-time texts, the Options menu, the
-// cancel confirmation and the errors window come with the progress, command
-// and errors-window code.
+// The Options menu is a plain menu with the system's check marks.
 
 void frmConverting::UpdateConversionProgress() {
+  // Jobs that have just ended move into the finished totals first, so that
+  // none is counted both as finished and as running.
   CollectSlotResults();
-  if (totalWork > 0) {
-    int64_t p = workDone * 10000 / totalWork;
-    if (p > 10000) p = 10000;
-    if (p > overallProgress) {
-      overallProgress = (int32_t)p;
-      InvalidateOverallBar();
-    }
+  SlotProgress running[kEncoderSlotCount];
+  const int32_t count = ReadSlotsProgress(slots, running, kEncoderSlotCount);
+
+  ProgressInput in;
+  in.currentFileNumber = currentFileNumber;
+  in.jobCount = jobCount;
+  in.rowsInUse = rowsInUse;
+  in.codecName = codecName.GetText();
+  in.firstSlotStatus = slots.GetCount() > 0 ? slots.GetAt(0)->shownStatus.GetText() : L"";
+  in.workDone = TotalWorkDone(workDone, running, count);
+  in.totalWork = totalWork;
+  in.mediaTimeDone = TotalMediaTimeDone(mediaTimeDone, running, count);
+  in.fps = SumSlotFps(slots);
+  in.startTick = startTick;
+  in.nowTick = GetTickCount();
+  in.overallProgress = overallProgress;
+  ProgressView v;
+  ComputeProgressView(in, v);
+
+  if (!(v.fileLine == shownFileLine)) {
+    SetControlText(IDC_CONV_TITLE, shownFileLine, v.fileLine);
+    FitTitleLine();
   }
-  XString line(L"Converting File ");
-  int32_t shown = currentFileNumber > jobCount ? jobCount : currentFileNumber;
-  line += FormatGroupedNumber((int64_t)shown);
-  line += L" of ";
-  line += FormatGroupedNumber((int64_t)jobCount);
-  SetControlText(IDC_CONV_STATUS, shownStatusLine, line);
+  if (!v.statusLine.IsEmpty()) SetControlText(IDC_CONV_STATUS, shownStatusLine, v.statusLine);
+
+  if (v.overallProgress > overallProgress) overallProgress = v.overallProgress;
+  InvalidateOverallBar();
+  taskbarList.ShowProgress(hwnd, overallProgress, errorResults.GetCount() > 0);
+
+  if (!(v.windowTitle == shownTitle)) {
+    shownTitle = v.windowTitle;
+    SetWindowTextW(hwnd, shownTitle.GetText());
+    RenderHeaderBanner();
+    RECT client;
+    GetClientRect(hwnd, &client);
+    // The banner stands 4 pixels below the top: its whole band goes.
+    client.bottom =
+        (bannerImage.Height() > 0 ? bannerImage.Height() : DialogUnits(hwnd, 0, 16).y + 1) + 4;
+    InvalidateRect(hwnd, &client, TRUE);
+  }
+
+  if (!(v.elapsed == shownElapsed) || shownElapsed.IsEmpty()) {
+    shownElapsed = v.elapsed;
+    SetDlgItemTextW(hwnd, IDC_CONV_ELAPSED, v.elapsed.GetText());
+  }
+  if (v.estimatesDue) {
+    if (v.remainingKnown) SetControlText(IDC_CONV_REMAINING, shownRemaining, v.remaining);
+    SetControlText(IDC_CONV_SPEED, shownSpeed, v.speed);
+  }
 }
 
-void frmConverting::BuildOptionsMenu() {}
+void frmConverting::BuildOptionsMenu() {
+  if (optionsMenu) DestroyMenu(optionsMenu);
+  optionsMenu = LoadMenuW(Module(), MAKEINTRESOURCEW(IDM_CONV_OPTIONS));
+  HMENU popup = OptionsPopup();
+  if (!popup) return;
+  CheckMenuItem(popup, IDM_SKIP_FINISHED,
+                MF_BYCOMMAND | (skipFinishedMessage ? MF_CHECKED : MF_UNCHECKED));
+  CheckAfterConversionItems();
+  SavePriority();
+  CheckMenuItem(popup, IDM_DISPLAY_INFO,
+                MF_BYCOMMAND | (InformationLogWanted() ? MF_CHECKED : MF_UNCHECKED));
+  CheckMenuItem(popup, IDM_DISPLAY_ERRORS,
+                MF_BYCOMMAND | (ErrorLogWanted() ? MF_CHECKED : MF_UNCHECKED));
+  const bool anyRecord = errorResults.GetCount() > 0 || infoResults.GetCount() > 0;
+  EnableMenuItem(popup, IDM_VIEW_LOGS, MF_BYCOMMAND | (anyRecord ? MF_ENABLED : MF_GRAYED));
+  for (int32_t k = 1; k <= maxEncoders; ++k) {
+    wchar_t text[64];
+    wsprintfW(text, L"Using %d %s", k, k == 1 ? L"Encoder" : L"Encoders");
+    const UINT flags = MF_BYCOMMAND | MF_STRING | (k == wantedEncoders ? MF_CHECKED : 0);
+    InsertMenuW(popup, IDM_ENCODER_COUNT_PLACE, flags, IDM_ENCODER_COUNT_BASE + k, text);
+  }
+  DeleteMenu(popup, IDM_ENCODER_COUNT_PLACE, MF_BYCOMMAND);
+}
+
+HMENU frmConverting::OptionsPopup() const {
+  return optionsMenu ? GetSubMenu(optionsMenu, 0) : nullptr;
+}
+
+void frmConverting::CheckAfterConversionItems() {
+  HMENU popup = OptionsPopup();
+  if (!popup) return;
+  for (uint32_t a = kAfterNothing; a <= kAfterRestart; ++a)
+    CheckMenuItem(popup, AfterConversionCommandForAction(a),
+                  MF_BYCOMMAND | (a == afterConversionAction ? MF_CHECKED : MF_UNCHECKED));
+}
+
+void frmConverting::SavePriority() {
+  RegWriteDword(priority, L"WkvPriority", nullptr, nullptr);
+  HMENU popup = OptionsPopup();
+  if (!popup) return;
+  const int ids[4] = {IDM_PRIORITY_NORMAL, IDM_PRIORITY_ABOVE_NORMAL, IDM_PRIORITY_BELOW_NORMAL,
+                      IDM_PRIORITY_IDLE};
+  for (uint32_t p = 0; p < 4; ++p)
+    CheckMenuItem(popup, ids[p], MF_BYCOMMAND | (p == priority ? MF_CHECKED : MF_UNCHECKED));
+}
+
 
 void frmConverting::StartCancelling() {
   if (SendDlgItemMessageW(hwnd, IDC_CONV_PAUSE, BM_GETCHECK, 0, 0) == BST_CHECKED) {
@@ -526,10 +663,10 @@ void frmConverting::StartCancelling() {
   }
   ReleasePrescanPause();
   state = kStateCancelling;
-  SetControlText(IDC_CONV_STATUS, shownStatusLine, XString(L"Cancelling..."));
 }
 
 void frmConverting::CancellingTick() {
+  SetControlText(IDC_CONV_STATUS, shownStatusLine, XString(L"Cancelling Conversion..."));
   if (AnySlotBusy()) return;
   if (finalizeThread.thread && !finalizeThread.HasEnded()) return;
   CollectSlotResults();
@@ -537,17 +674,13 @@ void frmConverting::CancellingTick() {
 }
 
 void frmConverting::FinishConversion(bool secondPass) {
-  XString line(L"Converted ");
-  line += FormatGroupedNumber((int64_t)jobCount);
-  line += jobCount == 1 ? L" File to " : L" Files to ";
-  line += codecName;
-  SetControlText(IDC_CONV_TITLE, shownFileLine, line);
+  SetControlText(IDC_CONV_TITLE, shownFileLine, ConvertedFilesLine(jobCount, codecName.GetText()));
   FitTitleLine();
   overallProgress = 10000;
   InvalidateOverallBar();
 
-  if (!effectChain.IsEmpty() && !secondPass) {
-    SetControlText(IDC_CONV_STATUS, shownStatusLine, XString(L"Finalizing DSP Effects..."));
+  if (FinishNextState(effectChain, secondPass) == kStateFinalizing) {
+    SetControlText(IDC_CONV_STATUS, shownStatusLine, FinalizingStatusText());
     UpdateWindow(hwnd);
     finalizeThread.Start(NoOp, this, 60000);
     state = kStateFinalizing;
@@ -555,51 +688,183 @@ void frmConverting::FinishConversion(bool secondPass) {
   }
 
   state = kStateFinished;
-  shownTitle = L"[Finished] Trevalo Halberon";
+  shownTitle = FinishedWindowTitle();
   SetWindowTextW(hwnd, shownTitle.GetText());
   SetControlText(IDC_CONV_REMAINING, shownRemaining, XString());
   SetControlText(IDC_CONV_ELAPSED, shownElapsed, XString());
   const uint32_t elapsed = GetTickCount() - startTick;
-  XString done(L"Completed in ");
-  done += FormatDuration((int64_t)elapsed / 1000 * 1000, kDurationWords);
-  SetControlText(IDC_CONV_STATUS, shownStatusLine, done);
+  SetControlText(IDC_CONV_STATUS, shownStatusLine, CompletedInText(elapsed));
   for (int64_t i = 0; i < slots.GetCount(); ++i) slots.GetAt(i)->ClearStatus();
+  SetControlText(IDC_CONV_SPEED, shownSpeed,
+                 FormatSpeedText((double)mediaTimeDone, (double)elapsed, SumSlotFps(slots)));
   SetDlgItemTextW(hwnd, IDC_CONV_CANCEL, L"Finish");
   SendDlgItemMessageW(hwnd, IDC_CONV_PAUSE, BM_SETCHECK, BST_UNCHECKED, 0);
   EnableWindow(GetDlgItem(IDC_CONV_PAUSE), FALSE);
+  taskbarList.ShowProgress(hwnd, overallProgress, errorResults.GetCount() > 0);
 
-  if (skipFinishedMessage != 0 || errorResults.GetCount() > 0) CloseConversionWindow();
+  if (CloseAtOnceWhenFinished(skipFinishedMessage, errorResults.GetCount())) CloseConversionWindow();
 }
 
 void frmConverting::CloseConversionWindow() {
-  if (!IsZoomed(hwnd) && !IsIconic(hwnd)) {
-    RECT r = GetRect();
-    RegWriteDword((uint32_t)r.left, L"Wkv-X", nullptr, nullptr);
-    RegWriteDword((uint32_t)r.top, L"Wkv-Y", nullptr, nullptr);
-  }
-  // The after-conversion actions (turn off, hibernate, ...) plug in here.
-  if (RegReadDword(L"Wkv-DisplayInfo", nullptr, nullptr) == 0) infoResults.Clear();
-  if (RegReadDword(L"Wkv-NoDisplayError", nullptr, nullptr) != 0) errorResults.Clear();
-  if (errorResults.GetCount() > 0 || infoResults.GetCount() > 0) ShowErrorsAndInformation();
+  if (closing_) return;
+  closing_ = true;
+  // Position, the after-conversion action (requested before anything is
+  // shown) and the dropping of the records the user does not want to see.
+  if (RunClosingSteps(hwnd, afterConversionAction, errorResults, infoResults))
+    errorsInfo.Show(&errorResults, &infoResults, true, hwnd, true);
   EndDialog(0);
 }
 
-void frmConverting::ShowErrorsAndInformation() {
-  // The errors and information window plugs in here; the records stay in
-  // errorResults and infoResults until the window goes.
+// ---- Drawing ----
+// The banner (without its tab image and its close and help buttons), the
+// frame, the bars, the effect strip, the title fitting, the height that
+// follows the rows, and dragging by the top band.
+
+namespace {
+
+constexpr COLORREF kBannerColour = 0xF6F6F6;
+constexpr COLORREF kOuterFrameColour = 0x808080;
+constexpr COLORREF kInactiveFrameColour = 0xC8C8C8;
+constexpr COLORREF kBarOutlineColour = 0xB4B4B4;
+constexpr COLORREF kBarBackgroundColour = 0xF0F0F0;
+constexpr COLORREF kBarFillColour = 0x787878;
+
+// "Tahoma" at a height given at 96 DPI.
+HFONT MakeTahoma(int height96) {
+  return CreateFontW(-ScaleForDpi(height96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                     DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                     DEFAULT_PITCH, L"Tahoma");
 }
 
-// ---- Drawing ----
-// Plain: the dialog's own controls on a white background, the bars, the
-// height that follows the rows, and dragging by the top band. The banner with
-// its buttons, the frame, the title fitting and the effect strip come with
-// the window's full drawing.
+int TextWidth(HDC dc, HFONT font, const XString& text) {
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE size = {};
+  GetTextExtentPoint32W(dc, text.GetText(), (int)wcslen(text.GetText()), &size);
+  SelectObject(dc, old);
+  return size.cx;
+}
 
-void frmConverting::RenderHeaderBanner() {}
+// The banner's program icon: 16 px at 96 DPI, larger on denser screens.
+int BannerIconSize() {
+  const int s = ScaleForDpi(100);
+  return s < 125 ? 16 : s < 150 ? 20 : s < 200 ? 24 : s < 300 ? 32 : 48;
+}
 
-void frmConverting::FitTitleLine() {}
+}  // namespace
 
-void frmConverting::LoadEffectIcons(const XString& chain) { (void)chain; }
+void frmConverting::RenderHeaderBanner() {
+  XMutexLock lock(bannerLock);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  const int32_t percent = overallProgress / 100;
+  if (bannerImage.memDC && bannerImage.Width() == client.right && BannerPercent == percent)
+    return;
+  BannerPercent = percent;
+  bannerImage.Release();
+  const int width = GetWidth() > 0 ? GetWidth() : client.right;
+  const int height = DialogUnits(hwnd, 0, 16).y + 1;
+  XWindowDC windowDc(hwnd);
+  bannerImage.Create(windowDc.dc, width, height);
+  if (!bannerImage.memDC) return;
+  HDC dc = bannerImage.memDC;
+  RECT all = {0, 0, width, height};
+  HBRUSH background = CreateSolidBrush(kBannerColour);
+  FillRect(dc, &all, background);
+  DeleteObject(background);
+
+  const XString text = XString::FromFormat(L"[%2d%%] Trevalo Converting", (int)percent);
+  HFONT font = MakeTahoma(21);
+  const int w = TextWidth(dc, font, text);
+  const int c = client.right / 2;
+  const int textX = c - w / 2;
+  HGDIOBJ old = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(0, 0, 0));
+  TextOutW(dc, textX, 1, text.GetText(), (int)wcslen(text.GetText()));
+  SelectObject(dc, old);
+  DeleteObject(font);
+
+  const int iconSize = BannerIconSize();
+  const POINT units = DialogUnits(hwnd, 1000, 1000);
+  IconHolder icon;
+  icon.LoadResource(IDI_PROGRAM, iconSize, iconSize);
+  if (icon.icon)
+    DrawIconEx(dc, textX - iconSize - 6 * units.x / 1500, 1 + 4 * units.y / 1625, icon.icon,
+               iconSize, iconSize, 0, nullptr, DI_NORMAL);
+}
+
+void frmConverting::OnEraseBackground(HDC dc) {
+  RECT client;
+  GetClientRect(hwnd, &client);
+  int top = 0;
+  {
+    XMutexLock lock(bannerLock);
+    if (bannerImage.memDC) {
+      BitBlt(dc, 0, 4, bannerImage.Width(), bannerImage.Height(), bannerImage.memDC, 0, 0,
+             SRCCOPY);
+      top = bannerImage.Height() + 4;
+    }
+  }
+  RECT below = {0, top, client.right, client.bottom};
+  FillRect(dc, &below, backgroundBrush.brush ? backgroundBrush.brush
+                                             : (HBRUSH)GetStockObject(WHITE_BRUSH));
+  // The frame: one outer line, four inner ones in the activation colour.
+  HBRUSH outer = CreateSolidBrush(kOuterFrameColour);
+  const COLORREF innerColour =
+      GetForegroundWindow() == hwnd ? GetSysColor(COLOR_ACTIVECAPTION) : kInactiveFrameColour;
+  HBRUSH inner = CreateSolidBrush(innerColour);
+  RECT r = client;
+  FrameRect(dc, &r, outer);
+  for (int i = 0; i < 4; ++i) {
+    InflateRect(&r, -1, -1);
+    FrameRect(dc, &r, inner);
+  }
+  DeleteObject(outer);
+  DeleteObject(inner);
+  handled = 1;
+}
+
+void frmConverting::FitTitleLine() {
+  HWND title = GetDlgItem(IDC_CONV_TITLE);
+  if (!title) return;
+  XWindowDC dc(hwnd);
+  HFONT font = MakeTahoma(13);
+  const int w = TextWidth(dc.dc, font, shownFileLine) + 2;
+  DeleteObject(font);
+  const POINT at = DialogUnits(hwnd, 13, 28);
+  if (HWND icon = GetDlgItem(IDC_CONV_ENCODER_ICON))
+    SetWindowPos(icon, nullptr, at.x + 1 + w, at.y - 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(title, nullptr, 0, 0, w, DialogUnits(hwnd, 0, 8).y,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  const POINT left = DialogUnits(hwnd, 10, 28);
+  RECT band = {left.x, left.y - 2, client.right, left.y + 2 + ScaleForDpi(20)};
+  InvalidateRect(hwnd, &band, TRUE);
+}
+
+void frmConverting::LoadEffectIcons(const XString& chain) {
+  effectIcons.Clear();
+  XKeyedStrings effects;
+  ParseOptions(effects, chain.GetText(), 1);
+  XString folder;
+  GetProgramFolder(folder);
+  for (int n = 1;; ++n) {
+    XString value;
+    if (!effects.Get(XString::FromFormat(L"dspeffect%d", n).GetText(), value)) break;
+    value.Replace(kOptQuote, L"\"");
+    const int equals = value.Find(L"=");
+    if (equals <= 1) continue;
+    XString path = folder;
+    path += L"DSPs\\";
+    path += value.Left(equals - 1);
+    path += L".ico";
+    if (!PathExists(path)) continue;
+    IconHolder* icon = effectIcons.AddNew();
+    icon->LoadFile(path.GetText(), ScaleForDpi(16), ScaleForDpi(16));
+  }
+}
 
 void frmConverting::LayoutEncoderRows() {
   // The banner band is 16 dialog units and a pixel high, drawn or not.
@@ -635,9 +900,9 @@ void DrawBar(XMemBitmap& image, HDC target, int x, int y, int64_t per10000) {
   if (!image.memDC || w <= 0 || h <= 0) return;
   if (per10000 < 0) per10000 = 0;
   if (per10000 > 10000) per10000 = 10000;
-  HBRUSH background = CreateSolidBrush(RGB(240, 240, 240));
-  HBRUSH outline = CreateSolidBrush(RGB(160, 160, 160));
-  HBRUSH fill = CreateSolidBrush(RGB(60, 130, 200));
+  HBRUSH background = CreateSolidBrush(kBarBackgroundColour);
+  HBRUSH outline = CreateSolidBrush(kBarOutlineColour);
+  HBRUSH fill = CreateSolidBrush(kBarFillColour);
   RECT all = {0, 0, w, h};
   FillRect(image.memDC, &all, background);
   FrameRect(image.memDC, &all, outline);
@@ -654,13 +919,36 @@ void DrawBar(XMemBitmap& image, HDC target, int x, int y, int64_t per10000) {
 void frmConverting::OnPaint() {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
+  HWND iconControl = GetDlgItem(IDC_CONV_ENCODER_ICON);
+  if (effectIcons.GetCount() > 0 && iconControl) {
+    RECT r;
+    GetWindowRect(iconControl, &r);
+    MapWindowPoints(nullptr, hwnd, (POINT*)&r, 2);
+    HFONT font = MakeTahoma(13);
+    const XString label(effectIcons.GetCount() == 1 ? L"DSP: " : L"DSPs: ");
+    const int textX = r.left + ScaleForDpi(36);
+    HGDIOBJ old = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0, 0, 0));
+    TextOutW(dc, textX, r.top + 2, label.GetText(), (int)wcslen(label.GetText()));
+    SelectObject(dc, old);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    int x = textX + TextWidth(dc, font, label) + 6;
+    DeleteObject(font);
+    for (int64_t i = 0; i < effectIcons.GetCount(); ++i) {
+      if (x > client.right - 50) break;
+      effectIcons.GetAt(i)->Draw(dc, x, r.top);
+      x += ScaleForDpi(24);
+    }
+  }
   const POINT at = DialogUnits(hwnd, 10, 56);
   DrawBar(overallBarImage, dc, at.x, at.y, overallProgress);
   for (int64_t i = 0; i < slots.GetCount(); ++i) {
     EncoderSlot* slot = slots.GetAt(i);
     if (slot->hidden) continue;
-    const int64_t p = slot->busy ? slot->percent.load() : (slot->done ? 100 : 0);
-    DrawBar(rowBarImage, dc, slot->barX, slot->barY, p * 100);
+    DrawBar(rowBarImage, dc, slot->barX, slot->barY,
+            (int64_t)RowBarPercent(slot->busy != 0, slot->done != 0, slot->percent.load()) * 100);
   }
   EndPaint(hwnd, &ps);
 }

@@ -13,8 +13,10 @@
 
 #include "Bitmaps.h"
 #include "ConversionRecords.h"
+#include "ErrorsInfoWindow.h"
 #include "GdiHolders.h"
 #include "JobBuilder.h"
+#include "Progress.h"
 #include "SourceFileRecord.h"
 #include "WorkerThread.h"
 #include "XLists.h"
@@ -31,6 +33,8 @@ extern uint32_t TaskbarButtonCreatedMessage;
 // pumps messages (a message box, a modal window) cannot run the state
 // machine inside itself.
 extern uint8_t TimerBusy;
+// The percentage last drawn into a conversion window's banner; -1 at start.
+extern int32_t BannerPercent;
 
 // The number of slots a conversion window has.
 constexpr int32_t kEncoderSlotCount = 16;
@@ -74,7 +78,7 @@ uint32_t PausablePrescanThread(XEvent* stopEvent, void* prescan);
 
 class frmConverting : public XWindow {
  public:
-  ITaskbarList3* taskbarList = nullptr;
+  TaskbarProgress taskbarList;  // empty until the shell announces the button
   XMemBitmap overallBarImage;  // 322 x 8 dialog units
   XMemBitmap rowBarImage;      // 284 x 6 dialog units, shared by the rows
   // (The banner's button group with its close and help buttons comes with
@@ -106,8 +110,11 @@ class frmConverting : public XWindow {
   XKeyedList<EncoderSlot> slots;
   HICON encoderIcon = nullptr;
   XKeyedList<IconHolder> effectIcons;
+  // Menu 110, loaded afresh before every showing; its first popup is shown.
+  HMENU optionsMenu = nullptr;
   XKeyedList<ConversionResult> errorResults;
   XKeyedList<ConversionResult> infoResults;
+  frmErrorsInfo errorsInfo;
   uint32_t afterConversionAction = 0;
   uint32_t priority = 0;
   uint32_t skipFinishedMessage = 0;
@@ -134,6 +141,7 @@ class frmConverting : public XWindow {
   void OnDestroy() override;
   void OnTimer(UINT_PTR id) override;
   void OnPaint() override;
+  void OnEraseBackground(HDC dc) override;
   void OnMouseDown(int x, int y, UINT message, uint32_t keys) override;
   void OnMouseUp(int x, int y, UINT message, uint32_t keys) override;
   void OnMouseMove(int x, int y, uint32_t keys) override;
@@ -160,6 +168,14 @@ class frmConverting : public XWindow {
   // Progress, commands, finishing and drawing.
   void UpdateConversionProgress();
   void BuildOptionsMenu();
+  // The popup of the Options menu (null before BuildOptionsMenu).
+  HMENU OptionsPopup() const;
+  void CheckAfterConversionItems();
+  // Writes `priority` to "WkvPriority" and marks its item.
+  void SavePriority();
+  bool IsPaused();
+  // Asks "Cancel Conversion?"; Yes starts cancelling.
+  void ConfirmCancel();
   void StartCancelling();
   void CancellingTick();
   void FinishConversion(bool secondPass);
@@ -169,13 +185,15 @@ class frmConverting : public XWindow {
   void LoadEffectIcons(const XString& chain);
   void LayoutEncoderRows();
   void InvalidateOverallBar();
-  // Shows the collected errors and information; returns when the user has
-  // closed them.
-  void ShowErrorsAndInformation();
 
   // Writes a control's text when it differs from what it last showed.
   void SetControlText(int id, XString& shown, const XString& text);
   bool AnySlotBusy();
   // Resumes a pre-scan that a pause holds.
   void ReleasePrescanPause();
+
+ private:
+  // Set while CloseConversionWindow runs: the modal errors window pumps
+  // messages, and a second close must not start the closing steps again.
+  bool closing_ = false;
 };

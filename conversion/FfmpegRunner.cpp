@@ -7,6 +7,7 @@
 #include "CodecDiscovery.h"
 #include "Examine.h"
 #include "Paths.h"
+#include "Progress.h"
 #include "Process.h"
 #include "XFile.h"
 #include "XPipe.h"
@@ -192,7 +193,7 @@ void HandleProgressText(EncodeJob& job, const XString& text) {
     if (line.Left(12) == L"out_time_ms=") {
       int64_t ms = line.From(13).ToInt() / 1000;
       int64_t duration = job.durationMs;
-      if (duration >= 0 && ms >= 0) job.percent = (int32_t)((ms * 100) / (duration ? duration : 1));
+      if (duration >= 0 && ms >= 0) job.percent = JobPercent(ms, duration);
     } else if (line.Left(4) == L"fps=") {
       XMutexLock lock(job.fpsMutex);
       job.fps = line.From(5).ToDouble();

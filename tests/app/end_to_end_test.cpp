@@ -7,7 +7,9 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CodecDiscovery.h"
@@ -117,7 +119,7 @@ class EndToEnd : public ::testing::Test {
   trvtest::ScratchDir root{L"e2e"};
   std::wstring program, input, output, suffix, entry;
   SavedDword skipFinished{L"WkvSkipedFinish"}, positionX{L"Wkv-X"}, positionY{L"Wkv-Y"},
-      debug{L"Debug"};
+      debug{L"Debug"}, noErrorLog{L"Wkv-NoDisplayError"};
 
   void SetUp() override {
     program = root / L"prog\\";
@@ -138,6 +140,8 @@ class EndToEnd : public ::testing::Test {
     profileSuffix = suffix.c_str();
     RegWriteDword(1, L"WkvSkipedFinish", HKEY_CURRENT_USER, kProductKey);
     RegWriteDword(0, L"Debug", HKEY_CURRENT_USER, kProductKey);
+    // The errors window at the end of a run would wait for a user.
+    RegWriteDword(1, L"Wkv-NoDisplayError", HKEY_CURRENT_USER, kProductKey);
     RegWriteString(entry.c_str(), LastCodecValueName().GetText(), HKEY_CURRENT_USER, kProductKey);
   }
 
@@ -251,7 +255,24 @@ TEST_F(EndToEnd, BadEncoderOptionFailsEveryJobWithoutOutputs) {
   ASSERT_TRUE(MakeClipAt(clip, 1.0));
   // An earlier output under the destination name stays untouched.
   ASSERT_TRUE(trvtest::WriteBytes(output + L"clip.mp4", "earlier"));
-  ASSERT_EQ(RunProgram({clip}), 0);
+  // The existing output is listed before anything runs; the user chooses to
+  // overwrite it, and the failing job still leaves it as it was.
+  std::atomic<bool> stop{false}, answered{false};
+  std::thread answer([&] {
+    for (DWORD start = GetTickCount(); !stop && GetTickCount() - start < 120000; Sleep(100)) {
+      HWND w = FindWindowW(L"#32770", L"Trevalo: Confirm File Replace");
+      if (!w) continue;
+      Sleep(300);
+      PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+      answered = true;
+      return;
+    }
+  });
+  const long rc = RunProgram({clip});
+  stop = true;
+  answer.join();
+  EXPECT_TRUE(answered);
+  ASSERT_EQ(rc, 0);
   EXPECT_EQ(trvtest::ReadBytes(output + L"clip.mp4"), "earlier");
   EXPECT_EQ(FilesContaining(output, L"clip").size(), 1u);
 }

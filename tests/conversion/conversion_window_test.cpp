@@ -2,7 +2,7 @@
 // encoder whose program is missing so that every job fails at once: the
 // number of simultaneous encoders and the rows shown, the jobs built in list
 // order, every job handed to a slot and its error collected, and the window
-// ending by itself.
+// ending by itself with the errors window showing the collected records.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CodecDiscovery.h"
+#include "ConversionWindowDriver.h"
 #include "CodecSettings.h"
 #include "ConversionWindow.h"
 #include "OptionString.h"
@@ -21,26 +22,7 @@ namespace {
 
 constexpr const wchar_t* kProductKey = L"Software\\Morvane\\TrevaloVideo";
 
-// A product-key DWORD put back as it was.
-class SavedDword {
- public:
-  explicit SavedDword(const wchar_t* name) : name_(name) {
-    DWORD size = sizeof value_;
-    present_ = RegGetValueW(HKEY_CURRENT_USER, kProductKey, name, RRF_RT_REG_DWORD, nullptr,
-                            &value_, &size) == ERROR_SUCCESS;
-  }
-  ~SavedDword() {
-    if (present_)
-      RegWriteDword(value_, name_, HKEY_CURRENT_USER, kProductKey);
-    else
-      RegDeleteKeyValueW(HKEY_CURRENT_USER, kProductKey, name_);
-  }
-
- private:
-  const wchar_t* name_;
-  DWORD value_ = 0;
-  bool present_ = false;
-};
+using convtest::SavedDword;
 
 struct WindowCase {
   const char* name;
@@ -50,18 +32,22 @@ struct WindowCase {
   int32_t wanted;                    // simultaneous encoders
   int32_t jobs;
   std::vector<int> jobSources;       // source of each job, in order
+  std::vector<const wchar_t*> names; // destination name of each job, beside the sources
 };
 
 const WindowCase kWindowCases[] = {
-    {"OneFileOneEncoderShowsNoRow", L"WinEnc", L" -cli_cmd=\"-an\"", {0}, 1, 1, {0}},
-    {"ThreeFilesDefaultTwo", L"WinEnc", L" -cli_cmd=\"-an\"", {0, 0, 0}, 2, 3, {0, 1, 2}},
-    {"SkippedFilesGetNoJob", L"WinEnc", L" -cli_cmd=\"-an\"", {1, 0, 1}, 1, 1, {1}},
+    {"OneFileOneEncoderShowsNoRow", L"WinEnc", L" -cli_cmd=\"-an\"", {0}, 1, 1, {0},
+     {L"source 0.mp4"}},
+    {"ThreeFilesDefaultTwo", L"WinEnc", L" -cli_cmd=\"-an\"", {0, 0, 0}, 2, 3, {0, 1, 2},
+     {L"source 0.mp4", L"source 1.mp4", L"source 2.mp4"}},
+    {"SkippedFilesGetNoJob", L"WinEnc", L" -cli_cmd=\"-an\"", {1, 0, 1}, 1, 1, {1},
+     {L"source 1.mp4"}},
     {"MultiEncoderTwoSubsOneFile", L"[Tandrel]",
      L" -enc1=\"WinEnc= -cli_cmd={mqt}-an{mqt}\" -enc2=\"WinEnc= -cli_cmd={mqt}-sn{mqt}\""
      L" -encMopt1=\" -tofolder={mqt}%DIR%{mqt} -dynamic={mqt}[origfilename]{mqt}\""
-     L" -encMopt2=\" -tofolder={mqt}%DIR%{mqt} -dynamic={mqt}[origfilename]{mqt}\"", {0}, 2,
-     2, {0, 0}},
-    {"EveryFileSkippedEndsAtOnce", L"WinEnc", L" -cli_cmd=\"-an\"", {1, 1}, 2, 0, {}},
+     L" -encMopt2=\" -tofolder={mqt}%DIR%{mqt} -dynamic={mqt}[origfilename] b{mqt}\"", {0}, 2,
+     2, {0, 0}, {L"source 0.mp4", L"source 0 b.mp4"}},
+    {"EveryFileSkippedEndsAtOnce", L"WinEnc", L" -cli_cmd=\"-an\"", {1, 1}, 2, 0, {}, {}},
 };
 
 class ConversionWindowRun : public ::testing::TestWithParam<WindowCase> {
@@ -113,9 +99,27 @@ TEST_P(ConversionWindowRun, BuildsDispatchesCollectsAndEnds) {
     r->skip = c.skips[i];
   }
 
+  // The run collects an error per job and so ends by itself in the errors
+  // window; the test closes that window as a user would.
+  int64_t errorsShown = -1;
+  XString errorsTitle;
+  convtest::UiTicker closer([&] {
+    frmConverting* w = convtest::OpenConversionWindow();
+    if (!w || !w->errorsInfo.hwnd || !IsWindowVisible(w->errorsInfo.hwnd)) return false;
+    errorsShown = w->errorResults.GetCount();
+    errorsTitle = convtest::WindowText(w->errorsInfo.hwnd).c_str();
+    PostMessageW(w->errorsInfo.hwnd, WM_CLOSE, 0, 0);
+    return true;
+  });
   const DWORD start = GetTickCount();
   frmConverting* window = new frmConverting(list);
   EXPECT_LT(GetTickCount() - start, 30000u);
+  if (c.jobs > 0) {
+    EXPECT_EQ(errorsShown, (int64_t)c.jobs);
+    EXPECT_STREQ(errorsTitle.GetText(), L"Trevalo Halberon: Conversion Errors");
+  } else {
+    EXPECT_EQ(errorsShown, -1);  // nothing collected, nothing shown
+  }
 
   EXPECT_EQ(window->wantedEncoders, c.wanted);
   EXPECT_EQ(window->rowsInUse, c.wanted);
@@ -133,8 +137,8 @@ TEST_P(ConversionWindowRun, BuildsDispatchesCollectsAndEnds) {
     EXPECT_EQ(job->sourceIndex, c.jobSources[i]);
     EXPECT_STREQ(job->encoderName.GetText(), L"WinEnc");
     // No output location stored: beside the source, under its name (the
-    // sub-encoders name the same place through their output options).
-    std::wstring expected = dir / (L"source " + std::to_wstring(c.jobSources[i]) + L".mp4");
+    // sub-encoders name the place through their output options).
+    std::wstring expected = dir / c.names[i];
     EXPECT_STREQ(job->destination.GetText(), expected.c_str());
     work += list.GetAt(job->sourceIndex)->fileSize;
   }
@@ -171,37 +175,66 @@ TEST(ProductTitle, OemFileAddsItsFirstLine) {
 
 namespace {
 
-// Cancelling a run while a real ffmpeg child converts: the window asks the
-// slot to stop, the child goes, nothing is left under the destination name
-// or beside it, and the window closes by itself.
+// Cancelling a run while a real ffmpeg child converts, running or paused:
+// the close asks "Cancel Conversion?", Yes pops the Pause button out, the
+// slot resumes and stops the child, nothing is left under the destination
+// name or beside it, and the window closes by itself.
 struct CancelProbe {
+  bool pauseFirst = false;
   DWORD busySince = 0;
+  DWORD pausedAt = 0;
+  bool childPaused = false;
   bool closed = false;
   uint32_t stateAtClose = 0;
+  std::wstring boxText, boxTitle;
+  bool pauseCheckedAtBox = false;
+  bool answered = false;
 };
-CancelProbe* g_cancelProbe = nullptr;
 
-void CALLBACK CancelWhenBusy(HWND, UINT, UINT_PTR, DWORD) {
-  XMutexLock lock(WindowListMutex());
-  for (int64_t i = 0; i < WindowList().count; ++i) {
-    frmConverting* w = dynamic_cast<frmConverting*>(static_cast<XWindow*>(WindowList().data[i]));
-    if (!w || !w->hwnd || g_cancelProbe->closed) continue;
-    if (w->state != kStateConverting || !w->slots.GetAt(0)->busy) continue;
-    if (!g_cancelProbe->busySince) g_cancelProbe->busySince = GetTickCount();
-    if (GetTickCount() - g_cancelProbe->busySince < 1500) continue;
-    g_cancelProbe->stateAtClose = w->state;
-    g_cancelProbe->closed = true;
+bool CancelStep(CancelProbe& p) {
+  frmConverting* w = convtest::OpenConversionWindow();
+  if (!w) return false;
+  if (!p.closed) {
+    if (w->state != kStateConverting || !w->slots.GetAt(0)->busy) return false;
+    if (!p.busySince) p.busySince = GetTickCount();
+    if (GetTickCount() - p.busySince < 1500) return false;
+    if (p.pauseFirst && !p.pausedAt) {
+      SendMessageW(w->GetDlgItem(1054), BM_CLICK, 0, 0);
+      p.pausedAt = GetTickCount();
+      return false;
+    }
+    if (p.pauseFirst && GetTickCount() - p.pausedAt < 1000) return false;
+    p.childPaused = w->slots.GetAt(0)->pauseRequest != 0;
+    p.stateAtClose = w->state;
+    p.closed = true;
     PostMessageW(w->hwnd, WM_CLOSE, 0, 0);
+    return false;
   }
+  if (!p.answered) {
+    HWND box = convtest::FindOwnedMessageBox(w->hwnd);
+    if (!box) return false;
+    p.boxTitle = convtest::WindowText(box);
+    HWND text = GetDlgItem(box, 0xFFFF);
+    if (text) p.boxText = convtest::WindowText(text);
+    p.pauseCheckedAtBox = w->IsPaused();
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
+    p.answered = true;
+    return false;
+  }
+  return false;
 }
 
-TEST(ConversionWindowCancel, CancelEndsTheChildAndLeavesNoOutput) {
+class ConversionWindowCancel : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ConversionWindowCancel, CancelEndsTheChildAndLeavesNoOutput) {
   trvtest::ScratchDir dir(L"convcancel");
   const XString savedRoot = GetRegistryRootPath();
   HKEY savedHive = GetRegistryDefaultHive();
   SetRegistryRoot(HKEY_CURRENT_USER, kProductKey);
-  SavedDword skip(L"WkvSkipedFinish"), x(L"Wkv-X"), y(L"Wkv-Y");
+  SavedDword skip(L"WkvSkipedFinish"), x(L"Wkv-X"), y(L"Wkv-Y"), noErrors(L"Wkv-NoDisplayError");
   RegWriteDword(0, L"WkvSkipedFinish", HKEY_CURRENT_USER, kProductKey);
+  // A cancelled job may leave a note; no window waits for a user at the end.
+  RegWriteDword(1, L"Wkv-NoDisplayError", HKEY_CURRENT_USER, kProductKey);
   const std::wstring suffix = L"CancelTest-" + std::to_wstring(GetCurrentProcessId());
   profileSuffix = suffix.c_str();
 
@@ -224,16 +257,30 @@ TEST(ConversionWindowCancel, CancelEndsTheChildAndLeavesNoOutput) {
   list.AddNew()->path = source.c_str();
 
   CancelProbe probe;
-  g_cancelProbe = &probe;
-  UINT_PTR timer = SetTimer(nullptr, 0, 100, CancelWhenBusy);
-  const DWORD start = GetTickCount();
-  frmConverting* window = new frmConverting(list);
-  const DWORD took = GetTickCount() - start;
-  KillTimer(nullptr, timer);
-  g_cancelProbe = nullptr;
+  probe.pauseFirst = GetParam();
+  DWORD took = 0;
+  frmConverting* window = nullptr;
+  {
+    convtest::UiTicker ticker([&] { return CancelStep(probe); });
+    const DWORD start = GetTickCount();
+    window = new frmConverting(list);
+    took = GetTickCount() - start;
+  }
 
   EXPECT_TRUE(probe.closed);
   EXPECT_EQ(probe.stateAtClose, (uint32_t)kStateConverting);
+  EXPECT_EQ(probe.childPaused, probe.pauseFirst);
+  EXPECT_TRUE(probe.answered);
+  EXPECT_EQ(probe.boxTitle, L"Trevalo Halberon");
+  EXPECT_EQ(probe.boxText, L"Cancel Conversion?");
+  EXPECT_EQ(probe.pauseCheckedAtBox, probe.pauseFirst);
+  // Yes popped the Pause button out: the last ticks told the slot to resume
+  // and to stop.
+  EXPECT_EQ(window->slots.GetAt(0)->pauseRequest, 0);
+  EXPECT_NE(window->slots.GetAt(0)->cancelRequest, 0);
+  EXPECT_STREQ(window->shownStatusLine.GetText(), L"Cancelling Conversion...");
+  // The child is gone: the slot is idle and its runner has ended.
+  EXPECT_FALSE(window->slots.GetAt(0)->busy);
   EXPECT_EQ(window->state, (uint32_t)kStateCancelling);
   EXPECT_LT(took, 40000u);
   ASSERT_EQ(window->jobs.GetCount(), 1);
@@ -264,5 +311,8 @@ TEST(ConversionWindowCancel, CancelEndsTheChildAndLeavesNoOutput) {
   SetMediaProgramFolder(nullptr);
   SetRegistryRoot(savedHive, savedRoot.GetText());
 }
+
+INSTANTIATE_TEST_SUITE_P(RunningOrPaused, ConversionWindowCancel, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "Paused" : "Running"); });
 
 }  // namespace

@@ -1,0 +1,116 @@
+#pragma once
+// Helpers for tests that drive a conversion window from inside its own modal
+// loop: a thread timer runs a callback on the UI thread while the window's
+// dialog (or a box or window it shows) pumps messages.
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "ConversionWindow.h"
+#include "Registry.h"
+#include "XWindow.h"
+
+namespace convtest {
+
+constexpr const wchar_t* kProductKey = L"Software\\Morvane\\TrevaloVideo";
+
+// A product-key DWORD put back as it was.
+class SavedDword {
+ public:
+  explicit SavedDword(const wchar_t* name) : name_(name) {
+    DWORD size = sizeof value_;
+    present_ = RegGetValueW(HKEY_CURRENT_USER, kProductKey, name, RRF_RT_REG_DWORD, nullptr,
+                            &value_, &size) == ERROR_SUCCESS;
+  }
+  ~SavedDword() {
+    if (present_)
+      RegWriteDword(value_, name_, HKEY_CURRENT_USER, kProductKey);
+    else
+      RegDeleteKeyValueW(HKEY_CURRENT_USER, kProductKey, name_);
+  }
+
+ private:
+  const wchar_t* name_;
+  DWORD value_ = 0;
+  bool present_ = false;
+};
+
+inline DWORD ReadProductDword(const wchar_t* name, DWORD missing = 0xFFFFFFFF) {
+  DWORD value = 0, size = sizeof value;
+  if (RegGetValueW(HKEY_CURRENT_USER, kProductKey, name, RRF_RT_REG_DWORD, nullptr, &value,
+                   &size) != ERROR_SUCCESS)
+    return missing;
+  return value;
+}
+
+// The conversion window that is open, if any.
+inline frmConverting* OpenConversionWindow() {
+  XMutexLock lock(WindowListMutex());
+  for (int64_t i = 0; i < WindowList().count; ++i) {
+    frmConverting* w = dynamic_cast<frmConverting*>(static_cast<XWindow*>(WindowList().data[i]));
+    if (w && w->hwnd) return w;
+  }
+  return nullptr;
+}
+
+// A message box owned by the window (a dialog of the thread that is not one
+// of the program's forms).
+inline HWND FindOwnedMessageBox(HWND owner) {
+  struct Search {
+    HWND owner;
+    HWND found;
+  } s = {owner, nullptr};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND w, LPARAM p) -> BOOL {
+        Search* s = reinterpret_cast<Search*>(p);
+        wchar_t cls[16] = {};
+        GetClassNameW(w, cls, 16);
+        if (lstrcmpW(cls, L"#32770") == 0 && GetWindow(w, GW_OWNER) == s->owner &&
+            !XWindow::FromHandle(w) && IsWindowVisible(w)) {
+          s->found = w;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
+inline std::wstring WindowText(HWND w) {
+  wchar_t text[512] = {};
+  GetWindowTextW(w, text, 512);
+  return text;
+}
+
+// Runs `step` every `periodMs` on the UI thread until it returns true.
+class UiTicker {
+ public:
+  UiTicker(std::function<bool()> step, UINT periodMs = 100) : step_(std::move(step)) {
+    current_ = this;
+    timer_ = ::SetTimer(nullptr, 0, periodMs, &UiTicker::Tick);
+  }
+  ~UiTicker() {
+    ::KillTimer(nullptr, timer_);
+    current_ = nullptr;
+  }
+
+ private:
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    UiTicker* t = current_;
+    if (!t || t->done_ || t->inStep_) return;
+    // A step that pumps (SendMessage to a box, a modal window) must not
+    // run itself again inside.
+    t->inStep_ = true;
+    t->done_ = t->step_();
+    t->inStep_ = false;
+  }
+  static inline UiTicker* current_ = nullptr;
+  std::function<bool()> step_;
+  UINT_PTR timer_ = 0;
+  bool done_ = false;
+  bool inStep_ = false;
+};
+
+}  // namespace convtest

@@ -1,0 +1,383 @@
+// The conversion window's Options menu and buttons during a real run with
+// real ffmpeg children: each command changes its member, its registry value
+// and its mark; Pause moves the start tick; raising the number of encoders
+// starts more jobs at once; the chosen after-conversion action reaches the
+// one replaceable request (a recorder here: nothing is ever shut down); a
+// finished run waits for Finish or Esc.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CodecDiscovery.h"
+#include "CodecSettings.h"
+#include "ConversionWindow.h"
+#include "ConversionWindowDriver.h"
+#include "Finishing.h"
+#include "Registry.h"
+#include "TestSupport.h"
+
+namespace {
+
+using convtest::ReadProductDword;
+using convtest::SavedDword;
+using convtest::kProductKey;
+
+class RecordingPower : public SystemPowerActions {
+ public:
+  std::vector<uint32_t> asked;
+  void Request(uint32_t action) override { asked.push_back(action); }
+};
+
+// Holds the window for screenshots taken from outside when TRV_SHOT_HOLD_MS
+// is set; 0 otherwise.
+DWORD ShotHoldMs() {
+  wchar_t text[32] = {};
+  if (!GetEnvironmentVariableW(L"TRV_SHOT_HOLD_MS", text, 32)) return 0;
+  return (DWORD)_wtoi(text);
+}
+
+bool MenuChecked(frmConverting* w, int id) {
+  return (GetMenuState(w->OptionsPopup(), id, MF_BYCOMMAND) & MF_CHECKED) != 0;
+}
+
+void Command(frmConverting* w, int id) { SendMessageW(w->hwnd, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
+
+// Steps run in order on the UI thread; each returns true when it is done.
+typedef std::function<bool(frmConverting*)> Step;
+
+class ConversionCommands : public ::testing::Test {
+ protected:
+  trvtest::ScratchDir dir{L"convcmd"};
+  XString savedRoot;
+  HKEY savedHive = nullptr;
+  std::wstring suffix;
+  SavedDword priorityValue{L"WkvPriority"}, skip{L"WkvSkipedFinish"}, noErrors{L"Wkv-NoDisplayError"},
+      info{L"Wkv-DisplayInfo"}, x{L"Wkv-X"}, y{L"Wkv-Y"};
+  RecordingPower power;
+  SystemPowerActions* savedPower = nullptr;
+  XKeyedList<SourceFileRecord> list;
+
+  void SetUp() override {
+    savedRoot = GetRegistryRootPath();
+    savedHive = GetRegistryDefaultHive();
+    SetRegistryRoot(HKEY_CURRENT_USER, kProductKey);
+    suffix = L"CommandsTest-" + std::to_wstring(GetCurrentProcessId());
+    profileSuffix = suffix.c_str();
+    savedPower = SetSystemPowerActions(&power);
+    RegWriteDword(0, L"WkvPriority", HKEY_CURRENT_USER, kProductKey);
+    RegWriteDword(0, L"WkvSkipedFinish", HKEY_CURRENT_USER, kProductKey);
+    RegWriteDword(0, L"Wkv-NoDisplayError", HKEY_CURRENT_USER, kProductKey);
+    RegWriteDword(0, L"Wkv-DisplayInfo", HKEY_CURRENT_USER, kProductKey);
+
+    for (const wchar_t* program : {L"ffmpeg.exe", L"ffprobe.exe"}) {
+      const std::wstring here = dir / program;
+      const std::wstring tools = trvtest::ToolsDir() + program;
+      ASSERT_TRUE(CreateHardLinkW(here.c_str(), tools.c_str(), nullptr) ||
+                  CopyFileW(tools.c_str(), here.c_str(), FALSE));
+    }
+    CreateDirectoryW((dir / L"encoder").c_str(), nullptr);
+    for (const wchar_t* name : {L"CmdSlow", L"CmdFast"}) {
+      CreateDirectoryW((dir / (std::wstring(L"encoder\\") + name)).c_str(), nullptr);
+      trvtest::WriteBytes(dir / (std::wstring(L"encoder\\") + name + L"\\encoder.txt"),
+                          "[codec]\r\n.mkv\r\nffmpeg.exe\r\n");
+    }
+    SetMediaProgramFolder(dir.Path().c_str());
+    // Slow on purpose: a large frame and the slowest preset.
+    ASSERT_TRUE(WriteCodecString(L"CmdSlow", kCodecEncoderSettings,
+                                 L" -cli_cmd=\"-vf scale=1920:1080 -c:v libx264 -preset veryslow -an\""));
+    ASSERT_TRUE(WriteCodecString(L"CmdFast", kCodecEncoderSettings, L" -cli_cmd=\"-c:v mpeg4 -an\""));
+  }
+  void TearDown() override {
+    SetSystemPowerActions(savedPower);
+    for (const wchar_t* name : {L"CmdSlow", L"CmdFast"})
+      DeleteKeyTree(HKEY_CURRENT_USER, L"Software\\Morvane\\TrevaloVideo\\WkvCodec", name);
+    profileSuffix = L"";
+    CurrentCodecName = L"";
+    SetMediaProgramFolder(nullptr);
+    SetRegistryRoot(savedHive, savedRoot.GetText());
+  }
+
+  void AddClips(int count, double seconds) {
+    for (int i = 0; i < count; ++i) {
+      const std::wstring path = dir / (L"clip " + std::to_wstring(i) + L".avi");
+      ASSERT_TRUE(trvtest::MakeClip(path, seconds, L"-c:v mpeg4"));
+      list.AddNew()->path = path.c_str();
+    }
+  }
+
+  // Runs the window over `list` with the steps; returns the window (ended).
+  frmConverting* Run(const wchar_t* codec, std::vector<Step> steps, size_t& reached) {
+    CurrentCodecName = codec;
+    reached = 0;
+    frmConverting* window = nullptr;
+    {
+      convtest::UiTicker ticker([&] {
+        frmConverting* w = convtest::OpenConversionWindow();
+        if (!w || reached >= steps.size()) return reached >= steps.size();
+        if (steps[reached](w)) ++reached;
+        return false;
+      });
+      window = new frmConverting(list);
+    }
+    return window;
+  }
+
+  // Steps that wait for n busy slots while converting.
+  static Step WaitBusy(int n) {
+    return [n](frmConverting* w) {
+      if (w->state != kStateConverting) return false;
+      int busy = 0;
+      for (int i = 0; i < 16; ++i) busy += w->slots.GetAt(i)->busy ? 1 : 0;
+      return busy >= n;
+    };
+  }
+  static Step Wait(DWORD ms) {
+    auto since = std::make_shared<DWORD>(0);
+    return [ms, since](frmConverting*) {
+      if (!*since) *since = GetTickCount();
+      return GetTickCount() - *since >= ms;
+    };
+  }
+  // Close, then Yes in the "Cancel Conversion?" box.
+  static std::vector<Step> CancelSteps() {
+    return {[](frmConverting* w) {
+              PostMessageW(w->hwnd, WM_CLOSE, 0, 0);
+              return true;
+            },
+            [](frmConverting* w) {
+              HWND box = convtest::FindOwnedMessageBox(w->hwnd);
+              if (!box) return false;
+              PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
+              return true;
+            }};
+  }
+};
+
+struct CheckCase {
+  int command;
+  uint32_t value;
+};
+
+TEST_F(ConversionCommands, MenuCommandsChangeMembersRegistryAndMarks) {
+  AddClips(1, 30.0);
+  std::vector<Step> steps = {WaitBusy(1), [](frmConverting* w) {
+    // The menu as the Options button shows it.
+    w->BuildOptionsMenu();
+    HMENU popup = w->OptionsPopup();
+    EXPECT_NE(popup, nullptr);
+    EXPECT_EQ(GetMenuState(popup, 40036, MF_BYCOMMAND), (UINT)-1) << "the placeholder stays";
+    for (int k = 1; k <= w->maxEncoders; ++k) {
+      wchar_t text[64] = {};
+      GetMenuStringW(popup, 12344 + k, text, 64, MF_BYCOMMAND);
+      EXPECT_STREQ(text, (std::wstring(L"Using ") + std::to_wstring(k) +
+                          (k == 1 ? L" Encoder" : L" Encoders")).c_str());
+      // One source file caps the run at one encoder.
+      EXPECT_EQ(MenuChecked(w, 12344 + k), k == w->wantedEncoders) << k;
+    }
+    EXPECT_EQ(GetMenuState(popup, 12345 + w->maxEncoders, MF_BYCOMMAND), (UINT)-1);
+    EXPECT_NE(GetMenuState(popup, 40024, MF_BYCOMMAND) & MF_GRAYED, 0u) << "no record yet";
+    EXPECT_TRUE(MenuChecked(w, 40025));   // "Wkv-NoDisplayError" is 0
+    EXPECT_FALSE(MenuChecked(w, 40026));  // "Wkv-DisplayInfo" is 0
+    EXPECT_TRUE(MenuChecked(w, 40003));   // Normal
+    EXPECT_TRUE(MenuChecked(w, 40007));   // (do nothing)
+
+    const CheckCase priorities[] = {{40002, 1}, {40005, 3}, {40004, 2}, {40003, 0}};
+    const int priorityIds[] = {40003, 40002, 40004, 40005};
+    for (const CheckCase& c : priorities) {
+      Command(w, c.command);
+      EXPECT_EQ(w->priority, c.value) << c.command;
+      EXPECT_EQ(ReadProductDword(L"WkvPriority"), c.value) << c.command;
+      for (uint32_t p = 0; p < 4; ++p) EXPECT_EQ(MenuChecked(w, priorityIds[p]), p == c.value);
+    }
+    const CheckCase actions[] = {{40008, 1}, {40009, 2}, {40010, 3}, {40011, 4}, {40023, 5},
+                                 {40007, 0}};
+    const int actionIds[] = {40007, 40008, 40009, 40010, 40011, 40023};
+    for (const CheckCase& c : actions) {
+      Command(w, c.command);
+      EXPECT_EQ(w->afterConversionAction, c.value) << c.command;
+      for (uint32_t a = 0; a < 6; ++a) EXPECT_EQ(MenuChecked(w, actionIds[a]), a == c.value);
+    }
+    // Toggles: member or registry value, and the mark, twice.
+    for (uint32_t expected : {1u, 0u}) {
+      Command(w, 40021);
+      EXPECT_EQ(w->skipFinishedMessage, expected);
+      EXPECT_EQ(ReadProductDword(L"WkvSkipedFinish"), expected);
+      EXPECT_EQ(MenuChecked(w, 40021), expected != 0);
+      Command(w, 40025);
+      EXPECT_EQ(ReadProductDword(L"Wkv-NoDisplayError"), expected);
+      EXPECT_EQ(MenuChecked(w, 40025), expected == 0);
+      Command(w, 40026);
+      EXPECT_EQ(ReadProductDword(L"Wkv-DisplayInfo"), expected);
+      EXPECT_EQ(MenuChecked(w, 40026), expected != 0);
+    }
+    // A rebuilt menu shows the same marks.
+    Command(w, 40002);
+    Command(w, 40021);
+    w->BuildOptionsMenu();
+    EXPECT_TRUE(MenuChecked(w, 40002));
+    EXPECT_TRUE(MenuChecked(w, 40021));
+    // The current logs open modeless while the run goes on.
+    Command(w, 40024);
+    EXPECT_NE(w->errorsInfo.hwnd, nullptr);
+    EXPECT_TRUE(w->errorsInfo.hwnd && IsWindowVisible(w->errorsInfo.hwnd));
+    EXPECT_EQ(w->errorsInfo.allowReconvert, 0);
+    EXPECT_EQ(w->state, (uint32_t)kStateConverting);
+    if (w->errorsInfo.hwnd) PostMessageW(w->errorsInfo.hwnd, WM_CLOSE, 0, 0);
+    // Esc while converting does nothing.
+    Command(w, IDCANCEL);
+    EXPECT_EQ(w->state, (uint32_t)kStateConverting);
+    EXPECT_EQ(convtest::FindOwnedMessageBox(w->hwnd), nullptr);
+    // The slot passes the new priority on at the next tick.
+    return true;
+  }, [](frmConverting* w) { return w->slots.GetAt(0)->priorityLevel == 1; },
+  [](frmConverting* w) {
+    Command(w, 40008);  // Turn Off Computer
+    Command(w, 40021);  // back to 0 for the registry's sake
+    return true;
+  }};
+  for (const Step& s : CancelSteps()) steps.push_back(s);
+  size_t reached = 0;
+  frmConverting* window = Run(L"CmdSlow", steps, reached);
+  EXPECT_EQ(reached, steps.size());
+  EXPECT_EQ(window->state, (uint32_t)kStateCancelling);
+  // The cancelled run still carries out the chosen action, through the one
+  // request that the test replaced.
+  ASSERT_EQ(power.asked.size(), 1u);
+  EXPECT_EQ(power.asked[0], (uint32_t)kAfterTurnOff);
+  delete window;
+}
+
+TEST_F(ConversionCommands, PauseMovesTheStartTickAndHaltsTheChild) {
+  AddClips(1, 30.0);
+  uint32_t startBefore = 0;
+  DWORD pausedFor = 0, pressedAt = 0;
+  int32_t percentAtPause = -1, percentBeforeRelease = -1;
+  bool childHeld = false;
+  std::vector<Step> steps = {
+      WaitBusy(1), Wait(1500),
+      [&](frmConverting* w) {
+        startBefore = w->startTick;
+        SendMessageW(w->GetDlgItem(1054), BM_CLICK, 0, 0);
+        EXPECT_TRUE(w->IsPaused());
+        pressedAt = GetTickCount();
+        return true;
+      },
+      Wait(700),
+      [&](frmConverting* w) {
+        // The tick has passed the pause on; the child is halted from here on.
+        childHeld = w->slots.GetAt(0)->pauseRequest != 0;
+        percentAtPause = w->slots.GetAt(0)->percent;
+        return true;
+      },
+      Wait(1500),
+      [&](frmConverting* w) {
+        percentBeforeRelease = w->slots.GetAt(0)->percent;
+        SendMessageW(w->GetDlgItem(1054), BM_CLICK, 0, 0);
+        pausedFor = GetTickCount() - pressedAt;
+        EXPECT_FALSE(w->IsPaused());
+        return true;
+      },
+      [&](frmConverting* w) {
+        const uint32_t moved = w->startTick - startBefore;
+        EXPECT_GE(moved + 20, (uint32_t)pausedFor);
+        EXPECT_LE(moved, (uint32_t)pausedFor + 20);
+        EXPECT_GE(moved, 2000u);
+        return true;
+      },
+      // The child goes on after the release.
+      [&](frmConverting* w) { return w->slots.GetAt(0)->pauseRequest == 0; }};
+  for (const Step& s : CancelSteps()) steps.push_back(s);
+  size_t reached = 0;
+  frmConverting* window = Run(L"CmdSlow", steps, reached);
+  EXPECT_EQ(reached, steps.size());
+  EXPECT_TRUE(childHeld);
+  EXPECT_EQ(percentAtPause, percentBeforeRelease) << "a halted child reports no progress";
+  EXPECT_TRUE(power.asked.empty());
+  delete window;
+}
+
+TEST_F(ConversionCommands, RaisingTheEncoderCountStartsMoreJobs) {
+  AddClips(4, 30.0);
+  SYSTEM_INFO si;
+  GetSystemInfo(&si);
+  if (si.dwNumberOfProcessors < 4) GTEST_SKIP() << "fewer than 4 processors";
+  int busyAfter = 0;
+  int32_t rowsAfter = 0;
+  bool rowsShown = false;
+  std::vector<Step> steps = {
+      WaitBusy(2),
+      [&](frmConverting* w) {
+        EXPECT_EQ(w->wantedEncoders, 2);
+        EXPECT_EQ(w->rowsInUse, 2);
+        EXPECT_TRUE(w->slots.GetAt(2)->hidden);
+        Command(w, 12344 + 4);
+        EXPECT_EQ(w->wantedEncoders, 4);
+        return true;
+      },
+      WaitBusy(4),
+      [&](frmConverting* w) {
+        rowsAfter = w->rowsInUse;
+        rowsShown = !w->slots.GetAt(2)->hidden && !w->slots.GetAt(3)->hidden &&
+                    IsWindowVisible(GetDlgItem(w->hwnd, RowStatusControlId(3)));
+        for (int i = 0; i < 16; ++i) busyAfter += w->slots.GetAt(i)->busy ? 1 : 0;
+        EXPECT_EQ(w->nextJob, 4);
+        return true;
+      },
+      Wait(ShotHoldMs())};
+  for (const Step& s : CancelSteps()) steps.push_back(s);
+  size_t reached = 0;
+  frmConverting* window = Run(L"CmdSlow", steps, reached);
+  EXPECT_EQ(reached, steps.size());
+  EXPECT_EQ(rowsAfter, 4);
+  EXPECT_TRUE(rowsShown);
+  EXPECT_EQ(busyAfter, 4);
+  delete window;
+}
+
+// A run without errors and without "Skip Finished Message" stays open at
+// 100 % with its finished texts until Esc (or Finish) closes it.
+TEST_F(ConversionCommands, FinishedRunWaitsForEsc) {
+  AddClips(2, 2.0);
+  RegWriteDword(50, L"Wkv-X", HKEY_CURRENT_USER, kProductKey);
+  RegWriteDword(60, L"Wkv-Y", HKEY_CURRENT_USER, kProductKey);
+  std::wstring title, status, finishText;
+  int32_t progress = 0;
+  bool pauseEnabled = true;
+  std::vector<Step> steps = {
+      [](frmConverting* w) { return w->state == kStateFinished; }, Wait(300 + ShotHoldMs()),
+      [&](frmConverting* w) {
+        title = convtest::WindowText(w->hwnd);
+        status = convtest::WindowText(GetDlgItem(w->hwnd, 1013));
+        finishText = convtest::WindowText(GetDlgItem(w->hwnd, 1055));
+        progress = w->overallProgress;
+        pauseEnabled = IsWindowEnabled(GetDlgItem(w->hwnd, 1054)) != 0;
+        RECT r;
+        GetWindowRect(w->hwnd, &r);
+        SetWindowPos(w->hwnd, nullptr, r.left + 7, r.top + 9, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        Command(w, IDCANCEL);  // Esc
+        return true;
+      }};
+  size_t reached = 0;
+  frmConverting* window = Run(L"CmdFast", steps, reached);
+  EXPECT_EQ(reached, steps.size());
+  EXPECT_EQ(title, L"[Finished] Trevalo Halberon");
+  EXPECT_EQ(status.rfind(L"Completed in ", 0), 0u) << (const char*)XString(status.c_str()).GetAnsi();
+  EXPECT_EQ(finishText, L"Finish");
+  EXPECT_EQ(progress, 10000);
+  EXPECT_FALSE(pauseEnabled);
+  EXPECT_EQ(window->errorResults.GetCount(), 0);
+  // The stored position was used at the start and the moved one stored.
+  EXPECT_EQ(ReadProductDword(L"Wkv-X"), 57u);
+  EXPECT_EQ(ReadProductDword(L"Wkv-Y"), 69u);
+  EXPECT_TRUE(power.asked.empty());
+  for (int i = 0; i < 2; ++i)
+    EXPECT_TRUE(trvtest::FileExists(dir / (L"clip " + std::to_wstring(i) + L".mkv")));
+  delete window;
+}
+
+}  // namespace
