@@ -25,8 +25,14 @@ std::wstring EchoedCommandLine(const trvtest::ScratchDir& dir, Start start, bool
   *started = start();
   SetEnvironmentVariableW(L"TRV_ECHO_FILE", nullptr);
   if (!*started) return std::wstring();
-  for (int i = 0; i < 400 && !trvtest::FileExists(echo); i++) Sleep(25);
-  std::string bytes = trvtest::ReadBytes(echo);
+  // The child renames its finished file into place; right after the rename
+  // the file can still be held by the renaming call, so read until it gives
+  // its bytes.
+  std::string bytes;
+  for (int i = 0; i < 400 && bytes.empty(); i++) {
+    if (trvtest::FileExists(echo)) bytes = trvtest::ReadBytes(echo);
+    if (bytes.empty()) Sleep(25);
+  }
   return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);
 }
 
