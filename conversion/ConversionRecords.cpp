@@ -30,7 +30,8 @@ void EncodeJob::Reset() {
 }
 
 void EncodeJob::Start(const wchar_t* optionText, const wchar_t* source,
-                      const wchar_t* destination, const wchar_t* encoder) {
+                      const wchar_t* destination, const wchar_t* encoder,
+                      int64_t knownDurationMs) {
   starting = 0;
   // An earlier run still going reads these texts: it is cancelled and awaited
   // before they change.
@@ -44,6 +45,7 @@ void EncodeJob::Start(const wchar_t* optionText, const wchar_t* source,
   encoderName = encoder;
   temporaryPath = L"";
   Reset();
+  durationMs = knownDurationMs > 0 ? knownDurationMs : -1;
   starting = 1;
   priorityLevel = 0;  // the window's current level arrives with the next tick
   runner.Start(RunFfmpeg, this, 10000);

@@ -20,7 +20,9 @@ class frmConverting;
 class EncodeJob {
  public:
   XMutex jobMutex;                      // guards errors, information, log and the slot's pendingStatus
-  std::atomic<int64_t> durationMs{0};   // source duration, measured when the job starts
+  // Source duration: handed in when the source was already examined, else
+  // -1 until the runner's probe has found one (it stays -1 when none is found).
+  std::atomic<int64_t> durationMs{0};
   std::atomic<uint8_t> errorFlag{0};    // set by every error text: the job has failed
   std::atomic<int32_t> percent{0};      // progress of the running job; may exceed 100
   XMutex fpsMutex;                      // guards fps
@@ -51,8 +53,9 @@ class EncodeJob {
   EncodeJob& operator=(const EncodeJob&) = delete;
 
   // Starts the runner on a new job (an earlier run is cancelled and awaited).
+  // A known duration above 0 spares the runner its own probe of the source.
   void Start(const wchar_t* optionText, const wchar_t* source, const wchar_t* destination,
-             const wchar_t* encoder);
+             const wchar_t* encoder, int64_t knownDurationMs = 0);
   // Clears the job's flags, progress and lists.
   void Reset();
   // Both callable from any thread.
@@ -141,10 +144,11 @@ class EncoderSlot : public EncodeJob {
                             int32_t barW = 0, int32_t barH = 0);
   // Shows or hides the row; returns the new `hidden`.
   bool ShowRow(bool visible);
-  // Starts a job on an idle slot.
+  // Starts a job on an idle slot; knownDurationMs as for EncodeJob::Start
+  // (see KnownSourceDuration).
   void StartConversion(uint64_t sourceSize, const wchar_t* source, const wchar_t* destination,
                        bool copy, const wchar_t* encoder, const wchar_t* settings,
-                       const wchar_t* effects);
+                       const wchar_t* effects, int64_t knownDurationMs = 0);
   // Every tick of the conversion window.
   void UpdateProgress(bool pause, bool cancel, int32_t level);
   // After the job's worker has ended.

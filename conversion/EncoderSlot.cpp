@@ -90,6 +90,12 @@ XString RewordErrorText(const XString& text) {
   return out;
 }
 
+int64_t KnownSourceDuration(const SourceFileRecord& source) {
+  if (ReadScanLevel(source) < 2) return 0;
+  uint64_t duration = source.durationMs;
+  return duration > (uint64_t)INT64_MAX ? INT64_MAX : (int64_t)duration;
+}
+
 // ---- EncoderSlot ----
 
 EncoderSlot::EncoderSlot() { copyCancel.Create(nullptr); }
@@ -137,7 +143,8 @@ bool EncoderSlot::ShowRow(bool visible) {
 
 void EncoderSlot::StartConversion(uint64_t sourceSize, const wchar_t* source,
                                   const wchar_t* destination, bool copy, const wchar_t* encoder,
-                                  const wchar_t* settings, const wchar_t* effects) {
+                                  const wchar_t* settings, const wchar_t* effects,
+                                  int64_t knownDurationMs) {
   jobEncoder = encoder;
   jobSettings = settings;
   jobEffects = effects;
@@ -170,7 +177,7 @@ void EncoderSlot::StartConversion(uint64_t sourceSize, const wchar_t* source,
     pendingStatus = EncodingStatusText(jobDestinationPath);
   }
   Start(optionText.GetText(), jobSourcePath.GetText(), jobDestinationPath.GetText(),
-        jobEncoder.GetText());
+        jobEncoder.GetText(), knownDurationMs);
 }
 
 void EncoderSlot::UpdateProgress(bool pause, bool cancel, int32_t level) {
@@ -242,7 +249,9 @@ void EncoderSlot::FinishJob() {
     XMutexLock lock(jobMutex);
     pendingStatus = L"";
   }
-  finishedDurationMs = durationMs;
+  // A duration never found counts as none; -1 would mean nothing to collect.
+  int64_t duration = durationMs;
+  finishedDurationMs = duration > 0 ? duration : 0;
   done = 1;
   InvalidateProgress();
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ConversionRecords.h"
+#include "SourceFileRecord.h"
 #include "XLists.h"
 #include "XString.h"
 
@@ -30,6 +31,10 @@ XString EncodingStatusText(const XString& destination);
 // Error texts with the system's file texts that the child prints replaced by
 // the program's own advice.
 XString RewordErrorText(const XString& text);
+
+// The duration the examination found for a source (scan level 2), for
+// StartConversion; 0 when it is not known.
+int64_t KnownSourceDuration(const SourceFileRecord& source);
 
 // How long an empty status waits before it reaches the row.
 constexpr uint32_t kEmptyStatusDelayMs = 2000;

@@ -8,6 +8,7 @@
 #include "Examine.h"
 #include "Paths.h"
 #include "Progress.h"
+#include "WorkerThread.h"
 #include "Process.h"
 #include "XFile.h"
 #include "XPipe.h"
@@ -329,12 +330,24 @@ class ProgressReader {
   }
 };
 
-void RunJob(EncodeJob& job, XEvent* stopEvent) {
-  // The source's duration, for the percentages.
+// The probe of a source whose duration was not handed in; it runs beside
+// the child, so the job does not wait for it before the child starts.
+uint32_t ProbeDuration(XEvent* stopEvent, void* argument) {
+  EncodeJob* job = static_cast<EncodeJob*>(argument);
   uint64_t duration = 0;
-  ProbeMediaFile(job.sourcePath.GetText(), stopEvent ? stopEvent->handle : nullptr, duration,
+  ProbeMediaFile(job->sourcePath.GetText(), stopEvent ? stopEvent->handle : nullptr, duration,
                  nullptr);
-  job.durationMs = (int64_t)duration;
+  // Nothing found keeps the duration unknown, so progress lines are ignored
+  // instead of being divided by 1.
+  if (duration > 0 && duration <= (uint64_t)INT64_MAX && !IsSignalled(stopEvent))
+    job->durationMs = (int64_t)duration;
+  return 0;
+}
+
+void RunJob(EncodeJob& job, XEvent* stopEvent) {
+  HANDLE stopHandle = stopEvent ? stopEvent->handle : nullptr;
+  const bool durationKnown = job.durationMs > 0;
+  if (!durationKnown) job.durationMs = -1;
   if (IsSignalled(stopEvent)) {
     job.starting = 0;
     return;
@@ -415,6 +428,8 @@ void RunJob(EncodeJob& job, XEvent* stopEvent) {
     return;
   }
   job.Log(L"Encoding loop...");
+  WorkerThread probe;
+  if (!durationKnown) probe.Start(ProbeDuration, &job, 10000);
 
   // The loop.
   uint8_t pausedNow = 0;
@@ -453,7 +468,9 @@ void RunJob(EncodeJob& job, XEvent* stopEvent) {
       SetPriorityClass(pi.hProcess, row.priorityClass);
     }
     job.ScanOutput(outPipe, errPipe);
-    Sleep(kRunnerPollMs);
+    // Wakes at once when the child ends or the worker is stopped.
+    HANDLE waitOn[2] = {pi.hProcess, stopHandle};
+    WaitForMultipleObjects(stopHandle ? 2 : 1, waitOn, FALSE, kRunnerPollMs);
   }
 
   // After the loop: a suspended child could not end.
@@ -467,7 +484,7 @@ void RunJob(EncodeJob& job, XEvent* stopEvent) {
       terminated = true;
       TerminateProcess(pi.hProcess, 0);
     }
-    Sleep(kRunnerPollMs);
+    WaitForSingleObject(pi.hProcess, kRunnerPollMs);
   }
   job.ScanOutput(outPipe, errPipe);
   {
@@ -488,6 +505,16 @@ void RunJob(EncodeJob& job, XEvent* stopEvent) {
   }
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
+
+  // A job that ran to its end keeps the probe's duration (the run's media
+  // time counts it); a cancelled or stopped one does not wait for it.
+  if (probe.thread) {
+    HANDLE waitOn[2] = {probe.thread, stopHandle};
+    while (ended && !terminated && !job.cancelRequest &&
+           WaitForMultipleObjects(stopHandle ? 2 : 1, waitOn, FALSE, kRunnerPollMs) == WAIT_TIMEOUT) {
+    }
+    probe.Stop();
+  }
 
   bool succeeded = ended && !terminated && !job.errorFlag && !job.cancelRequest;
   if (succeeded) {

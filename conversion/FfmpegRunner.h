@@ -50,7 +50,8 @@ std::vector<CommandToken> SplitCommandTokens(const XString& text);
 XString QuoteArgument(const XString& value);
 
 // Handles complete progress lines (LF-separated, CR ignored): "out_time_ms="
-// sets the job's percent from its durationMs (0 counts as 1), "fps=" its fps
+// sets the job's percent from its durationMs (0 counts as 1; a negative one,
+// not yet known, leaves the percent alone), "fps=" its fps
 // under fpsMutex; names are case-sensitive, other lines are ignored.
 void HandleProgressText(EncodeJob& job, const XString& text);
 
@@ -78,6 +79,7 @@ constexpr const wchar_t* kOverwriteError =
     L"not read only)";
 constexpr const wchar_t* kNoOutputError = L"Error converting file (ffmpeg wrote no output)";
 
-// How long the runner waits for a terminated child, and its poll interval.
+// How long the runner waits for a terminated child, and its poll interval
+// (it waits on the child and its stop event for at most that long).
 constexpr DWORD kEndWaitMs = 6666;
 constexpr DWORD kRunnerPollMs = 25;

@@ -21,6 +21,7 @@ using trvtest::WriteBytes;
 namespace runnertest {
 // From the runner tests: the program folder with ffmpeg and the encoder descriptions.
 const std::wstring& UseMediaFolder();
+const std::wstring& UseProbelessFolder();
 bool MediaFolderReady();
 std::string ProbeEntry(const std::wstring& file, const wchar_t* stream, const wchar_t* entry);
 int CountChildren(const wchar_t* exeName);
@@ -302,6 +303,48 @@ class SlotJobs : public ::testing::Test {
     return true;
   }
 };
+
+// The examined duration reaches the finished job; a job whose duration was
+// never found hands over 0, which still counts as a finished file.
+TEST_F(SlotJobs, DurationOfTheSourceRecordOrNone) {
+  ScratchDir dir(L"trvslotdur");
+  std::wstring src = dir / L"clip.avi";
+  ASSERT_TRUE(trvtest::MakeClip(src, 1.0, L"-c:v mjpeg"));
+  runnertest::UseProbelessFolder();
+  SourceFileRecord examined;
+  examined.durationMs = 3000;
+  PublishScanLevel(examined, 2);
+  SourceFileRecord sized;
+  sized.durationMs = 3000;  // not to be trusted below level 2
+  PublishScanLevel(sized, 1);
+  struct {
+    const SourceFileRecord* record;
+    int64_t finished;
+  } cases[] = {{&examined, 3000}, {&sized, 0}, {nullptr, 0}};
+  int n = 0;
+  for (auto& c : cases) {
+    std::wstring dest = dir / (L"out" + std::to_wstring(n++) + L".mp4");
+    EncoderSlot slot;
+    slot.StartConversion(1000, src.c_str(), dest.c_str(), false, L"TestEnc", L" -cli_cmd=\"-c:v mpeg4 -an\"",
+                         L"", c.record ? KnownSourceDuration(*c.record) : 0);
+    ASSERT_TRUE(TickUntilIdle(slot, 120000));
+    EXPECT_EQ(slot.TakeErrorResult(), nullptr);
+    EXPECT_EQ(slot.finishedDurationMs, c.finished) << n;
+    EXPECT_TRUE(FileExists(dest)) << n;
+  }
+}
+
+TEST(KnownSourceDuration, OnlyAnExaminedRecordGivesOne) {
+  SourceFileRecord r;
+  r.durationMs = 1234;
+  EXPECT_EQ(KnownSourceDuration(r), 0);
+  PublishScanLevel(r, 1);
+  EXPECT_EQ(KnownSourceDuration(r), 0);
+  PublishScanLevel(r, 2);
+  EXPECT_EQ(KnownSourceDuration(r), 1234);
+  r.durationMs = ~0ull;
+  EXPECT_EQ(KnownSourceDuration(r), INT64_MAX);
+}
 
 constexpr const wchar_t* kDeleteSource = L" -dspeffect1=\"Delete Source File=\"";
 

@@ -30,13 +30,15 @@ class MediaFolder {
  public:
   std::wstring path;
 
-  MediaFolder() {
+  // withProbe false leaves ffprobe.exe out: every probe of a job fails there.
+  explicit MediaFolder(bool withProbe = true) {
     wchar_t tmp[MAX_PATH];
     GetTempPathW(MAX_PATH, tmp);
-    path = std::wstring(tmp) + L"trv-runner-media-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+    path = std::wstring(tmp) + (withProbe ? L"trv-runner-media-" : L"trv-runner-noprobe-") +
+           std::to_wstring(GetCurrentProcessId()) + L"\\";
     CreateDirectoryW(path.c_str(), nullptr);
     Place(trvtest::ToolsDir() + L"ffmpeg.exe", path + L"ffmpeg.exe");
-    Place(trvtest::ToolsDir() + L"ffprobe.exe", path + L"ffprobe.exe");
+    if (withProbe) Place(trvtest::ToolsDir() + L"ffprobe.exe", path + L"ffprobe.exe");
     Place(trvtest::BinDir() + L"runner_standin_child.exe", path + L"runner_standin_child.exe");
     Describe(L"TestEnc", L"ffmpeg.exe");
     Describe(L"StandIn", L"runner_standin_child.exe");
@@ -62,6 +64,13 @@ class MediaFolder {
 
 const std::wstring& UseMediaFolder() {
   static MediaFolder folder;
+  SetMediaProgramFolder(folder.path.c_str());
+  return folder.path;
+}
+
+// The same without ffprobe.exe.
+const std::wstring& UseProbelessFolder() {
+  static MediaFolder folder(false);
   SetMediaProgramFolder(folder.path.c_str());
   return folder.path;
 }
@@ -258,6 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgressCase{10000, L" out_time_ms=5000000\nout_time_us=9000000\n", -7, -1},
                       ProgressCase{0, L"out_time_ms=3000\n", 300, -1},
                       ProgressCase{10000, L"out_time_ms=-5000\n", -7, -1},
+                      ProgressCase{-1, L"out_time_ms=5000000\nfps=12\n", -7, 12},
                       ProgressCase{10000, L"out_time_ms=N/A\n", 0, -1},
                       ProgressCase{4000, L"fps=0.0\nout_time_ms=1000000\nout_time_ms=3000000\n", 75, 0}));
 
@@ -525,6 +535,98 @@ TEST_F(RunnerJobs, ConvertingAFileOntoItself) {
   EXPECT_EQ(Errors(job), L"");
   EXPECT_EQ(ProbeEntry(clip, L"v:0", L"codec_name"), "mpeg4");
   EXPECT_TRUE(OtherFiles(dir.Path(), {L"a.avi"}).empty());
+}
+
+// ---- The source's duration ----
+
+// What a job showed while its runner was going.
+struct Observed {
+  bool midway = false;     // a percent between 0 and 100 (both excluded)
+  int32_t highest = 0;     // the highest percent before the runner ended
+  bool probeRanFirst = false;  // a duration arrived before the child was started
+};
+
+Observed Follow(EncodeJob& job, DWORD timeoutMs) {
+  Observed o;
+  DWORD t0 = GetTickCount();
+  bool durationSeen = false;
+  while (!job.runner.HasEnded() && GetTickCount() - t0 < timeoutMs) {
+    int32_t p = job.percent.load();
+    if (!job.runner.HasEnded()) {
+      if (p > 0 && p < 100) o.midway = true;
+      if (p > o.highest && p != 100) o.highest = p;
+    }
+    if (!durationSeen && job.durationMs.load() > 0) {
+      durationSeen = true;
+      XMutexLock lock(job.jobMutex);
+      bool started = false;
+      for (int64_t i = 0; i < job.log.GetCount(); ++i)
+        started = started || std::wstring(job.log.GetAt(i)->GetText()).find(L"Encoding loop...") !=
+                                 std::wstring::npos;
+      o.probeRanFirst = !started;
+    }
+    Sleep(10);
+  }
+  return o;
+}
+
+class RunnerDuration : public RunnerJobs {};
+
+// A duration handed in is used as it is: the folder has no ffprobe at all,
+// and the progress follows the given 8 s for a 4 s clip.
+TEST_F(RunnerDuration, KnownDurationNeedsNoProbe) {
+  ScratchDir dir(L"trvknown");
+  std::wstring src = dir / L"clip.avi", dest = dir / L"clip.mp4";
+  ASSERT_TRUE(trvtest::MakeClip(src, 4.0, L"-c:v mjpeg"));
+  UseProbelessFolder();
+  EncodeJob job;
+  job.Start(L"-vf realtime -c:v mpeg4 -an", src.c_str(), dest.c_str(), L"TestEnc", 8000);
+  EXPECT_EQ(job.durationMs.load(), 8000);
+  Observed o = Follow(job, 60000);
+  ASSERT_TRUE(job.runner.HasEnded());
+  EXPECT_EQ(Errors(job), L"");
+  EXPECT_TRUE(o.midway) << "no progress was shown";
+  EXPECT_LE(o.highest, 55) << "the percent did not follow the given duration";
+  EXPECT_EQ(job.durationMs.load(), 8000);
+  EXPECT_EQ(job.percent.load(), 100);
+  EXPECT_TRUE(FileExists(dest));
+}
+
+// Without one the child starts first and the probe runs beside it; the
+// progress shows once the duration is there.
+TEST_F(RunnerDuration, UnknownDurationIsProbedWhileTheChildRuns) {
+  ScratchDir dir(L"trvunknown");
+  std::wstring src = dir / L"clip.avi", dest = dir / L"clip.mp4";
+  ASSERT_TRUE(trvtest::MakeClip(src, 4.0, L"-c:v mjpeg"));
+  EncodeJob job;
+  job.Start(L"-vf realtime -c:v mpeg4 -an", src.c_str(), dest.c_str(), L"TestEnc");
+  EXPECT_EQ(job.durationMs.load(), -1) << "an unknown duration must read as unknown";
+  Observed o = Follow(job, 60000);
+  ASSERT_TRUE(job.runner.HasEnded());
+  EXPECT_EQ(Errors(job), L"");
+  EXPECT_FALSE(o.probeRanFirst) << "the child waited for the probe";
+  EXPECT_TRUE(o.midway) << "no progress was shown";
+  EXPECT_NEAR((double)job.durationMs.load(), 4000.0, 150.0);
+  EXPECT_EQ(job.percent.load(), 100);
+  EXPECT_TRUE(FileExists(dest));
+}
+
+// A probe that finds nothing keeps the duration unknown: the progress lines
+// are ignored instead of giving percentages far above 100.
+TEST_F(RunnerDuration, FailedProbeKeepsTheDurationUnknown) {
+  ScratchDir dir(L"trvnoprobe");
+  std::wstring src = dir / L"clip.avi", dest = dir / L"clip.mp4";
+  ASSERT_TRUE(trvtest::MakeClip(src, 2.0, L"-c:v mjpeg"));
+  UseProbelessFolder();
+  EncodeJob job;
+  job.Start(L"-vf realtime -c:v mpeg4 -an", src.c_str(), dest.c_str(), L"TestEnc");
+  Observed o = Follow(job, 60000);
+  ASSERT_TRUE(job.runner.HasEnded());
+  EXPECT_EQ(Errors(job), L"");
+  EXPECT_EQ(o.highest, 0);
+  EXPECT_EQ(job.durationMs.load(), -1);
+  EXPECT_EQ(job.percent.load(), 100);
+  EXPECT_TRUE(FileExists(dest));
 }
 
 // A child that runs for many seconds: the realtime filter holds it to the
