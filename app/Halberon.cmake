@@ -8,11 +8,12 @@
 add_executable(Halberon WIN32
   ${CMAKE_CURRENT_SOURCE_DIR}/entry/Main.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/entry/Halberon.rc)
-target_include_directories(Halberon PRIVATE ${CMAKE_SOURCE_DIR}/conversion)
+target_include_directories(Halberon PRIVATE ${CMAKE_SOURCE_DIR}/conversion
+  ${CMAKE_SOURCE_DIR}/ui/res)
 # The scripts it includes, and what they name, rebuild it when they change.
 file(GLOB TRV_HALBERON_RC_INPUTS CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/conversion/*.rc ${CMAKE_SOURCE_DIR}/conversion/*.h
-  ${CMAKE_SOURCE_DIR}/conversion/res/*)
+  ${CMAKE_SOURCE_DIR}/conversion/res/* ${CMAKE_SOURCE_DIR}/ui/res/*)
 set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/entry/Halberon.rc PROPERTIES
   OBJECT_DEPENDS "${TRV_HALBERON_RC_INPUTS};${CMAKE_CURRENT_SOURCE_DIR}/entry/Halberon.ico")
 target_compile_options(Halberon PRIVATE -municode)
@@ -31,7 +32,8 @@ function(_trv_halberon_test_dependency)
     add_dependencies(app_tests Halberon)
   endif()
   if(TARGET conversion_tests)
-    target_sources(conversion_tests PRIVATE ${CMAKE_SOURCE_DIR}/conversion/conversion.rc)
+    target_sources(conversion_tests PRIVATE ${CMAKE_SOURCE_DIR}/conversion/conversion.rc
+      ${CMAKE_SOURCE_DIR}/ui/res/framework_images.rc)
   endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _trv_halberon_test_dependency)

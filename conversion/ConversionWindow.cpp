@@ -14,8 +14,11 @@
 #include "Paths.h"
 #include "Registry.h"
 #include "Icons.h"
+#include "EncoderSlot.h"
 #include "MultiCpuForce.h"
 #include "OverwriteCheck.h"
+#include "Process.h"
+#include "../ui/res/FrameworkImages.h"
 #include "XFile.h"
 #include "resource.h"
 
@@ -120,6 +123,8 @@ frmConverting::frmConverting(XKeyedList<SourceFileRecord>& list) {
 }
 
 frmConverting::~frmConverting() {
+  // The group lists the buttons; it lets go of them before they go.
+  bannerButtons.DestroyAll();
   jobs.Clear();
   finalizeThread.Stop();
   // A pause must not keep the pre-scan waiting through its stop.
@@ -232,6 +237,8 @@ void frmConverting::OnInit() {
   }
   BuildOptionsMenu();
 
+  CreateBannerButtons();
+
   pauseStartTick = GetTickCount();
   if (HWND pause = GetDlgItem(IDC_CONV_PAUSE)) {
     LONG_PTR style = GetWindowLongPtrW(pause, GWL_STYLE);
@@ -253,6 +260,7 @@ void frmConverting::OnInit() {
 }
 
 void frmConverting::OnDestroy() {
+  bannerButtons.DestroyAll();
   taskbarList.Release();
   SetThreadExecutionState(ES_CONTINUOUS);
 }
@@ -265,7 +273,11 @@ LRESULT frmConverting::OnCtlColorStatic() { return (LRESULT)backgroundBrush.brus
 
 LRESULT frmConverting::OnCtlColorDialog() { return (LRESULT)backgroundBrush.brush; }
 
-LRESULT frmConverting::OnMessage(HWND, UINT message, WPARAM, LPARAM, uint32_t*) {
+LRESULT frmConverting::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                 uint32_t* handledFlag) {
+  // The banner buttons' hover timer, their painting and the mouse.
+  const LRESULT result = bannerButtons.OnMessage(window, message, wParam, lParam, handledFlag);
+  if (*handledFlag) return result;
   // Not claimed: the default handling of the message goes on.
   if (TaskbarButtonCreatedMessage != 0 && message == TaskbarButtonCreatedMessage)
     taskbarList.Create();
@@ -336,6 +348,8 @@ void frmConverting::ExamineSources() {
   }
   if (examinedCount >= total) {
     BuildJobs();
+    // The first jobs go out in this tick rather than the next one.
+    if (state == kStateConverting) DispatchJobsToSlots();
     return;
   }
   SetControlText(IDC_CONV_STATUS, shownStatusLine, ExaminingStatusText(examinedCount, total));
@@ -377,7 +391,8 @@ void frmConverting::DispatchJobsToSlots() {
     const SourceFileRecord* source = sourceFiles->GetAt(job->sourceIndex);
     slot->StartConversion(source->fileSize, source->path.GetText(), job->destination.GetText(),
                           job->copyOnly != 0, job->encoderName.GetText(),
-                          job->encoderSettings.GetText(), job->effectChain.GetText());
+                          job->encoderSettings.GetText(), job->effectChain.GetText(),
+                          KnownSourceDuration(*source));
     ++nextJob;
   }
   if (nextJob >= count && !AnySlotBusy()) {
@@ -716,7 +731,7 @@ void frmConverting::CloseConversionWindow() {
 }
 
 // ---- Drawing ----
-// The banner (without its tab image and its close and help buttons), the
+// The banner (without its tab image) with its close and help buttons, the
 // frame, the bars, the effect strip, the title fitting, the height that
 // follows the rows, and dragging by the top band.
 
@@ -791,6 +806,44 @@ void frmConverting::RenderHeaderBanner() {
   if (icon.icon)
     DrawIconEx(dc, textX - iconSize - 6 * units.x / 1500, 1 + 4 * units.y / 1625, icon.icon,
                iconSize, iconSize, 0, nullptr, DI_NORMAL);
+}
+
+void frmConverting::CreateBannerButtons() {
+  bannerButtons.StartTimer(hwnd);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  _CmdClose.owner = this;
+  _cmdHelp.owner = this;
+  XButtonSpec spec;
+  spec.style = kButtonDefaultStyle;
+  spec.background = &bannerImage;
+  spec.y = 5;
+  spec.x = client.right - DialogUnits(hwnd, 20, 0).x;
+  spec.toolTipText = L"Close";
+  bannerButtons.AddButton(&_CmdClose, spec, ScaledImageId(IDB_BUTTON_CLOSE),
+                          (uint64_t)(uintptr_t)this);
+  spec.x = client.right - DialogUnits(hwnd, 36, 0).x;
+  spec.toolTipText = L"Help";
+  bannerButtons.AddButton(&_cmdHelp, spec, ScaledImageId(IDB_BUTTON_HELP),
+                          (uint64_t)(uintptr_t)this);
+  // Tab and Enter stay with the Options, Pause and Cancel buttons.
+  XButton* const made[2] = {&_CmdClose, &_cmdHelp};
+  for (XButton* b : made) {
+    if (!b->hwnd) continue;
+    SetWindowLongPtrW(b->hwnd, GWL_STYLE,
+                      GetWindowLongPtrW(b->hwnd, GWL_STYLE) & ~(LONG_PTR)WS_TABSTOP);
+  }
+}
+
+void frmConverting::CloseButton::OnClick(int) {
+  if (owner) owner->OnClose();
+}
+
+void frmConverting::HelpButton::OnClick(int) {
+  XString page;
+  GetProgramFolder(page);
+  page += L"Help\\Vqn\\Vqn.htm";
+  OpenWithShell(page.GetText());
 }
 
 void frmConverting::OnEraseBackground(HDC dc) {

@@ -18,6 +18,7 @@
 #include "JobBuilder.h"
 #include "Progress.h"
 #include "SourceFileRecord.h"
+#include "XButton.h"
 #include "WorkerThread.h"
 #include "XLists.h"
 #include "XString.h"
@@ -78,11 +79,25 @@ uint32_t PausablePrescanThread(XEvent* stopEvent, void* prescan);
 
 class frmConverting : public XWindow {
  public:
+  // The banner's close button: asks to cancel a run, closes a finished one.
+  class CloseButton : public XButton {
+   public:
+    frmConverting* owner = nullptr;
+    void OnClick(int button) override;
+  };
+  // The banner's help button: opens the help page of the program folder.
+  class HelpButton : public XButton {
+   public:
+    frmConverting* owner = nullptr;
+    void OnClick(int button) override;
+  };
+
   TaskbarProgress taskbarList;  // empty until the shell announces the button
   XMemBitmap overallBarImage;  // 322 x 8 dialog units
   XMemBitmap rowBarImage;      // 284 x 6 dialog units, shared by the rows
-  // (The banner's button group with its close and help buttons comes with
-  // the window's drawing.)
+  XButtonGroup bannerButtons;  // hover timer of the two banner buttons
+  CloseButton _CmdClose;
+  HelpButton _cmdHelp;
   uint32_t pauseStartTick = 0;
   int32_t maxEncoders = 1;     // min(processors, 16)
   int32_t wantedEncoders = 2;  // slots that may run at once
@@ -185,6 +200,8 @@ class frmConverting : public XWindow {
   void LoadEffectIcons(const XString& chain);
   void LayoutEncoderRows();
   void InvalidateOverallBar();
+  // Puts the close and help buttons on the banner's right end.
+  void CreateBannerButtons();
 
   // Writes a control's text when it differs from what it last showed.
   void SetControlText(int id, XString& shown, const XString& text);
