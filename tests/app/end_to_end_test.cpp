@@ -17,10 +17,11 @@
 #include "CommandLine.h"
 #include "Registry.h"
 #include "TestSupport.h"
+#include "SavedDword.h"
 
 namespace {
 
-constexpr const wchar_t* kProductKey = L"Software\\Morvane\\TrevaloVideo";
+using trvtest::kProductKey;
 
 std::wstring LongForm(const std::wstring& path) {
   return path.size() >= 248 && path.rfind(L"\\\\", 0) != 0 ? L"\\\\?\\" + path : path;
@@ -93,26 +94,7 @@ std::vector<std::wstring> FilesContaining(const std::wstring& folder, const std:
   return names;
 }
 
-// A product-key DWORD that a run writes, put back as it was afterwards.
-class SavedDword {
- public:
-  explicit SavedDword(const wchar_t* name) : name_(name) {
-    DWORD size = sizeof value_;
-    present_ = RegGetValueW(HKEY_CURRENT_USER, kProductKey, name, RRF_RT_REG_DWORD, nullptr,
-                            &value_, &size) == ERROR_SUCCESS;
-  }
-  ~SavedDword() {
-    if (present_)
-      RegWriteDword(value_, name_, HKEY_CURRENT_USER, kProductKey);
-    else
-      RegDeleteKeyValueW(HKEY_CURRENT_USER, kProductKey, name_);
-  }
-
- private:
-  const wchar_t* name_;
-  DWORD value_ = 0;
-  bool present_ = false;
-};
+using trvtest::SavedDword;
 
 class EndToEnd : public ::testing::Test {
  protected:

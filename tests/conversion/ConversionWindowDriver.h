@@ -9,32 +9,14 @@
 
 #include "ConversionWindow.h"
 #include "Registry.h"
+#include "SavedDword.h"
 #include "XWindow.h"
 
 namespace convtest {
 
-constexpr const wchar_t* kProductKey = L"Software\\Morvane\\TrevaloVideo";
+using trvtest::kProductKey;
 
-// A product-key DWORD put back as it was.
-class SavedDword {
- public:
-  explicit SavedDword(const wchar_t* name) : name_(name) {
-    DWORD size = sizeof value_;
-    present_ = RegGetValueW(HKEY_CURRENT_USER, kProductKey, name, RRF_RT_REG_DWORD, nullptr,
-                            &value_, &size) == ERROR_SUCCESS;
-  }
-  ~SavedDword() {
-    if (present_)
-      RegWriteDword(value_, name_, HKEY_CURRENT_USER, kProductKey);
-    else
-      RegDeleteKeyValueW(HKEY_CURRENT_USER, kProductKey, name_);
-  }
-
- private:
-  const wchar_t* name_;
-  DWORD value_ = 0;
-  bool present_ = false;
-};
+using trvtest::SavedDword;
 
 inline DWORD ReadProductDword(const wchar_t* name, DWORD missing = 0xFFFFFFFF) {
   DWORD value = 0, size = sizeof value;

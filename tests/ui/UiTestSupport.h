@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <cstdint>
 #include <string>
+#include <functional>
 #include <vector>
 
 #include "DrawList.h"
@@ -145,5 +146,27 @@ inline DrawListFillElement Fill(int32_t l, int32_t t, int32_t r, int32_t b, COLO
   e.stateMask = mask;
   return e;
 }
+
+// Serves this thread's waiting messages.
+inline void PumpUi() {
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+}
+
+// Pumps this thread's messages until done() or the time-out; answers the
+// milliseconds waited.
+inline DWORD WaitFor(const std::function<bool()>& done, DWORD timeoutMs) {
+  DWORD start = GetTickCount();
+  while (!done() && GetTickCount() - start < timeoutMs) {
+    PumpUi();
+    Sleep(5);
+  }
+  return GetTickCount() - start;
+}
+
+inline void PumpFor(DWORD ms) { WaitFor([] { return false; }, ms); }
 
 }  // namespace uitest

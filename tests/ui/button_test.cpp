@@ -14,24 +14,9 @@
 
 namespace {
 
-void PumpUi() {
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
-
-DWORD WaitFor(const std::function<bool()>& done, DWORD timeoutMs) {
-  DWORD start = GetTickCount();
-  while (!done() && GetTickCount() - start < timeoutMs) {
-    PumpUi();
-    Sleep(5);
-  }
-  return GetTickCount() - start;
-}
-
-void PumpFor(DWORD ms) { WaitFor([] { return false; }, ms); }
+using uitest::PumpFor;
+using uitest::PumpUi;
+using uitest::WaitFor;
 
 class RecordingButton : public XButton {
  public:

@@ -13,26 +13,9 @@
 
 namespace {
 
-void PumpUi() {
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
-
-// Pumps this thread's messages until done() or the time-out; answers the
-// milliseconds waited.
-DWORD WaitFor(const std::function<bool()>& done, DWORD timeoutMs) {
-  DWORD start = GetTickCount();
-  while (!done() && GetTickCount() - start < timeoutMs) {
-    PumpUi();
-    Sleep(5);
-  }
-  return GetTickCount() - start;
-}
-
-void PumpFor(DWORD ms) { WaitFor([] { return false; }, ms); }
+using uitest::PumpFor;
+using uitest::PumpUi;
+using uitest::WaitFor;
 
 // Keeps the pointer at p while waiting: under the test display another thread
 // may see a late motion event of an earlier move first.
