@@ -264,7 +264,21 @@ TEST_F(DialogsTest, OlderFolderPickerAnswersWithBackslash) {
     for (HWND c = nullptr; (c = FindWindowExW(dlg, c, L"Static", nullptr)) != nullptr;)
       titleShown = titleShown || WindowText(c) == L"Trevalo: Select Base Fixed Folder";
     EXPECT_TRUE(titleShown);
-    SendMessageW(dlg, BFFM_SETSELECTIONW, TRUE, (LPARAM)sub.c_str());
+    // The browser fills its tree as it goes: select until the folder is the
+    // tree's current item, so OK answers with it.
+    for (int i = 0; i < 100; ++i) {
+      SendMessageW(dlg, BFFM_SETSELECTIONW, TRUE, (LPARAM)sub.c_str());
+      wchar_t name[MAX_PATH] = {0};
+      TVITEMW item = {};
+      item.mask = TVIF_TEXT;
+      item.hItem = tree ? (HTREEITEM)SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0) : nullptr;
+      item.pszText = name;
+      item.cchTextMax = MAX_PATH;
+      if (item.hItem && SendMessageW(tree, TVM_GETITEMW, 0, (LPARAM)&item) &&
+          std::wstring(name) == L"Base")
+        break;
+      Sleep(50);
+    }
     PressButton(dlg, IDOK);
     ASSERT_TRUE(t.Finish(20000));
   }
