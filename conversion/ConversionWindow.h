@@ -50,6 +50,9 @@ enum ConversionState : uint32_t {
 };
 
 // Control ids of row n (0..15): the status text and the label.
+// Dialog units to pixels of the dialog (both directions at once).
+POINT DialogUnits(HWND dialog, int x, int y);
+
 int32_t RowStatusControlId(int32_t row);
 int32_t RowLabelControlId(int32_t row);
 

@@ -1,0 +1,313 @@
+// The conversion window's drawing: the banner with its tab, program icon and
+// close and help buttons, the frame, the bars, the effect strip, the title
+// fitting, the height that follows the rows, and dragging by the top band.
+#include <windows.h>
+
+#include "ConversionWindow.h"
+#include "OptionString.h"
+#include "Paths.h"
+#include "Process.h"
+#include "Progress.h"
+#include "../ui/res/FrameworkImages.h"
+#include "resource.h"
+
+namespace {
+
+constexpr COLORREF kBannerColour = 0xF6F6F6;
+constexpr COLORREF kOuterFrameColour = 0x808080;
+constexpr COLORREF kInactiveFrameColour = 0xC8C8C8;
+constexpr COLORREF kBarOutlineColour = 0xB4B4B4;
+constexpr COLORREF kBarBackgroundColour = 0xF0F0F0;
+constexpr COLORREF kBarFillColour = 0x787878;
+
+// "Tahoma" at a height given at 96 DPI.
+HFONT MakeTahoma(int height96) {
+  return CreateFontW(-ScaleForDpi(height96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                     DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                     DEFAULT_PITCH, L"Tahoma");
+}
+
+int TextWidth(HDC dc, HFONT font, const XString& text) {
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE size = {};
+  GetTextExtentPoint32W(dc, text.GetText(), (int)wcslen(text.GetText()), &size);
+  SelectObject(dc, old);
+  return size.cx;
+}
+
+// The banner's program icon: 16 px at 96 DPI, larger on denser screens.
+int BannerIconSize() {
+  const int s = ScaleForDpi(100);
+  return s < 125 ? 16 : s < 150 ? 20 : s < 200 ? 24 : s < 300 ? 32 : 48;
+}
+
+}  // namespace
+
+void frmConverting::RenderHeaderBanner() {
+  XMutexLock lock(bannerLock);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  const int32_t percent = overallProgress / 100;
+  if (bannerImage.memDC && bannerImage.Width() == client.right && BannerPercent == percent)
+    return;
+  BannerPercent = percent;
+  bannerImage.Release();
+  const int width = GetWidth() > 0 ? GetWidth() : client.right;
+  const int height = DialogUnits(hwnd, 0, 16).y + 1;
+  XWindowDC windowDc(hwnd);
+  bannerImage.Create(windowDc.dc, width, height);
+  if (!bannerImage.memDC) return;
+  HDC dc = bannerImage.memDC;
+  RECT all = {0, 0, width, height};
+  HBRUSH background = CreateSolidBrush(kBannerColour);
+  FillRect(dc, &all, background);
+  DeleteObject(background);
+
+  const XString text = XString::FromFormat(L"[%2d%%] Trevalo Converting", (int)percent);
+  HFONT font = MakeTahoma(21);
+  const int w = TextWidth(dc, font, text);
+  const int c = client.right / 2;
+  const int textX = c - w / 2;
+  HGDIOBJ old = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(0, 0, 0));
+  TextOutW(dc, textX, 1, text.GetText(), (int)wcslen(text.GetText()));
+  SelectObject(dc, old);
+  DeleteObject(font);
+
+  const int iconSize = BannerIconSize();
+  const POINT units = DialogUnits(hwnd, 1000, 1000);
+  IconHolder icon;
+  icon.LoadResource(IDI_PROGRAM, iconSize, iconSize);
+  if (icon.icon)
+    DrawIconEx(dc, textX - iconSize - 6 * units.x / 1500, 1 + 4 * units.y / 1625, icon.icon,
+               iconSize, iconSize, 0, nullptr, DI_NORMAL);
+}
+
+void frmConverting::CreateBannerButtons() {
+  bannerButtons.StartTimer(hwnd);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  _CmdClose.owner = this;
+  _cmdHelp.owner = this;
+  XButtonSpec spec;
+  spec.style = kButtonDefaultStyle;
+  spec.background = &bannerImage;
+  spec.y = 5;
+  spec.x = client.right - DialogUnits(hwnd, 20, 0).x;
+  spec.toolTipText = L"Close";
+  bannerButtons.AddButton(&_CmdClose, spec, ScaledImageId(IDB_BUTTON_CLOSE),
+                          (uint64_t)(uintptr_t)this);
+  spec.x = client.right - DialogUnits(hwnd, 36, 0).x;
+  spec.toolTipText = L"Help";
+  bannerButtons.AddButton(&_cmdHelp, spec, ScaledImageId(IDB_BUTTON_HELP),
+                          (uint64_t)(uintptr_t)this);
+  // Tab and Enter stay with the Options, Pause and Cancel buttons.
+  XButton* const made[2] = {&_CmdClose, &_cmdHelp};
+  for (XButton* b : made) {
+    if (!b->hwnd) continue;
+    SetWindowLongPtrW(b->hwnd, GWL_STYLE,
+                      GetWindowLongPtrW(b->hwnd, GWL_STYLE) & ~(LONG_PTR)WS_TABSTOP);
+  }
+}
+
+void frmConverting::CloseButton::OnClick(int) {
+  if (owner) owner->OnClose();
+}
+
+void frmConverting::HelpButton::OnClick(int) {
+  XString page;
+  GetProgramFolder(page);
+  page += L"Help\\Vqn\\Vqn.htm";
+  OpenWithShell(page.GetText());
+}
+
+void frmConverting::OnEraseBackground(HDC dc) {
+  RECT client;
+  GetClientRect(hwnd, &client);
+  int top = 0;
+  {
+    XMutexLock lock(bannerLock);
+    if (bannerImage.memDC) {
+      BitBlt(dc, 0, 4, bannerImage.Width(), bannerImage.Height(), bannerImage.memDC, 0, 0,
+             SRCCOPY);
+      top = bannerImage.Height() + 4;
+    }
+  }
+  RECT below = {0, top, client.right, client.bottom};
+  FillRect(dc, &below, backgroundBrush.brush ? backgroundBrush.brush
+                                             : (HBRUSH)GetStockObject(WHITE_BRUSH));
+  // The frame: one outer line, four inner ones in the activation colour.
+  HBRUSH outer = CreateSolidBrush(kOuterFrameColour);
+  const COLORREF innerColour =
+      GetForegroundWindow() == hwnd ? GetSysColor(COLOR_ACTIVECAPTION) : kInactiveFrameColour;
+  HBRUSH inner = CreateSolidBrush(innerColour);
+  RECT r = client;
+  FrameRect(dc, &r, outer);
+  for (int i = 0; i < 4; ++i) {
+    InflateRect(&r, -1, -1);
+    FrameRect(dc, &r, inner);
+  }
+  DeleteObject(outer);
+  DeleteObject(inner);
+  handled = 1;
+}
+
+void frmConverting::FitTitleLine() {
+  HWND title = GetDlgItem(IDC_CONV_TITLE);
+  if (!title) return;
+  XWindowDC dc(hwnd);
+  HFONT font = MakeTahoma(13);
+  const int w = TextWidth(dc.dc, font, shownFileLine) + 2;
+  DeleteObject(font);
+  const POINT at = DialogUnits(hwnd, 13, 28);
+  if (HWND icon = GetDlgItem(IDC_CONV_ENCODER_ICON))
+    SetWindowPos(icon, nullptr, at.x + 1 + w, at.y - 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(title, nullptr, 0, 0, w, DialogUnits(hwnd, 0, 8).y,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  const POINT left = DialogUnits(hwnd, 10, 28);
+  RECT band = {left.x, left.y - 2, client.right, left.y + 2 + ScaleForDpi(20)};
+  InvalidateRect(hwnd, &band, TRUE);
+}
+
+void frmConverting::LoadEffectIcons(const XString& chain) {
+  effectIcons.Clear();
+  XKeyedStrings effects;
+  ParseOptions(effects, chain.GetText(), 1);
+  XString folder;
+  GetProgramFolder(folder);
+  for (int n = 1;; ++n) {
+    XString value;
+    if (!effects.Get(XString::FromFormat(L"dspeffect%d", n).GetText(), value)) break;
+    value.Replace(kOptQuote, L"\"");
+    const int equals = value.Find(L"=");
+    if (equals <= 1) continue;
+    XString path = folder;
+    path += L"DSPs\\";
+    path += value.Left(equals - 1);
+    path += L".ico";
+    if (!PathExists(path)) continue;
+    IconHolder* icon = effectIcons.AddNew();
+    icon->LoadFile(path.GetText(), ScaleForDpi(16), ScaleForDpi(16));
+  }
+}
+
+void frmConverting::LayoutEncoderRows() {
+  // The banner band is 16 dialog units and a pixel high, drawn or not.
+  const int bannerHeight =
+      bannerImage.Height() > 0 ? bannerImage.Height() : DialogUnits(hwnd, 0, 16).y + 1;
+  const int rowsDlu = rowsInUse > 1 ? 25 * rowsInUse + 90 : 90;
+  const POINT height = DialogUnits(hwnd, 0, rowsDlu);
+  SetPos(XWND_KEEP, XWND_KEEP, XWND_KEEP, bannerHeight + height.y);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  buttonRowY = client.bottom - DialogUnits(hwnd, 0, 21).y;
+  const int ids[3] = {IDC_CONV_OPTIONS, IDC_CONV_PAUSE, IDC_CONV_CANCEL};
+  const int xs[3] = {10, 242, 288};
+  for (int k = 0; k < 3; ++k) {
+    HWND button = GetDlgItem(ids[k]);
+    if (button)
+      SetWindowPos(button, nullptr, DialogUnits(hwnd, xs[k], 0).x, buttonRowY, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER);
+  }
+}
+
+void frmConverting::InvalidateOverallBar() {
+  const POINT at = DialogUnits(hwnd, 10, 56);
+  RECT r = {at.x, at.y, at.x + overallBarImage.Width(), at.y + overallBarImage.Height()};
+  InvalidateRect(hwnd, &r, FALSE);
+}
+
+namespace {
+
+// One bar: an outlined background and the fill up to per10000 of the inner width.
+void DrawBar(XMemBitmap& image, HDC target, int x, int y, int64_t per10000) {
+  const int w = image.Width(), h = image.Height();
+  if (!image.memDC || w <= 0 || h <= 0) return;
+  if (per10000 < 0) per10000 = 0;
+  if (per10000 > 10000) per10000 = 10000;
+  HBRUSH background = CreateSolidBrush(kBarBackgroundColour);
+  HBRUSH outline = CreateSolidBrush(kBarOutlineColour);
+  HBRUSH fill = CreateSolidBrush(kBarFillColour);
+  RECT all = {0, 0, w, h};
+  FillRect(image.memDC, &all, background);
+  FrameRect(image.memDC, &all, outline);
+  RECT bar = {2, 2, (int)((w - 2) * per10000 / 10000), h - 2};
+  if (bar.right > bar.left) FillRect(image.memDC, &bar, fill);
+  DeleteObject(background);
+  DeleteObject(outline);
+  DeleteObject(fill);
+  BitBlt(target, x, y, w, h, image.memDC, 0, 0, SRCCOPY);
+}
+
+}  // namespace
+
+void frmConverting::OnPaint() {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  HWND iconControl = GetDlgItem(IDC_CONV_ENCODER_ICON);
+  if (effectIcons.GetCount() > 0 && iconControl) {
+    RECT r;
+    GetWindowRect(iconControl, &r);
+    MapWindowPoints(nullptr, hwnd, (POINT*)&r, 2);
+    HFONT font = MakeTahoma(13);
+    const XString label(effectIcons.GetCount() == 1 ? L"DSP: " : L"DSPs: ");
+    const int textX = r.left + ScaleForDpi(36);
+    HGDIOBJ old = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0, 0, 0));
+    TextOutW(dc, textX, r.top + 2, label.GetText(), (int)wcslen(label.GetText()));
+    SelectObject(dc, old);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    int x = textX + TextWidth(dc, font, label) + 6;
+    DeleteObject(font);
+    for (int64_t i = 0; i < effectIcons.GetCount(); ++i) {
+      if (x > client.right - 50) break;
+      effectIcons.GetAt(i)->Draw(dc, x, r.top);
+      x += ScaleForDpi(24);
+    }
+  }
+  const POINT at = DialogUnits(hwnd, 10, 56);
+  DrawBar(overallBarImage, dc, at.x, at.y, overallProgress);
+  for (int64_t i = 0; i < slots.GetCount(); ++i) {
+    EncoderSlot* slot = slots.GetAt(i);
+    if (slot->hidden) continue;
+    DrawBar(rowBarImage, dc, slot->barX, slot->barY,
+            (int64_t)RowBarPercent(slot->busy != 0, slot->done != 0, slot->percent.load()) * 100);
+  }
+  EndPaint(hwnd, &ps);
+}
+
+void frmConverting::OnMouseDown(int x, int y, UINT message, uint32_t keys) {
+  OnMouseMove(x, y, keys);
+  if (message != WM_LBUTTONDOWN || y >= DialogUnits(hwnd, 0, 14).y) return;
+  SetCapture(hwnd);
+  POINT p;
+  GetCursorPos(&p);
+  dragLastX = p.x;
+  dragLastY = p.y;
+  dragging = 1;
+}
+
+void frmConverting::OnMouseUp(int x, int y, UINT message, uint32_t keys) {
+  OnMouseMove(x, y, keys);
+  (void)message;
+  if (dragging) ReleaseCapture();
+  dragging = 0;
+}
+
+void frmConverting::OnMouseMove(int, int, uint32_t) {
+  if (!dragging) return;
+  POINT p;
+  GetCursorPos(&p);
+  if (p.x == dragLastX && p.y == dragLastY) return;
+  RECT r = GetRect();
+  SetWindowPos(hwnd, nullptr, r.left + p.x - dragLastX, r.top + p.y - dragLastY, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  dragLastX = p.x;
+  dragLastY = p.y;
+}
