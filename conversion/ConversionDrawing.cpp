@@ -41,7 +41,59 @@ int BannerIconSize() {
   return s < 125 ? 16 : s < 150 ? 20 : s < 200 ? 24 : s < 300 ? 32 : 48;
 }
 
+// The banner tab's colour and mask images at the screen's scale.
+void BannerTabImageIds(int& colour, int& mask) {
+  const int s = ScaleForDpi(100);
+  colour = s < 125 ? IDB_BANNER_TAB_100
+           : s < 150 ? IDB_BANNER_TAB_125
+           : s < 200 ? IDB_BANNER_TAB_150
+           : s < 300 ? IDB_BANNER_TAB_200
+                     : IDB_BANNER_TAB_300;
+  mask = s < 125 ? IDB_BANNER_MASK_100
+         : s < 150 ? IDB_BANNER_MASK_125
+         : s < 200 ? IDB_BANNER_MASK_150
+         : s < 300 ? IDB_BANNER_MASK_200
+                   : IDB_BANNER_MASK_300;
+}
+
+// Copies one horizontal stretch of the tab: the mask ANDed, the colour ORed.
+void BlitTabPiece(HDC dc, int x, int width, int sourceX, int height, XMemBitmap& colour,
+                  XMemBitmap& mask) {
+  if (width <= 0) return;
+  BitBlt(dc, x, 0, width, height, mask.memDC, sourceX, 0, SRCAND);
+  BitBlt(dc, x, 0, width, height, colour.memDC, sourceX, 0, SRCPAINT);
+}
+
+// The tab behind the banner's text, t pixels wide around the centre c: the
+// images' first and last 40 pixels are its caps, their middle is repeated
+// in between.
+void DrawBannerTab(HDC dc, int c, int t) {
+  int colourId = 0, maskId = 0;
+  BannerTabImageIds(colourId, maskId);
+  XMemBitmap colour, mask;
+  colour.LoadResource(colourId);
+  mask.LoadResource(maskId);
+  if (!colour.memDC || !mask.memDC) return;
+  const int imageWidth = colour.Width();
+  const int height = colour.Height();
+  constexpr int kCap = 40;
+  if (imageWidth <= 2 * kCap) return;
+  const int left = c - t / 2;
+  const int right = c + t / 2;
+  BlitTabPiece(dc, left, kCap, 0, height, colour, mask);
+  const int piece = imageWidth - 2 * kCap;
+  for (int x = left + kCap; x < right - kCap; x += piece) {
+    const int width = x + piece <= right - kCap ? piece : right - kCap - x;
+    BlitTabPiece(dc, x, width, kCap, height, colour, mask);
+  }
+  BlitTabPiece(dc, right - kCap, kCap, imageWidth - kCap, height, colour, mask);
+}
+
 }  // namespace
+
+XString BannerText(int32_t percent) {
+  return XString::FromFormat(L"[%2d%%] Trevalo Converting", (int)percent);
+}
 
 void frmConverting::RenderHeaderBanner() {
   XMutexLock lock(bannerLock);
@@ -63,11 +115,12 @@ void frmConverting::RenderHeaderBanner() {
   FillRect(dc, &all, background);
   DeleteObject(background);
 
-  const XString text = XString::FromFormat(L"[%2d%%] Trevalo Converting", (int)percent);
+  const XString text = BannerText(percent);
   HFONT font = MakeTahoma(21);
   const int w = TextWidth(dc, font, text);
   const int c = client.right / 2;
   const int textX = c - w / 2;
+  DrawBannerTab(dc, c, w * 24 / 18);
   HGDIOBJ old = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(0, 0, 0));

@@ -50,6 +50,9 @@ enum ConversionState : uint32_t {
 };
 
 // Control ids of row n (0..15): the status text and the label.
+// The banner's text for a whole percentage: "[ 5%] ...", "[100%] ...".
+XString BannerText(int32_t percent);
+
 // Dialog units to pixels of the dialog (both directions at once).
 POINT DialogUnits(HWND dialog, int x, int y);
 
