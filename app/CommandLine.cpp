@@ -103,14 +103,23 @@ void LoadListFile(XKeyedList<SourceFileRecord>& list, const XString& path) {
 
 namespace {
 
-// "\\?\C:\x" -> "C:\x", "\\?\UNC\s\x" -> "\\s\x"; other paths unchanged.
+// "\\?\C:\x" -> "C:\x", "\\?\UNC\s\x" -> "\\s\x"; other paths unchanged. Any
+// other device form ("\\?\Volume{...}\", "\\?\GLOBALROOT\...", "\\.\...") gives
+// an empty text: without its prefix it would read as a relative path and be
+// resolved against the current folder.
 XString WithoutLongPrefix(const XString& path) {
   if (path.CompareNoCase(L"\\\\?\\UNC\\", -1) == 0 && path.GetLength() > 8) {
     XString out(L"\\");
     out += path.From(8);
     return out;
   }
-  if (path.CompareNoCase(L"\\\\?\\", -1) == 0 && path.GetLength() > 4) return path.From(5);
+  if (path.CompareNoCase(L"\\\\?\\", -1) == 0) {
+    const wchar_t* rest = path.GetText() + 4;
+    const bool drive = ((rest[0] | 0x20) >= L'a' && (rest[0] | 0x20) <= L'z') && rest[1] == L':' &&
+                       rest[2] == L'\\';
+    return drive ? path.From(5) : XString();
+  }
+  if (path.CompareNoCase(L"\\\\.\\", -1) == 0) return XString();
   return path;
 }
 

@@ -137,6 +137,16 @@ void frmConverting::RenderHeaderBanner() {
                iconSize, iconSize, 0, nullptr, DI_NORMAL);
 }
 
+void frmConverting::RedrawBanner() {
+  RenderHeaderBanner();
+  RECT band;
+  GetClientRect(hwnd, &band);
+  // The banner stands 4 pixels below the top: its whole band goes.
+  band.bottom =
+      (bannerImage.Height() > 0 ? bannerImage.Height() : DialogUnits(hwnd, 0, 16).y + 1) + 4;
+  InvalidateRect(hwnd, &band, TRUE);
+}
+
 void frmConverting::CreateBannerButtons() {
   bannerButtons.StartTimer(hwnd);
   RECT client;
@@ -272,28 +282,42 @@ void frmConverting::InvalidateOverallBar() {
   const POINT at = DialogUnits(hwnd, 10, 56);
   RECT r = {at.x, at.y, at.x + overallBarImage.Width(), at.y + overallBarImage.Height()};
   InvalidateRect(hwnd, &r, FALSE);
+  overallBarShownRight = BarFillRight(overallBarImage.Width(), overallProgress);
 }
 
 namespace {
+
+// The bars' three brushes, made on first use and kept for the process: the
+// bars are painted on every tick of a run.
+struct BarBrushes {
+  HBRUSH background = CreateSolidBrush(kBarBackgroundColour);
+  HBRUSH outline = CreateSolidBrush(kBarOutlineColour);
+  HBRUSH fill = CreateSolidBrush(kBarFillColour);
+};
+
+const BarBrushes& GetBarBrushes() {
+  static const BarBrushes brushes;
+  return brushes;
+}
 
 // One bar: an outlined background and the fill up to per10000 of the inner width.
 void DrawBar(XMemBitmap& image, HDC target, int x, int y, int64_t per10000) {
   const int w = image.Width(), h = image.Height();
   if (!image.memDC || w <= 0 || h <= 0) return;
-  if (per10000 < 0) per10000 = 0;
-  if (per10000 > 10000) per10000 = 10000;
-  HBRUSH background = CreateSolidBrush(kBarBackgroundColour);
-  HBRUSH outline = CreateSolidBrush(kBarOutlineColour);
-  HBRUSH fill = CreateSolidBrush(kBarFillColour);
+  const BarBrushes& brushes = GetBarBrushes();
   RECT all = {0, 0, w, h};
-  FillRect(image.memDC, &all, background);
-  FrameRect(image.memDC, &all, outline);
-  RECT bar = {2, 2, (int)((w - 2) * per10000 / 10000), h - 2};
-  if (bar.right > bar.left) FillRect(image.memDC, &bar, fill);
-  DeleteObject(background);
-  DeleteObject(outline);
-  DeleteObject(fill);
+  FillRect(image.memDC, &all, brushes.background);
+  FrameRect(image.memDC, &all, brushes.outline);
+  RECT bar = {2, 2, BarFillRight(w, per10000), h - 2};
+  if (bar.right > bar.left) FillRect(image.memDC, &bar, brushes.fill);
   BitBlt(target, x, y, w, h, image.memDC, 0, 0, SRCCOPY);
+}
+
+// True when the bar image at (x, y) reaches into the part being painted.
+bool BarNeedsPaint(const RECT& paint, const XMemBitmap& image, int x, int y) {
+  const RECT bar = {x, y, x + image.Width(), y + image.Height()};
+  RECT both;
+  return IntersectRect(&both, &paint, &bar) != FALSE;
 }
 
 }  // namespace
@@ -301,8 +325,8 @@ void DrawBar(XMemBitmap& image, HDC target, int x, int y, int64_t per10000) {
 void frmConverting::OnPaint() {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
-  HWND iconControl = GetDlgItem(IDC_CONV_ENCODER_ICON);
-  if (effectIcons.GetCount() > 0 && iconControl) {
+  HWND iconControl = effectIcons.GetCount() > 0 ? GetDlgItem(IDC_CONV_ENCODER_ICON) : nullptr;
+  if (iconControl) {
     RECT r;
     GetWindowRect(iconControl, &r);
     MapWindowPoints(nullptr, hwnd, (POINT*)&r, 2);
@@ -324,11 +348,14 @@ void frmConverting::OnPaint() {
       x += ScaleForDpi(24);
     }
   }
+  // Only the bars inside the part to paint are drawn: the rest of the
+  // window keeps what it shows.
   const POINT at = DialogUnits(hwnd, 10, 56);
-  DrawBar(overallBarImage, dc, at.x, at.y, overallProgress);
+  if (BarNeedsPaint(ps.rcPaint, overallBarImage, at.x, at.y))
+    DrawBar(overallBarImage, dc, at.x, at.y, overallProgress);
   for (int64_t i = 0; i < slots.GetCount(); ++i) {
     EncoderSlot* slot = slots.GetAt(i);
-    if (slot->hidden) continue;
+    if (slot->hidden || !BarNeedsPaint(ps.rcPaint, rowBarImage, slot->barX, slot->barY)) continue;
     DrawBar(rowBarImage, dc, slot->barX, slot->barY,
             (int64_t)RowBarPercent(slot->busy != 0, slot->done != 0, slot->percent.load()) * 100);
   }

@@ -134,8 +134,7 @@ frmConverting::~frmConverting() {
   errorsInfo.Destroy();
   infoResults.Clear();
   errorResults.Clear();
-  if (optionsMenu) DestroyMenu(optionsMenu);
-  optionsMenu = nullptr;
+  optionsMenu.Clear();
   effectIcons.Clear();
   if (encoderIcon) DestroyIcon(encoderIcon);
   encoderIcon = nullptr;
@@ -151,6 +150,7 @@ int32_t frmConverting::CountSubEncoders() const {
 }
 
 void frmConverting::OnInit() {
+  OutputDebugStringA("TRVTRACE oninit\n");
   overallProgress = 0;
   examinedCount = 0;
   state = kStateExamining;
@@ -167,6 +167,7 @@ void frmConverting::OnInit() {
   RenderHeaderBanner();
 
   JobRunValues run;
+  OutputDebugStringA("TRVTRACE i-banner\n");
   ReadJobRunValues(CurrentCodecName.GetText(), run);
   codecName = run.codecName;
   encoderSettings = run.encoderSettings;
@@ -174,6 +175,7 @@ void frmConverting::OnInit() {
   namingTemplate = run.namingTemplate;
   outputExtension = run.outputExtension;
   effectChain = run.effectChain;
+  OutputDebugStringA("TRVTRACE i-runvalues\n");
 
   HICON big = (HICON)LoadImageW(Module(), MAKEINTRESOURCEW(IDI_PROGRAM), IMAGE_ICON, 32, 32, 0);
   HICON small = (HICON)LoadImageW(Module(), MAKEINTRESOURCEW(IDI_PROGRAM), IMAGE_ICON, 16, 16, 0);
@@ -182,6 +184,7 @@ void frmConverting::OnInit() {
   afterConversionAction = 0;
   priority = RegReadDword(L"WkvPriority", nullptr, nullptr);
   skipFinishedMessage = ReadSkipFinishedMessage();
+  OutputDebugStringA("TRVTRACE i-icons-regs\n");
 
   {
     IconHolder icon;
@@ -193,6 +196,7 @@ void frmConverting::OnInit() {
   }
 
   shownTitle = GetProductTitle();
+  OutputDebugStringA("TRVTRACE i-encicon\n");
   SetWindowTextW(hwnd, shownTitle.GetText());
   SetDlgItemTextW(hwnd, IDC_CONV_SPEED, L"");
   SetDlgItemTextW(hwnd, IDC_CONV_ELAPSED, L"");
@@ -204,6 +208,7 @@ void frmConverting::OnInit() {
   SetControlText(IDC_CONV_TITLE, shownFileLine, line);
   FitTitleLine();
   LoadEffectIcons(effectChain);
+  OutputDebugStringA("TRVTRACE i-title\n");
 
   SYSTEM_INFO info;
   GetSystemInfo(&info);
@@ -226,6 +231,7 @@ void frmConverting::OnInit() {
   }
   LayoutEncoderRows();
 
+  OutputDebugStringA("TRVTRACE i-slots\n");
   if (!MoveToStoredPosition(hwnd)) CenterOnDesktop();
 
   {
@@ -236,8 +242,10 @@ void frmConverting::OnInit() {
   }
   BuildOptionsMenu();
 
+  OutputDebugStringA("TRVTRACE i-pos-images-menu\n");
   CreateBannerButtons();
 
+  OutputDebugStringA("TRVTRACE i-buttons\n");
   pauseStartTick = GetTickCount();
   if (HWND pause = GetDlgItem(IDC_CONV_PAUSE)) {
     LONG_PTR style = GetWindowLongPtrW(pause, GWL_STYLE);
@@ -256,6 +264,7 @@ void frmConverting::OnInit() {
   prescanThread.Start(PausablePrescanThread, &prescan, 20000);
 
   SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED);
+  OutputDebugStringA("TRVTRACE oninit-end\n");
 }
 
 void frmConverting::OnDestroy() {
@@ -275,7 +284,10 @@ LRESULT frmConverting::OnCtlColorDialog() { return (LRESULT)backgroundBrush.brus
 LRESULT frmConverting::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                  uint32_t* handledFlag) {
   // The banner buttons' hover timer, their painting and the mouse.
-  const LRESULT result = bannerButtons.OnMessage(window, message, wParam, lParam, handledFlag);
+  LRESULT result = bannerButtons.OnMessage(window, message, wParam, lParam, handledFlag);
+  if (*handledFlag) return result;
+  // Measuring and painting of the Options menu's owner-drawn items.
+  result = optionsMenu.OnOwnerMessage(window, message, wParam, lParam, handledFlag);
   if (*handledFlag) return result;
   // Not claimed: the default handling of the message goes on.
   if (TaskbarButtonCreatedMessage != 0 && message == TaskbarButtonCreatedMessage)
@@ -302,7 +314,10 @@ void frmConverting::OnTimer(UINT_PTR id) {
   if (TimerBusy) return;
   TimerBusyScope busyScope;
 
-  const bool paused = SendDlgItemMessageW(hwnd, IDC_CONV_PAUSE, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  // The button lives as long as the dialog: it is looked up once.
+  if (!pauseButton) pauseButton = GetDlgItem(IDC_CONV_PAUSE);
+  const bool paused =
+      pauseButton && SendMessageW(pauseButton, BM_GETCHECK, 0, 0) == BST_CHECKED;
   const bool cancelling = state == kStateCancelling;
 
   if (rowsInUse < wantedEncoders) {
@@ -346,7 +361,9 @@ void frmConverting::ExamineSources() {
     ++examinedCount;
   }
   if (examinedCount >= total) {
+    OutputDebugStringA("TRVTRACE examined\n");
     BuildJobs();
+    OutputDebugStringA("TRVTRACE built\n");
     // The first jobs go out in this tick rather than the next one.
     if (state == kStateConverting) DispatchJobsToSlots();
     return;
@@ -363,12 +380,14 @@ void frmConverting::BuildJobs() {
   run.outputExtension = outputExtension;
   run.effectChain = effectChain;
   BuildJobList(*sourceFiles, run, jobs);
+  OutputDebugStringA("TRVTRACE joblist\n");
 
   if (!PrepareOutputsAndOverwrite()) {
     state = kStateFinished;
     EndDialog(0);
     return;
   }
+  OutputDebugStringA("TRVTRACE overwrite-done\n");
   RemoveSkippedJobs(jobs);
   jobCount = (int32_t)jobs.GetCount();
   totalWork = (int64_t)SumJobWork(*sourceFiles, jobs);
@@ -406,13 +425,15 @@ void frmConverting::CollectSlotResults() {
     if (slot->busy) continue;
 
     int64_t v = slot->finishedDurationMs;
-    if (slot->isCopy && v != -1) v = 0;
+    // An idle slot gains log lines and texts only from a job that has ended
+    // since it was last collected; without one there is nothing to take, and
+    // the slot's locks are not taken on every tick for nothing.
+    if (v == -1) continue;
+    if (slot->isCopy) v = 0;
     slot->finishedDurationMs = -1;
-    if (v != -1) {
-      mediaTimeDone += v;
-      workDone += (int64_t)slot->jobSourceSize;
-      currentFileNumber += 1;
-    }
+    mediaTimeDone += v;
+    workDone += (int64_t)slot->jobSourceSize;
+    currentFileNumber += 1;
 
     if (DebugLogFile.IsOpen()) {
       XStringList lines;
@@ -521,6 +542,7 @@ void frmConverting::OnCommand(int id, HWND, int code) {
       if (HMENU popup = OptionsPopup())
         CheckMenuItem(popup, IDM_SKIP_FINISHED,
                       MF_BYCOMMAND | (skipFinishedMessage ? MF_CHECKED : MF_UNCHECKED));
+      optionsMenu.UpdateItem(IDM_SKIP_FINISHED, nullptr);
       break;
     case IDM_VIEW_LOGS:
       // Modeless: the run goes on while the user reads.
@@ -533,6 +555,7 @@ void frmConverting::OnCommand(int id, HWND, int code) {
       RegWriteDword(was ? 1 : 0, L"Wkv-NoDisplayError", nullptr, nullptr);
       if (popup)
         CheckMenuItem(popup, IDM_DISPLAY_ERRORS, MF_BYCOMMAND | (was ? MF_UNCHECKED : MF_CHECKED));
+      optionsMenu.UpdateItem(IDM_DISPLAY_ERRORS, nullptr);
       break;
     }
     case IDM_DISPLAY_INFO: {
@@ -542,6 +565,7 @@ void frmConverting::OnCommand(int id, HWND, int code) {
       RegWriteDword(was ? 0 : 1, L"Wkv-DisplayInfo", nullptr, nullptr);
       if (popup)
         CheckMenuItem(popup, IDM_DISPLAY_INFO, MF_BYCOMMAND | (was ? MF_UNCHECKED : MF_CHECKED));
+      optionsMenu.UpdateItem(IDM_DISPLAY_INFO, nullptr);
       break;
     }
     default:
@@ -556,6 +580,7 @@ void frmConverting::OnCommand(int id, HWND, int code) {
 
 bool frmConverting::PrepareOutputsAndOverwrite() {
   BuildJobDestinations(*sourceFiles, jobs);
+  OutputDebugStringA("TRVTRACE destinations\n");
   return ConfirmExistingOutputs(jobs, hwnd);
 }
 
@@ -584,9 +609,13 @@ void frmConverting::UpdateConversionProgress() {
   in.workDone = TotalWorkDone(workDone, running, count);
   in.totalWork = totalWork;
   in.mediaTimeDone = TotalMediaTimeDone(mediaTimeDone, running, count);
-  in.fps = SumSlotFps(slots);
   in.startTick = startTick;
   in.nowTick = GetTickCount();
+  // The frames per second go only into the speed text, which is not due in
+  // the first seconds.
+  in.fps = (uint32_t)(in.nowTick - in.startTick) > kProgressEstimateDelayMs
+               ? SumRunningSlotFps(slots)
+               : 0;
   in.overallProgress = overallProgress;
   ProgressView v;
   ComputeProgressView(in, v);
@@ -598,7 +627,9 @@ void frmConverting::UpdateConversionProgress() {
   if (!v.statusLine.IsEmpty()) SetControlText(IDC_CONV_STATUS, shownStatusLine, v.statusLine);
 
   if (v.overallProgress > overallProgress) overallProgress = v.overallProgress;
-  InvalidateOverallBar();
+  // The bar is repainted only when its fill would end at another pixel.
+  if (BarFillRight(overallBarImage.Width(), overallProgress) != overallBarShownRight)
+    InvalidateOverallBar();
   taskbarList.ShowProgress(hwnd, overallProgress, errorResults.GetCount() > 0);
 
   if (!(v.windowTitle == shownTitle)) {
@@ -624,39 +655,48 @@ void frmConverting::UpdateConversionProgress() {
 }
 
 void frmConverting::BuildOptionsMenu() {
-  if (optionsMenu) DestroyMenu(optionsMenu);
-  optionsMenu = LoadMenuW(Module(), MAKEINTRESOURCEW(IDM_CONV_OPTIONS));
+  optionsMenu.Load(IDM_CONV_OPTIONS, ScaleForDpi(16), ScaleForDpi(16));
   HMENU popup = OptionsPopup();
   if (!popup) return;
   CheckMenuItem(popup, IDM_SKIP_FINISHED,
                 MF_BYCOMMAND | (skipFinishedMessage ? MF_CHECKED : MF_UNCHECKED));
+  optionsMenu.UpdateItem(IDM_SKIP_FINISHED, nullptr);
   CheckAfterConversionItems();
   SavePriority();
   CheckMenuItem(popup, IDM_DISPLAY_INFO,
                 MF_BYCOMMAND | (InformationLogWanted() ? MF_CHECKED : MF_UNCHECKED));
+  optionsMenu.UpdateItem(IDM_DISPLAY_INFO, nullptr);
   CheckMenuItem(popup, IDM_DISPLAY_ERRORS,
                 MF_BYCOMMAND | (ErrorLogWanted() ? MF_CHECKED : MF_UNCHECKED));
+  optionsMenu.UpdateItem(IDM_DISPLAY_ERRORS, nullptr);
   const bool anyRecord = errorResults.GetCount() > 0 || infoResults.GetCount() > 0;
   EnableMenuItem(popup, IDM_VIEW_LOGS, MF_BYCOMMAND | (anyRecord ? MF_ENABLED : MF_GRAYED));
+  optionsMenu.UpdateItem(IDM_VIEW_LOGS, nullptr);
+  // Each goes before the placeholder, so the counts stand in ascending order.
   for (int32_t k = 1; k <= maxEncoders; ++k) {
     wchar_t text[64];
     wsprintfW(text, L"Using %d %s", k, k == 1 ? L"Encoder" : L"Encoders");
-    const UINT flags = MF_BYCOMMAND | MF_STRING | (k == wantedEncoders ? MF_CHECKED : 0);
-    InsertMenuW(popup, IDM_ENCODER_COUNT_PLACE, flags, IDM_ENCODER_COUNT_BASE + k, text);
+    MenuItemSpec spec;
+    spec.text = text;
+    spec.commandId = (uint32_t)(IDM_ENCODER_COUNT_BASE + k);
+    spec.checked = k == wantedEncoders ? 1 : 0;
+    optionsMenu.AddItem(spec, IDM_ENCODER_COUNT_PLACE, nullptr);
   }
   DeleteMenu(popup, IDM_ENCODER_COUNT_PLACE, MF_BYCOMMAND);
 }
 
 HMENU frmConverting::OptionsPopup() const {
-  return optionsMenu ? GetSubMenu(optionsMenu, 0) : nullptr;
+  return optionsMenu.menuHandle ? GetSubMenu(optionsMenu.menuHandle, 0) : nullptr;
 }
 
 void frmConverting::CheckAfterConversionItems() {
   HMENU popup = OptionsPopup();
   if (!popup) return;
-  for (uint32_t a = kAfterNothing; a <= kAfterRestart; ++a)
-    CheckMenuItem(popup, AfterConversionCommandForAction(a),
-                  MF_BYCOMMAND | (a == afterConversionAction ? MF_CHECKED : MF_UNCHECKED));
+  for (uint32_t a = kAfterNothing; a <= kAfterRestart; ++a) {
+    const int id = AfterConversionCommandForAction(a);
+    CheckMenuItem(popup, id, MF_BYCOMMAND | (a == afterConversionAction ? MF_CHECKED : MF_UNCHECKED));
+    optionsMenu.UpdateItem(id, nullptr);
+  }
 }
 
 void frmConverting::SavePriority() {
@@ -665,8 +705,10 @@ void frmConverting::SavePriority() {
   if (!popup) return;
   const int ids[4] = {IDM_PRIORITY_NORMAL, IDM_PRIORITY_ABOVE_NORMAL, IDM_PRIORITY_BELOW_NORMAL,
                       IDM_PRIORITY_IDLE};
-  for (uint32_t p = 0; p < 4; ++p)
+  for (uint32_t p = 0; p < 4; ++p) {
     CheckMenuItem(popup, ids[p], MF_BYCOMMAND | (p == priority ? MF_CHECKED : MF_UNCHECKED));
+    optionsMenu.UpdateItem(ids[p], nullptr);
+  }
 }
 
 
@@ -704,6 +746,9 @@ void frmConverting::FinishConversion(bool secondPass) {
   state = kStateFinished;
   shownTitle = FinishedWindowTitle();
   SetWindowTextW(hwnd, shownTitle.GetText());
+  // A run whose last tick was short of 100 % (empty sources, every job
+  // skipped) shows the full figure now.
+  RedrawBanner();
   SetControlText(IDC_CONV_REMAINING, shownRemaining, XString());
   SetControlText(IDC_CONV_ELAPSED, shownElapsed, XString());
   const uint32_t elapsed = GetTickCount() - startTick;

@@ -16,6 +16,7 @@
 #include "ErrorsInfoWindow.h"
 #include "GdiHolders.h"
 #include "JobBuilder.h"
+#include "OwnerDrawMenu.h"
 #include "Progress.h"
 #include "SourceFileRecord.h"
 #include "XButton.h"
@@ -132,7 +133,7 @@ class frmConverting : public XWindow {
   HICON encoderIcon = nullptr;
   XKeyedList<IconHolder> effectIcons;
   // Menu 110, loaded afresh before every showing; its first popup is shown.
-  HMENU optionsMenu = nullptr;
+  OwnerDrawMenu optionsMenu;
   XKeyedList<ConversionResult> errorResults;
   XKeyedList<ConversionResult> infoResults;
   frmErrorsInfo errorsInfo;
@@ -148,6 +149,11 @@ class frmConverting : public XWindow {
   int64_t workDone = 0;
   RunJobList jobs;
   PausablePrescan prescan;
+  // What the 50 ms tick keeps between ticks so that it does no work for
+  // nothing: the Pause button's handle and the overall bar's fill edge last
+  // marked for repainting (-1: none).
+  HWND pauseButton = nullptr;
+  int32_t overallBarShownRight = -1;
 
   // Runs dialog 109 modally over the lent list; returns when the run is over.
   explicit frmConverting(XKeyedList<SourceFileRecord>& list);
@@ -202,6 +208,8 @@ class frmConverting : public XWindow {
   void FinishConversion(bool secondPass);
   void CloseConversionWindow();
   void RenderHeaderBanner();
+  // Rebuilds the banner and repaints its band.
+  void RedrawBanner();
   void FitTitleLine();
   void LoadEffectIcons(const XString& chain);
   void LayoutEncoderRows();

@@ -180,6 +180,27 @@ void EncoderSlot::StartConversion(uint64_t sourceSize, const wchar_t* source,
         jobEncoder.GetText(), knownDurationMs);
 }
 
+namespace {
+
+// Step 5 of a tick: the pending status reaches the row, an empty one only
+// after it has waited kEmptyStatusDelayMs. The caller holds jobMutex when a
+// worker can write the pending status.
+void ShowPendingStatus(EncoderSlot& slot) {
+  if (slot.pendingStatus == slot.shownStatus) return;
+  if (slot.pendingStatus.IsEmpty()) {
+    DWORD now = GetTickCount();
+    if (slot.emptySince == 0) slot.emptySince = now ? now : 1;
+    if ((DWORD)(now - slot.emptySince) < kEmptyStatusDelayMs) return;
+  } else {
+    slot.emptySince = 0;
+  }
+  slot.shownStatus = slot.pendingStatus;
+  if (!slot.hidden && slot.dialog)
+    SetDlgItemTextW(slot.dialog, slot.statusControlId, slot.shownStatus.GetText());
+}
+
+}  // namespace
+
 void EncoderSlot::UpdateProgress(bool pause, bool cancel, int32_t level) {
   copyPause = pause ? 1 : 0;
   if (!isCopy) {
@@ -199,17 +220,15 @@ void EncoderSlot::UpdateProgress(bool pause, bool cancel, int32_t level) {
   }
 
   if (pause) return;
-  XMutexLock lock(jobMutex);
-  if (pendingStatus == shownStatus) return;
-  if (pendingStatus.IsEmpty()) {
-    DWORD now = GetTickCount();
-    if (emptySince == 0) emptySince = now ? now : 1;
-    if ((DWORD)(now - emptySince) < kEmptyStatusDelayMs) return;
+  // Only a running copy worker writes the pending status from its own
+  // thread; otherwise the UI thread is its only writer and reads it without
+  // the lock, which would cost a kernel call per slot on every tick.
+  if (isCopy && busy) {
+    XMutexLock lock(jobMutex);
+    ShowPendingStatus(*this);
   } else {
-    emptySince = 0;
+    ShowPendingStatus(*this);
   }
-  shownStatus = pendingStatus;
-  if (!hidden && dialog) SetDlgItemTextW(dialog, statusControlId, shownStatus.GetText());
 }
 
 void EncoderSlot::InvalidateProgress() {
@@ -227,8 +246,9 @@ void EncoderSlot::FinishJob() {
     for (int64_t i = 0; i < names.GetCount(); ++i) {
       const XString& name = *names.GetAt(i);
       if (name == L"Delete Source File") {
-        if (jobSourcePath.CompareNoCase(jobDestinationPath.GetText()) != 0)
-          DeleteFileRetry(jobSourcePath);
+        // Converted onto itself the source is the output now, however the
+        // two names are spelt.
+        if (!IsSameFile(jobSourcePath, jobDestinationPath)) DeleteFileRetry(jobSourcePath);
       } else if (name == L"Preserve Source Attributes") {
         XFolderScan scan(jobSourcePath);
         if (scan.Next()) {

@@ -85,8 +85,10 @@ XString frmErrorsInfo::TitleText() const {
   return title;
 }
 
-void frmErrorsInfo::OnShow(uint32_t) {
+void frmErrorsInfo::OnShow(uint32_t status) {
   handled = 0;
+  // The owner being restored shows the window again: it keeps its tab and tree.
+  if (status != 0) return;
   SetWindowTextW(hwnd, TitleText().GetText());
 
   if (images) ImageList_Destroy(images);
@@ -389,12 +391,26 @@ void frmErrorsInfo::OnMouseMove(int x, int y, uint32_t) {
                  r.bottom - r.top + now.y - dragOrigin.y, SWP_NOMOVE | SWP_NOZORDER);
     dragOrigin = now;
   }
-  uint8_t over = HitSizeGrip(x, y) ? 1 : 0;
-  if (over != gripCursor) {
-    gripCursor = over;
-    SetClassLongPtrW(hwnd, GCLP_HCURSOR,
-                     (LONG_PTR)LoadCursorW(nullptr, over ? IDC_SIZENWSE : IDC_ARROW));
-  }
+  gripCursor = HitSizeGrip(x, y) ? 1 : 0;
+  if (gripCursor) SetCursor(LoadCursorW(nullptr, IDC_SIZENWSE));
+}
+
+// The sizing cursor over the grip is this window's answer to WM_SETCURSOR,
+// never the dialog class's cursor, which every other dialog of the program
+// shares.
+LRESULT frmErrorsInfo::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                 uint32_t* handledFlag) {
+  if (message != WM_SETCURSOR || (HWND)wParam != window || LOWORD(lParam) != HTCLIENT) return 0;
+  POINT p;
+  GetCursorPos(&p);
+  ScreenToClient(window, &p);
+  const bool grip = dragging || HitSizeGrip(p.x, p.y);
+  HCURSOR cursor = grip ? LoadCursorW(nullptr, IDC_SIZENWSE)
+                        : (HCURSOR)GetClassLongPtrW(window, GCLP_HCURSOR);
+  if (!cursor) cursor = LoadCursorW(nullptr, IDC_ARROW);
+  SetCursor(cursor);
+  *handledFlag = 1;
+  return TRUE;
 }
 
 void frmErrorsInfo::OnMouseUp(int, int, UINT message, uint32_t) {

@@ -84,6 +84,8 @@ class frmErrorsInfo : public XWindow {
   void OnMouseDown(int x, int y, UINT message, uint32_t keys) override;
   void OnMouseUp(int x, int y, UINT message, uint32_t keys) override;
   void OnMouseMove(int x, int y, uint32_t keys) override;
+  LRESULT OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                    uint32_t* handledFlag) override;
   void OnMouseWheel(int x, int y, int delta, int keys) override;
   void OnShow(uint32_t status) override;
   void OnSize(int width, int height, uint32_t type) override;

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 #include "CodecDiscovery.h"
 #include "Examine.h"
 #include "Paths.h"
@@ -330,10 +332,38 @@ class ProgressReader {
   }
 };
 
+// Runners that have not yet tried to start their ffmpeg child. Starting a
+// child takes the process-wide child-start lock for as long as the system
+// needs to create the process, so a probe started meanwhile would hold up the
+// encodes of the other slots that were handed jobs in the same tick.
+std::atomic<int32_t> encodesStarting{0};
+
+class EncodeStartingScope {
+ public:
+  EncodeStartingScope() { ++encodesStarting; }
+  ~EncodeStartingScope() { Done(); }
+  void Done() {
+    if (!counted_) return;
+    counted_ = false;
+    --encodesStarting;
+  }
+
+ private:
+  bool counted_ = true;
+};
+
+// How long a probe gives way to the encodes being started, at most.
+constexpr DWORD kProbeYieldMs = 3000;
+
 // The probe of a source whose duration was not handed in; it runs beside
 // the child, so the job does not wait for it before the child starts.
 uint32_t ProbeDuration(XEvent* stopEvent, void* argument) {
   EncodeJob* job = static_cast<EncodeJob*>(argument);
+  const DWORD yieldStart = GetTickCount();
+  while (encodesStarting.load() > 0 && (DWORD)(GetTickCount() - yieldStart) < kProbeYieldMs) {
+    if (stopEvent && WaitForSingleObject(stopEvent->handle, 5) == WAIT_OBJECT_0) return 0;
+    if (!stopEvent) Sleep(5);
+  }
   uint64_t duration = 0;
   ProbeMediaFile(job->sourcePath.GetText(), stopEvent ? stopEvent->handle : nullptr, duration,
                  nullptr);
@@ -345,6 +375,8 @@ uint32_t ProbeDuration(XEvent* stopEvent, void* argument) {
 }
 
 void RunJob(EncodeJob& job, XEvent* stopEvent) {
+  EncodeStartingScope startingScope;
+  OutputDebugStringA("TRVTRACE runner\n");
   HANDLE stopHandle = stopEvent ? stopEvent->handle : nullptr;
   const bool durationKnown = job.durationMs > 0;
   if (!durationKnown) job.durationMs = -1;
@@ -402,6 +434,7 @@ void RunJob(EncodeJob& job, XEvent* stopEvent) {
                                             progressFile.path, temporary);
   job.Log(command.GetText());
 
+  OutputDebugStringA("TRVTRACE runner-spawn\n");
   // Start the child; the write ends are inheritable only under the
   // child-start lock, which CloseChildWriteHandle releases.
   STARTUPINFOW si;
@@ -421,6 +454,7 @@ void RunJob(EncodeJob& job, XEvent* stopEvent) {
   // The child must hold the only write ends, or the pipes never break.
   errPipe.CloseChildWriteHandle();
   outPipe.CloseChildWriteHandle();
+  startingScope.Done();
   job.starting = 0;
   if (!started) {
     job.AddError(L"Error running Halberon ffmpeg");
@@ -428,6 +462,7 @@ void RunJob(EncodeJob& job, XEvent* stopEvent) {
     return;
   }
   job.Log(L"Encoding loop...");
+  OutputDebugStringA("TRVTRACE runner-started\n");
   WorkerThread probe;
   if (!durationKnown) probe.Start(ProbeDuration, &job, 10000);
 

@@ -119,7 +119,10 @@ void frmOverwrite::OnMouseWheel(int, int, int delta, int) {
   if (delta != 0) SendMessageW(List(), LVM_SCROLL, 0, (LPARAM)dy);
 }
 
-void frmOverwrite::OnShow(uint32_t) {
+void frmOverwrite::OnShow(uint32_t status) {
+  // Only the window's own showing fills the list: the owner being restored
+  // shows it again, and the user's renames and check marks must stay.
+  if (status != 0) return;
   RECT client;
   GetClientRect(hwnd, &client);
   OnSize(client.right, client.bottom, 0);

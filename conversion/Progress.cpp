@@ -73,6 +73,23 @@ double SumSlotFps(XKeyedList<EncoderSlot>& slots) {
   return sum;
 }
 
+double SumRunningSlotFps(XKeyedList<EncoderSlot>& slots) {
+  double sum = 0;
+  for (int64_t i = 0; i < slots.GetCount(); ++i) {
+    EncoderSlot* slot = slots.GetAt(i);
+    if (!slot->busy) continue;
+    XMutexLock lock(slot->fpsMutex);
+    if (slot->fps > 0) sum += slot->fps;
+  }
+  return sum;
+}
+
+int32_t BarFillRight(int32_t imageWidth, int64_t per10000) {
+  if (per10000 < 0) per10000 = 0;
+  if (per10000 > 10000) per10000 = 10000;
+  return (int32_t)((int64_t)(imageWidth - 2) * per10000 / 10000);
+}
+
 int32_t ClampPercent(int64_t percent) {
   if (percent < 0) return 0;
   if (percent > 100) return 100;

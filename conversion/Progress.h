@@ -38,6 +38,16 @@ int32_t ReadSlotsProgress(const XKeyedList<EncoderSlot>& slots, SlotProgress* ou
 // The sum of every slot's frames per second, each read under its fpsMutex.
 double SumSlotFps(XKeyedList<EncoderSlot>& slots);
 
+// The sum of the frames per second of the busy slots only, each read under
+// its fpsMutex. An idle slot reports none: its runner sets its fps back to 0
+// before the slot can go idle, so the sum equals SumSlotFps without taking
+// the locks of the idle slots.
+double SumRunningSlotFps(XKeyedList<EncoderSlot>& slots);
+
+// Where the fill of a bar image imageWidth pixels wide ends at per10000 of
+// the whole (clamped to 0..10000): (imageWidth - 2) x per10000 / 10000.
+int32_t BarFillRight(int32_t imageWidth, int64_t per10000);
+
 // The percent clamped to 0..100.
 int32_t ClampPercent(int64_t percent);
 // What a row's bar shows: the percent while busy, 100 when idle after a job,

@@ -1,11 +1,10 @@
 #pragma once
-// Resource ids of the errors and information window, within 4200-4299 so
-// that they cannot clash with other resource scripts of the program; control
-// ids are local to the dialog.
-#define IDD_ERRORSINFO 4200
-#define IDI_EI_ERROR 4231
-#define IDI_EI_INFO 4203
-#define IDI_EI_LINE 4232
+// Resource ids of the errors and information window; control ids are local
+// to the dialog.
+#define IDD_ERRORSINFO 145
+#define IDI_EI_ERROR 131
+#define IDI_EI_INFO 103
+#define IDI_EI_LINE 132
 
 #define IDC_EI_OK 1
 #define IDC_EI_TABS 1033

@@ -1,8 +1,7 @@
 #pragma once
-// Resource ids of the overwrite confirmation window. Resource ids stay within
-// 4100-4199 so that they cannot clash with other resource scripts of the
-// program; control ids are local to the dialog.
-#define IDD_OVERWRITE 4100
+// Resource ids of the overwrite confirmation window; control ids are local
+// to the dialog.
+#define IDD_OVERWRITE 129
 
 #define IDC_OW_OVERWRITE 1
 #define IDC_OW_CANCEL 2

@@ -195,6 +195,30 @@ uint64_t GetFileWriteTime(const XString& path, uint64_t& out) {
   return out;
 }
 
+namespace {
+
+bool FileIdentity(const XString& path, BY_HANDLE_FILE_INFORMATION& info) {
+  XString longPath;
+  MakeLongPath(longPath, path, kLongPathLimit);
+  HANDLE h = CreateFileW(longPath.GetText(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const bool ok = GetFileInformationByHandle(h, &info) != 0;
+  CloseHandle(h);
+  return ok;
+}
+
+}  // namespace
+
+bool IsSameFile(const XString& a, const XString& b) {
+  if (a.IsEmpty() || b.IsEmpty()) return false;
+  if (a.CompareNoCase(b.GetText()) == 0) return true;
+  BY_HANDLE_FILE_INFORMATION x, y;
+  if (!FileIdentity(a, x) || !FileIdentity(b, y)) return false;
+  return x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
+         x.nFileIndexLow == y.nFileIndexLow;
+}
+
 bool PathExists(const XString& path, uint8_t* isFolder) {
   bool exists = false;
   uint8_t folder = 0;

@@ -67,6 +67,10 @@ uint64_t GetFileWriteTime(const XString& path, uint64_t& out);
 // True when the path names a file or folder, or the root of a present drive.
 // isFolder (when given) receives whether it is a folder.
 bool PathExists(const XString& path, uint8_t* isFolder = nullptr);
+// True when the two names reach one file: equal texts (any case), or two
+// entries that open to the same volume and file index (another spelling, a
+// hard link, a short name).
+bool IsSameFile(const XString& a, const XString& b);
 // Applies creation, last-access and last-write times, then the attributes, of
 // data to an existing file; false when it cannot be opened for writing or the
 // times cannot be set (the attributes are then left alone).

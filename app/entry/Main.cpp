@@ -57,6 +57,7 @@ MainNameServices nameServices;
 
 // Runs the conversion window over the list and destroys it.
 void RunConversionWindow(SourceFileList& list) {
+  OutputDebugStringA("TRVTRACE window\n");
   frmConverting* window = new frmConverting(list);
   delete window;
 }
@@ -124,7 +125,9 @@ void StartDebugMode(SourceFileList& list) {
   for (;;) {
     eventName.Format(L"TrDGB%d", (int32_t)GetTickCount());
     list.runEvent.Create(eventName.GetText());
-    if (!list.runEvent.existed) break;
+    // A name in use (or held by another kind of object) is tried again with
+    // the next tick: the watcher must find this copy's own event.
+    if (list.runEvent.handle && !list.runEvent.existed) break;
     Sleep(1);
   }
 
@@ -143,6 +146,12 @@ void StartDebugMode(SourceFileList& list) {
 void RunApplication(SourceFileList& list) {
   if (!ProcessCommandLine(list)) return;
   CurrentCodecName = RegReadString(LastCodecValueName().GetText(), nullptr, nullptr);
+  // Without a chosen encoder there are no settings to convert with.
+  if (CurrentCodecName.IsEmpty()) {
+    MessageBoxW(nullptr, L"No encoder has been chosen yet: there is nothing to convert with.",
+                L"Trevalo Halberon", MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
   if (list.GetCount() == 0) SelectVideoFiles(list);
   if (list.GetCount() == 0) return;
   // The options window ("Convert >>" / Cancel) is shown here unless
@@ -157,6 +166,7 @@ void RunApplication(SourceFileList& list) {
 }
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  OutputDebugStringA("TRVTRACE main\n");
   CoInitialize(nullptr);
   SetRegistryRoot(HKEY_CURRENT_USER, kProductKey);
   SetOutputNameServices(&nameServices);

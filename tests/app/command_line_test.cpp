@@ -289,6 +289,28 @@ TEST_F(CommandLineTest, ListFileIsDeletedOnlyInsideTheTemporaryFolder) {
   }
 }
 
+// Device forms of a path are never taken for a place in the temporary
+// folder, even when the current folder lies there (stripped of their prefix
+// they would read as relative paths below it); a long-prefixed drive path is.
+TEST_F(CommandLineTest, DevicePathsAreNotInTheTemporaryFolder) {
+  wchar_t saved[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, saved);
+  ASSERT_TRUE(SetCurrentDirectoryW(temp_.Path().c_str()));
+  const struct {
+    std::wstring path;
+    bool inside;
+  } cases[] = {
+      {L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolume1\\a.txt", false},
+      {L"\\\\?\\Volume{01234567-89ab-cdef-0123-456789abcdef}\\a.txt", false},
+      {L"\\\\.\\C:\\a.txt", false},
+      {L"\\\\?\\" + (temp_ / L"a.txt"), true},
+      {L"a.txt", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsInTempFolder(c.path.c_str()), c.inside) << (const char*)XString(c.path.c_str()).GetAnsi();
+  SetCurrentDirectoryW(saved);
+}
+
 // ---- Options ----
 
 TEST_F(CommandLineTest, OptionsSetTheRunsValues) {

@@ -324,6 +324,18 @@ TEST_F(EndToEnd, SecondCopyHandsItsFilesOver) {
 // missing) the program asks for them in the open dialog; cancelling it ends
 // the program with 0 and no other window comes up.
 TEST_F(EndToEnd, NoFilesShowsOpenDialogAndCancelEnds) {
+  // These runs name no profile: the encoder is the one stored without a suffix.
+  const XString savedLast = RegReadString(L"WkvLastCodec", HKEY_CURRENT_USER, kProductKey);
+  RegWriteString(entry.c_str(), L"WkvLastCodec", HKEY_CURRENT_USER, kProductKey);
+  struct Restore {
+    const XString& value;
+    ~Restore() {
+      if (value.IsEmpty())
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, kProductKey, L"WkvLastCodec");
+      else
+        RegWriteString(value.GetText(), L"WkvLastCodec", HKEY_CURRENT_USER, kProductKey);
+    }
+  } restore{savedLast};
   const wchar_t* const tails[] = {L"", L" -skip_ready_to_conv",
                                   L" -list_to_conv=\"Z:\\no\\such\\list.lst\""};
   for (const wchar_t* tail : tails) {
@@ -356,6 +368,52 @@ TEST_F(EndToEnd, NoFilesShowsOpenDialogAndCancelEnds) {
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
   }
+}
+
+// Before any encoder was chosen the program says so and ends: no open
+// dialog, no conversion window, nothing written.
+TEST_F(EndToEnd, NoEncoderChosenSaysSoAndEnds) {
+  RegDeleteKeyValueW(HKEY_CURRENT_USER, kProductKey, LastCodecValueName().GetText());
+  const std::wstring clip = input + L"clip.mkv";
+  ASSERT_TRUE(trvtest::WriteBytes(clip, "not needed"));
+  XStringList lines;
+  lines.Add(clip.c_str());
+  const std::wstring list = root / L"files.lst";
+  ASSERT_TRUE(WritePathListFile(XString(list.c_str()), lines));
+  std::wstring cmd = L"\"" + program + L"Halberon.exe\" -list_to_conv=\"" + list +
+                     L"\" -skip_ready_to_conv -additionalprofile=\"" + suffix + L"\"";
+  std::vector<wchar_t> line(cmd.begin(), cmd.end());
+  line.push_back(0);
+  STARTUPINFOW si = {sizeof si};
+  PROCESS_INFORMATION pi = {};
+  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &si, &pi));
+  HWND box = nullptr;
+  std::wstring text;
+  bool openDialog = false;
+  for (int i = 0; i < 400 && !box; ++i) {
+    if (FindWindowW(L"#32770", L"Trevalo Halberon: Select Video File(s)")) openDialog = true;
+    box = FindWindowW(L"#32770", L"Trevalo Halberon");
+    if (WaitForSingleObject(pi.hProcess, 50) == WAIT_OBJECT_0) break;
+  }
+  ASSERT_NE(box, nullptr);
+  wchar_t buffer[256] = {};
+  GetDlgItemTextW(box, 0xFFFF, buffer, 256);
+  text = buffer;
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  DWORD rc = (DWORD)-1;
+  if (WaitForSingleObject(pi.hProcess, 20000) == WAIT_OBJECT_0) {
+    GetExitCodeProcess(pi.hProcess, &rc);
+  } else {
+    TerminateProcess(pi.hProcess, 1);  // our own child, stuck
+    WaitForSingleObject(pi.hProcess, 5000);
+  }
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  EXPECT_EQ(rc, 0u);
+  EXPECT_FALSE(openDialog);
+  EXPECT_EQ(text, L"No encoder has been chosen yet: there is nothing to convert with.");
+  EXPECT_EQ(FilesContaining(output, L"").size(), 2u);  // "." and ".." alone
 }
 
 }  // namespace

@@ -326,6 +326,26 @@ void LookWhilePaused(XKeyedList<SourceFileRecord>& list, std::function<void(frmC
   EXPECT_TRUE(looked);
 }
 
+// Moves the cursor and waits until the system reports it there and keeps
+// it there: the display's motion events of an earlier move, taken in while
+// this thread looks at its queue, can still set it back.
+void MoveCursorTo(int x, int y) {
+  int steady = 0;
+  for (int i = 0; i < 100 && steady < 3; ++i) {
+    MSG m;
+    PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);
+    POINT p;
+    GetCursorPos(&p);
+    if (p.x == x && p.y == y) {
+      ++steady;
+    } else {
+      steady = 0;
+      SetCursorPos(x, y);
+    }
+    Sleep(10);
+  }
+}
+
 COLORREF PixelOf(HDC dc, int x, int y) { return GetPixel(dc, x, y) & 0xFFFFFF; }
 
 bool Brighter(COLORREF c, int floor) {
@@ -557,7 +577,7 @@ TEST_F(BannerAndDispatch, DraggingByTheTopBand) {
     auto press = [&](POINT client, UINT message) {
       POINT screen = client;
       ClientToScreen(h, &screen);
-      SetCursorPos(screen.x, screen.y);
+      MoveCursorTo(screen.x, screen.y);
       SendMessageW(h, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON,
                    MAKELPARAM(client.x, client.y));
     };
@@ -571,7 +591,7 @@ TEST_F(BannerAndDispatch, DraggingByTheTopBand) {
     press(band, WM_LBUTTONDOWN);
     POINT screen = band;
     ClientToScreen(h, &screen);
-    SetCursorPos(screen.x + 10, screen.y - 5);
+    MoveCursorTo(screen.x + 10, screen.y - 5);
     SendMessageW(h, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(band.x + 10, band.y - 5));
     SendMessageW(h, WM_LBUTTONUP, 0, MAKELPARAM(band.x, band.y));
     GetWindowRect(h, &afterDrag);

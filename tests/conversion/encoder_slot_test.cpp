@@ -257,6 +257,40 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeleteSourceEntry,
                                            FinishCase{"destination is the source", false, false, true, false}),
                          [](const ::testing::TestParamInfo<FinishCase>& i) { return "case" + std::to_string(i.index); });
 
+// A job converted onto its own source keeps it, however the destination
+// names it; a different file next to it does not.
+TEST(DeleteSourceEntrySameFile, AnySpellingOfTheSourceKeepsIt) {
+  ScratchDir dir(L"trvsame");
+  const std::wstring src = dir / L"src.avi";
+  ASSERT_TRUE(CreateDirectoryW((dir / L"sub").c_str(), nullptr));
+  std::wstring slashes = src;
+  for (auto& ch : slashes)
+    if (ch == L'\\') ch = L'/';
+  const struct {
+    const char* label;
+    std::wstring destination;
+    bool deleted;
+  } cases[] = {
+      {"forward slashes", slashes, false},
+      {"through a folder and back", dir / L"sub\\..\\src.avi", false},
+      {"long prefix", L"\\\\?\\" + src, false},
+      {"current-folder step", dir / L".\\src.avi", false},
+      {"another file", dir / L"other.avi", true},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(WriteBytes(src, "source")) << c.label;
+    WriteBytes(dir / L"other.avi", "other");
+    EncoderSlot slot;
+    slot.jobSourcePath = src.c_str();
+    slot.jobDestinationPath = c.destination.c_str();
+    slot.jobEffects = L" -dspeffect1=\"Delete Source File=\"";
+    slot.busy = 1;
+    slot.FinishJob();
+    EXPECT_EQ(!FileExists(src), c.deleted) << c.label;
+    EXPECT_TRUE(FileExists(dir / L"other.avi")) << c.label;
+  }
+}
+
 TEST(PreserveSourceAttributes, TimesAndAttributesReachTheOutput) {
   ScratchDir dir(L"trvattr");
   std::wstring src = dir / L"s.avi", out = dir / L"o.mp4";

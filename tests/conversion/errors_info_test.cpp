@@ -146,6 +146,10 @@ TEST_F(ErrorsInfoTest, BothKindsShowTabsAndTheInformationTabRefills) {
   std::vector<std::wstring> roots = RootTexts(window.GetDlgItem(IDC_EI_TREE));
   ASSERT_EQ(roots.size(), 1u);
   EXPECT_EQ(roots[0], L"Information converting to TestEncoder, 'C:\\b.avi' to 'D:\\b.mp4'");
+  // Shown again as its owner is restored: the chosen tab and its tree stay.
+  SendMessageW(window.hwnd, WM_SHOWWINDOW, TRUE, SW_PARENTOPENING);
+  EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(RootTexts(window.GetDlgItem(IDC_EI_TREE)), roots);
   window.Destroy();
 }
 
@@ -369,6 +373,38 @@ TEST_F(ErrorsInfoTest, WheelReachesTheTreeInWholeNotches) {
   SendMessageW(window.hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)(short)-60), 0);
   EXPECT_EQ(wheelDown, 1);
   SetWindowLongPtrW(tree, GWLP_WNDPROC, (LONG_PTR)treeProc);
+  window.Destroy();
+}
+
+// Over the size grip the window shows the sizing cursor itself; the dialog
+// class, which the program's other dialogs share, keeps its arrow.
+TEST_F(ErrorsInfoTest, GripCursorIsTheWindowsOwn) {
+  ConversionResultList errors, info;
+  AddResult(errors, L"C:\\a.avi", L"D:\\a.mp4", {L"bad"});
+  frmErrorsInfo window;
+  ASSERT_EQ(window.Show(&errors, &info, false, nullptr, false), 1);
+  Pump();
+  const LONG_PTR classCursor = GetClassLongPtrW(window.hwnd, GCLP_HCURSOR);
+  RECT client;
+  GetClientRect(window.hwnd, &client);
+  POINT grip = {client.right - 4, client.bottom - 4};
+  POINT screen = grip;
+  ClientToScreen(window.hwnd, &screen);
+  SetCursorPos(screen.x, screen.y);
+  SendMessageW(window.hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(grip.x, grip.y));
+  EXPECT_EQ(GetClassLongPtrW(window.hwnd, GCLP_HCURSOR), classCursor);
+  EXPECT_TRUE(SendMessageW(window.hwnd, WM_SETCURSOR, (WPARAM)window.hwnd,
+                           MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)));
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_SIZENWSE));
+  // Away from the grip the class's cursor applies again.
+  POINT middle = {client.right / 2, client.bottom / 2};
+  screen = middle;
+  ClientToScreen(window.hwnd, &screen);
+  SetCursorPos(screen.x, screen.y);
+  SendMessageW(window.hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(middle.x, middle.y));
+  SendMessageW(window.hwnd, WM_SETCURSOR, (WPARAM)window.hwnd, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  EXPECT_EQ(GetCursor(), classCursor ? (HCURSOR)classCursor : LoadCursorW(nullptr, IDC_ARROW));
+  EXPECT_EQ(GetClassLongPtrW(window.hwnd, GCLP_HCURSOR), classCursor);
   window.Destroy();
 }
 

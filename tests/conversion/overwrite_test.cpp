@@ -361,6 +361,31 @@ TEST(OverwriteWindow, RemovedCheckMarkSkipsOnlyThatJob) {
   EXPECT_EQ(jobs.GetAt(1)->skip, 0u);
 }
 
+// The window shown again because its owner is restored keeps what the user
+// did to its rows.
+TEST(OverwriteWindow, ShownAgainWithItsOwnerKeepsTheRows) {
+  ScratchDir dir(L"ow");
+  Touch(dir / L"a.mp4");
+  Touch(dir / L"b.mp4");
+  RunJobList jobs;
+  AddJob(jobs, dir / L"a.mp4");
+  AddJob(jobs, dir / L"b.mp4");
+  CheckRun run(jobs);
+  HWND w = WaitForWindow(nullptr);
+  ASSERT_NE(w, nullptr);
+  SetChecked(w, 0, false);
+  RenameRow(w, 1, dir / L"renamed");
+  SendMessageW(w, WM_SHOWWINDOW, TRUE, SW_PARENTOPENING);
+  std::vector<std::wstring> rows = Rows(w);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_FALSE(Checked(w, 0));
+  EXPECT_EQ(rows[1], dir / L"renamed");
+  Click(w, IDC_OW_OVERWRITE);
+  EXPECT_EQ(run.Wait(), 1);
+  EXPECT_EQ(jobs.GetAt(0)->skip, 1u);
+  EXPECT_EQ(Dest(jobs, 1), dir / L"renamed.mp4");
+}
+
 TEST(OverwriteWindow, NoToAllSkipsEveryListedJobAfterShowingIt) {
   ScratchDir dir(L"ow");
   Touch(dir / L"a.mp4");
