@@ -14,7 +14,6 @@ target_include_directories(Halberon PRIVATE ${CMAKE_SOURCE_DIR}/conversion
 file(GLOB TRV_HALBERON_RC_INPUTS CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/conversion/*.rc ${CMAKE_SOURCE_DIR}/conversion/*.h
   ${CMAKE_SOURCE_DIR}/conversion/res/* ${CMAKE_SOURCE_DIR}/ui/res/*)
-set_property(GLOBAL PROPERTY TRV_HALBERON_RC_INPUTS "${TRV_HALBERON_RC_INPUTS}")
 set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/entry/Halberon.rc PROPERTIES
   OBJECT_DEPENDS "${TRV_HALBERON_RC_INPUTS};${CMAKE_CURRENT_SOURCE_DIR}/entry/Halberon.ico")
 target_compile_options(Halberon PRIVATE -municode)
@@ -26,22 +25,10 @@ target_link_libraries(Halberon PRIVATE halberon_core conversion ui media foundat
 # two static libraries refer to each other.
 target_link_libraries(conversion PUBLIC ui halberon_core tandrel_settings)
 
-# The end-to-end tests start the program, so it is built before them; the
-# conversion engine's tests run the conversion window from its dialog.
+# The end-to-end tests start the program, so it is built before them.
 function(_trv_halberon_test_dependency)
   if(TARGET app_tests)
     add_dependencies(app_tests Halberon)
-  endif()
-  if(TARGET conversion_tests)
-    target_sources(conversion_tests PRIVATE ${CMAKE_SOURCE_DIR}/conversion/conversion.rc
-      ${CMAKE_SOURCE_DIR}/ui/res/framework_images.rc)
-    # windres reports no dependencies: the scripts are rebuilt when their
-    # headers or images change.
-    get_property(inputs GLOBAL PROPERTY TRV_HALBERON_RC_INPUTS)
-    set_source_files_properties(${CMAKE_SOURCE_DIR}/conversion/conversion.rc
-      ${CMAKE_SOURCE_DIR}/conversion/overwrite.rc ${CMAKE_SOURCE_DIR}/conversion/errors_info.rc
-      ${CMAKE_SOURCE_DIR}/ui/res/framework_images.rc
-      TARGET_DIRECTORY conversion_tests PROPERTIES OBJECT_DEPENDS "${inputs}")
   endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _trv_halberon_test_dependency)

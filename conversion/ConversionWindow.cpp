@@ -122,6 +122,7 @@ frmConverting::frmConverting(XKeyedList<SourceFileRecord>& list) {
 }
 
 frmConverting::~frmConverting() {
+  OutputDebugStringA("TRVTRACE dtor\n");
   // The group lists the buttons; it lets go of them before they go.
   bannerButtons.DestroyAll();
   jobs.Clear();
@@ -142,6 +143,7 @@ frmConverting::~frmConverting() {
   backgroundBrush.Release();
   bannerImage.Release();
   rowBarImage.Release();
+  OutputDebugStringA("TRVTRACE dtor-end\n");
   overallBarImage.Release();
 }
 
@@ -150,7 +152,6 @@ int32_t frmConverting::CountSubEncoders() const {
 }
 
 void frmConverting::OnInit() {
-  OutputDebugStringA("TRVTRACE oninit\n");
   overallProgress = 0;
   examinedCount = 0;
   state = kStateExamining;
@@ -167,7 +168,6 @@ void frmConverting::OnInit() {
   RenderHeaderBanner();
 
   JobRunValues run;
-  OutputDebugStringA("TRVTRACE i-banner\n");
   ReadJobRunValues(CurrentCodecName.GetText(), run);
   codecName = run.codecName;
   encoderSettings = run.encoderSettings;
@@ -175,7 +175,6 @@ void frmConverting::OnInit() {
   namingTemplate = run.namingTemplate;
   outputExtension = run.outputExtension;
   effectChain = run.effectChain;
-  OutputDebugStringA("TRVTRACE i-runvalues\n");
 
   HICON big = (HICON)LoadImageW(Module(), MAKEINTRESOURCEW(IDI_PROGRAM), IMAGE_ICON, 32, 32, 0);
   HICON small = (HICON)LoadImageW(Module(), MAKEINTRESOURCEW(IDI_PROGRAM), IMAGE_ICON, 16, 16, 0);
@@ -184,7 +183,6 @@ void frmConverting::OnInit() {
   afterConversionAction = 0;
   priority = RegReadDword(L"WkvPriority", nullptr, nullptr);
   skipFinishedMessage = ReadSkipFinishedMessage();
-  OutputDebugStringA("TRVTRACE i-icons-regs\n");
 
   {
     IconHolder icon;
@@ -196,7 +194,6 @@ void frmConverting::OnInit() {
   }
 
   shownTitle = GetProductTitle();
-  OutputDebugStringA("TRVTRACE i-encicon\n");
   SetWindowTextW(hwnd, shownTitle.GetText());
   SetDlgItemTextW(hwnd, IDC_CONV_SPEED, L"");
   SetDlgItemTextW(hwnd, IDC_CONV_ELAPSED, L"");
@@ -208,7 +205,6 @@ void frmConverting::OnInit() {
   SetControlText(IDC_CONV_TITLE, shownFileLine, line);
   FitTitleLine();
   LoadEffectIcons(effectChain);
-  OutputDebugStringA("TRVTRACE i-title\n");
 
   SYSTEM_INFO info;
   GetSystemInfo(&info);
@@ -231,7 +227,6 @@ void frmConverting::OnInit() {
   }
   LayoutEncoderRows();
 
-  OutputDebugStringA("TRVTRACE i-slots\n");
   if (!MoveToStoredPosition(hwnd)) CenterOnDesktop();
 
   {
@@ -242,10 +237,8 @@ void frmConverting::OnInit() {
   }
   BuildOptionsMenu();
 
-  OutputDebugStringA("TRVTRACE i-pos-images-menu\n");
   CreateBannerButtons();
 
-  OutputDebugStringA("TRVTRACE i-buttons\n");
   pauseStartTick = GetTickCount();
   if (HWND pause = GetDlgItem(IDC_CONV_PAUSE)) {
     LONG_PTR style = GetWindowLongPtrW(pause, GWL_STYLE);
@@ -264,7 +257,6 @@ void frmConverting::OnInit() {
   prescanThread.Start(PausablePrescanThread, &prescan, 20000);
 
   SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED);
-  OutputDebugStringA("TRVTRACE oninit-end\n");
 }
 
 void frmConverting::OnDestroy() {
@@ -361,9 +353,7 @@ void frmConverting::ExamineSources() {
     ++examinedCount;
   }
   if (examinedCount >= total) {
-    OutputDebugStringA("TRVTRACE examined\n");
     BuildJobs();
-    OutputDebugStringA("TRVTRACE built\n");
     // The first jobs go out in this tick rather than the next one.
     if (state == kStateConverting) DispatchJobsToSlots();
     return;
@@ -380,18 +370,19 @@ void frmConverting::BuildJobs() {
   run.outputExtension = outputExtension;
   run.effectChain = effectChain;
   BuildJobList(*sourceFiles, run, jobs);
-  OutputDebugStringA("TRVTRACE joblist\n");
 
   if (!PrepareOutputsAndOverwrite()) {
     state = kStateFinished;
     EndDialog(0);
     return;
   }
-  OutputDebugStringA("TRVTRACE overwrite-done\n");
   RemoveSkippedJobs(jobs);
   jobCount = (int32_t)jobs.GetCount();
   totalWork = (int64_t)SumJobWork(*sourceFiles, jobs);
-  SetControlText(IDC_CONV_STATUS, shownStatusLine, XString());
+  // Written whatever was shown: a pre-scan that ended before the first tick
+  // leaves the dialog's own placeholder text in the line.
+  shownStatusLine = XString();
+  SetDlgItemTextW(hwnd, IDC_CONV_STATUS, L"");
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
   startTick = GetTickCount();
   state = kStateConverting;
@@ -580,7 +571,6 @@ void frmConverting::OnCommand(int id, HWND, int code) {
 
 bool frmConverting::PrepareOutputsAndOverwrite() {
   BuildJobDestinations(*sourceFiles, jobs);
-  OutputDebugStringA("TRVTRACE destinations\n");
   return ConfirmExistingOutputs(jobs, hwnd);
 }
 
@@ -765,11 +755,13 @@ void frmConverting::FinishConversion(bool secondPass) {
 }
 
 void frmConverting::CloseConversionWindow() {
+  OutputDebugStringA("TRVTRACE close\n");
   if (closing_) return;
   closing_ = true;
   // Position, the after-conversion action (requested before anything is
   // shown) and the dropping of the records the user does not want to see.
   if (RunClosingSteps(hwnd, afterConversionAction, errorResults, infoResults))
     errorsInfo.Show(&errorResults, &infoResults, true, hwnd, true);
+  OutputDebugStringA("TRVTRACE enddialog\n");
   EndDialog(0);
 }

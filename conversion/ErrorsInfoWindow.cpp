@@ -43,7 +43,7 @@ frmErrorsInfo::~frmErrorsInfo() {
   for (int64_t i = 0; i < controlTips.GetCount(); ++i) controlTips.GetAt(i)->Remove();
   controlTips.Clear();
   Destroy();
-  if (treeMenu) DestroyMenu(treeMenu);
+  treeMenu.Clear();
   if (images) ImageList_Destroy(images);
   background.Release();
 }
@@ -315,18 +315,33 @@ void frmErrorsInfo::ExpandAll(bool expand) {
 }
 
 void frmErrorsInfo::ShowTreeMenu() {
-  if (treeMenu) DestroyMenu(treeMenu);
-  treeMenu = CreatePopupMenu();
-  AppendMenuW(treeMenu, MF_STRING, IDM_EI_EXPANDALL, L"Expand All");
-  AppendMenuW(treeMenu, MF_STRING, IDM_EI_COLLAPSEALL, L"Collapse All");
-  POINT cursor;
-  GetCursorPos(&cursor);
-  int chosen = (int)TrackPopupMenu(treeMenu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON,
-                                   cursor.x, cursor.y, 0, hwnd, nullptr);
+  treeMenu.Clear();
+  treeMenu.menuHandle = CreatePopupMenu();
+  treeMenu.ownsMenu = 1;
+  treeMenu.iconWidth = treeMenu.iconHeight = ScaleForDpi(16);
+  if (!treeMenu.menuHandle) return;
+  const int size = treeMenu.iconWidth;
+  struct Entry {
+    uint32_t id;
+    const wchar_t* text;
+    int icon;
+  };
+  // Each item is added at the top, so the list runs from the bottom up.
+  const Entry entries[] = {{IDM_EI_COLLAPSEALL, L"Collapse All", IDI_EI_COLLAPSEALL},
+                           {IDM_EI_EXPANDALL, L"Expand All", IDI_EI_EXPANDALL}};
+  for (const Entry& e : entries) {
+    MenuItemSpec spec;
+    spec.text = e.text;
+    spec.commandId = e.id;
+    HICON icon = (HICON)LoadImageW(Module(), MAKEINTRESOURCEW(e.icon), IMAGE_ICON, size, size, 0);
+    treeMenu.AddItem(spec, 0, icon);
+    // The item's look keeps its own copy.
+    if (icon) DestroyIcon(icon);
+  }
+  const uint32_t chosen = TrackPopupMenuAtCursor(treeMenu.menuHandle, hwnd);
   if (chosen == IDM_EI_EXPANDALL) ExpandAll(true);
   if (chosen == IDM_EI_COLLAPSEALL) ExpandAll(false);
-  DestroyMenu(treeMenu);
-  treeMenu = nullptr;
+  treeMenu.Clear();
 }
 
 void frmErrorsInfo::OnContextMenu(HWND window, int, int) {
@@ -400,6 +415,9 @@ void frmErrorsInfo::OnMouseMove(int x, int y, uint32_t) {
 // shares.
 LRESULT frmErrorsInfo::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                  uint32_t* handledFlag) {
+  // Measuring and painting of the tree menu's owner-drawn items.
+  LRESULT result = treeMenu.OnOwnerMessage(window, message, wParam, lParam, handledFlag);
+  if (*handledFlag) return result;
   if (message != WM_SETCURSOR || (HWND)wParam != window || LOWORD(lParam) != HTCLIENT) return 0;
   POINT p;
   GetCursorPos(&p);

@@ -17,6 +17,7 @@
 
 #include "ConversionRecords.h"
 #include "GdiHolders.h"
+#include "OwnerDrawMenu.h"
 #include "XLists.h"
 #include "XString.h"
 #include "XToolTip.h"
@@ -64,7 +65,7 @@ class frmErrorsInfo : public XWindow {
   uint8_t gripCursor = 0;
   uint8_t dragging = 0;
   POINT dragOrigin = {};
-  HMENU treeMenu = nullptr;
+  OwnerDrawMenu treeMenu;  // built for each showing, emptied after it
   XKeyedList<XToolTip> controlTips;
   XToolTip balloon;
   ProgramStarter* starter = nullptr;  // null: the system's

@@ -376,7 +376,6 @@ uint32_t ProbeDuration(XEvent* stopEvent, void* argument) {
 
 void RunJob(EncodeJob& job, XEvent* stopEvent) {
   EncodeStartingScope startingScope;
-  OutputDebugStringA("TRVTRACE runner\n");
   HANDLE stopHandle = stopEvent ? stopEvent->handle : nullptr;
   const bool durationKnown = job.durationMs > 0;
   if (!durationKnown) job.durationMs = -1;
@@ -434,7 +433,6 @@ void RunJob(EncodeJob& job, XEvent* stopEvent) {
                                             progressFile.path, temporary);
   job.Log(command.GetText());
 
-  OutputDebugStringA("TRVTRACE runner-spawn\n");
   // Start the child; the write ends are inheritable only under the
   // child-start lock, which CloseChildWriteHandle releases.
   STARTUPINFOW si;
@@ -462,7 +460,6 @@ void RunJob(EncodeJob& job, XEvent* stopEvent) {
     return;
   }
   job.Log(L"Encoding loop...");
-  OutputDebugStringA("TRVTRACE runner-started\n");
   WorkerThread probe;
   if (!durationKnown) probe.Start(ProbeDuration, &job, 10000);
 
@@ -471,9 +468,12 @@ void RunJob(EncodeJob& job, XEvent* stopEvent) {
   int32_t levelNow = 0;
   bool terminated = false;
   bool ended = false;
+  // A pass's wait that timed out has just seen the child alive and the stop
+  // event clear, so the next pass need not ask the system again.
+  bool lookAgain = true;
   for (;;) {
-    if (IsSignalled(stopEvent)) break;
-    if (WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0) {
+    if (lookAgain && IsSignalled(stopEvent)) break;
+    if (lookAgain && WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0) {
       progress.Poll(job);
       job.percent = 100;
       ended = true;
@@ -505,10 +505,12 @@ void RunJob(EncodeJob& job, XEvent* stopEvent) {
     job.ScanOutput(outPipe, errPipe);
     // Wakes at once when the child ends or the worker is stopped.
     HANDLE waitOn[2] = {pi.hProcess, stopHandle};
-    WaitForMultipleObjects(stopHandle ? 2 : 1, waitOn, FALSE, kRunnerPollMs);
+    lookAgain =
+        WaitForMultipleObjects(stopHandle ? 2 : 1, waitOn, FALSE, kRunnerPollMs) != WAIT_TIMEOUT;
   }
 
   // After the loop: a suspended child could not end.
+  OutputDebugStringA("TRVTRACE child-ended\n");
   if (pausedNow) ResumeThread(pi.hThread);
   job.Log(L"Encoding loop exit");
   DWORD waitStart = GetTickCount();
@@ -580,6 +582,7 @@ void RunJob(EncodeJob& job, XEvent* stopEvent) {
     DeleteFileRetry(temporary);
   }
   job.Log(L"Encoding exit");
+  OutputDebugStringA("TRVTRACE runner-exit\n");
   // The progress file, its reader and the pipes go with their holders.
 }
 

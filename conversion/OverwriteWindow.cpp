@@ -1,7 +1,7 @@
 #include "OverwriteWindow.h"
 
 #include "CodecDiscovery.h"
-#include "Formatting.h"
+#include "DriveDate.h"
 #include "Icons.h"
 #include "Paths.h"
 #include "Process.h"
@@ -32,28 +32,12 @@ void SetRowText(HWND list, int row, const XString& text) {
   SendMessageW(list, LVM_SETITEMTEXTW, (WPARAM)row, (LPARAM)&item);
 }
 
-// The user's time picture forced to 24 hours: "h" becomes "H" and the
-// AM/PM marker goes with the blanks before it.
-XString Time24Picture() {
-  wchar_t picture[100] = {};
-  if (!GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STIMEFORMAT, picture, 100))
-    return XString(L"HH':'mm':'ss");
-  XString out;
-  bool quoted = false;
-  for (const wchar_t* p = picture; *p; ++p) {
-    wchar_t c = *p;
-    if (c == L'\'') quoted = !quoted;
-    if (!quoted && c == L't') {
-      while (out.GetLength() > 0 && out.GetAt(XSTR_LAST) == L' ') out.DeleteChar(XSTR_LAST);
-      continue;
-    }
-    if (!quoted && c == L'h') c = L'H';
-    wchar_t one[2] = {c, 0};
-    out += one;
-  }
-  out.TrimLeft();
-  out.TrimRight();
-  return out;
+// Where the extension of the path's file name begins (1-based, the dot), 0
+// when the file name has none: a dot in a folder name starts no extension.
+int ExtensionDot(const XString& path) {
+  const int dot = path.ReverseFindChar(L'.');
+  const int slash = path.ReverseFindChar(L'\\');
+  return dot == 0 || dot < slash ? 0 : dot;
 }
 
 }  // namespace
@@ -84,8 +68,7 @@ frmOverwrite::frmOverwrite(OverwriteItemList& list, HWND owner) : items(&list) {
 }
 
 frmOverwrite::~frmOverwrite() {
-  if (contextMenu) DestroyMenu(contextMenu);
-  contextMenu = nullptr;
+  contextMenu.Clear();
   _lstView.Detach();
   backgroundBrush.Release();
 }
@@ -147,7 +130,7 @@ void frmOverwrite::OnShow(uint32_t status) {
     OverwriteItem* entry = items->GetAt(i);
     XString extension, shown;
     GetExtension(entry->existing, extension);
-    RemoveExtension(entry->existing, shown);
+    shown = WithoutExtension(entry->existing);
     int64_t seen = seenExtensions.IndexOf(extension.GetText(), true);
     int image = -1;
     if (seen >= 0) {
@@ -206,8 +189,11 @@ LRESULT frmOverwrite::OnNotify(NMHDR* header) {
   return 0;
 }
 
-LRESULT frmOverwrite::OnMessage(HWND, UINT message, WPARAM wParam, LPARAM,
+LRESULT frmOverwrite::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                 uint32_t* handledFlag) {
+  // Measuring and painting of the context menu's owner-drawn items.
+  LRESULT result = contextMenu.OnOwnerMessage(window, message, wParam, lParam, handledFlag);
+  if (*handledFlag) return result;
   if (message != WM_COMMAND || HIWORD(wParam) != 0) return 0;
   int id = LOWORD(wParam);
   if (id == IDC_OW_NOTOALL) {
@@ -236,6 +222,7 @@ void frmOverwrite::ApplyRows() {
   int rows = (int)SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
   for (int i = 0; i < rows && i < items->GetCount(); ++i) {
     OverwriteItem* entry = items->GetAt(i);
+    // "." for a file name without an extension; cleaning the name drops it.
     XString extension;
     GetExtension(entry->existing, extension);
     entry->newName = RowText(list, i);
@@ -255,10 +242,15 @@ void frmOverwrite::SetAllChecks(bool on) {
 
 XString frmOverwrite::UniqueSuffix(const SYSTEMTIME& localTime) {
   XString suffix(L" - ");
-  suffix += FormatDatePicture(localTime, GetShortDatePicture().GetText());
+  suffix += FormatShortDate(localTime);
   suffix += L" ";
-  suffix += FormatTimePicture(localTime, Time24Picture().GetText());
+  suffix += FormatTime24(localTime);
   return suffix;
+}
+
+XString frmOverwrite::WithoutExtension(const XString& path) {
+  const int dot = ExtensionDot(path);
+  return dot ? path.Left(dot - 1) : path;
 }
 
 void frmOverwrite::RunMenuCommand(int command) {
@@ -282,20 +274,44 @@ void frmOverwrite::RunMenuCommand(int command) {
   InvalidateRect(list, nullptr, TRUE);
 }
 
+void frmOverwrite::BuildContextMenu() {
+  contextMenu.Clear();
+  contextMenu.menuHandle = CreatePopupMenu();
+  contextMenu.ownsMenu = 1;
+  contextMenu.iconWidth = contextMenu.iconHeight = ScaleForDpi(16);
+  if (!contextMenu.menuHandle) return;
+  const int size = contextMenu.iconWidth;
+  struct Entry {
+    uint32_t id;
+    const wchar_t* text;
+    int icon;  // 0: none
+  };
+  // Each item is added at the top, so the list runs from the bottom up.
+  const Entry entries[] = {
+      {IDM_OW_UNIQUENAMES, L"Give All Unique Filenames (Append Time & Date)", 0},
+      {IDM_OW_UNCHECKALL, L"Uncheck All", IDI_OW_UNCHECKALL},
+      {IDM_OW_CHECKALL, L"Check All", IDI_OW_CHECKALL},
+  };
+  for (const Entry& e : entries) {
+    MenuItemSpec spec;
+    spec.text = e.text;
+    spec.commandId = e.id;
+    HICON icon = e.icon ? (HICON)LoadImageW(Module(), MAKEINTRESOURCEW(e.icon), IMAGE_ICON, size,
+                                            size, 0)
+                        : nullptr;
+    contextMenu.AddItem(spec, 0, icon);
+    // The item's look keeps its own copy.
+    if (icon) DestroyIcon(icon);
+  }
+  MenuItemSpec separator;
+  separator.separator = 1;
+  contextMenu.InsertItem(0, IDM_OW_UNIQUENAMES, separator);
+}
+
 void frmOverwrite::ShowContextMenu() {
-  if (contextMenu) DestroyMenu(contextMenu);
-  contextMenu = CreatePopupMenu();
-  AppendMenuW(contextMenu, MF_STRING, IDM_OW_CHECKALL, L"Check All");
-  AppendMenuW(contextMenu, MF_STRING, IDM_OW_UNCHECKALL, L"Uncheck All");
-  AppendMenuW(contextMenu, MF_SEPARATOR, 0, nullptr);
-  AppendMenuW(contextMenu, MF_STRING, IDM_OW_UNIQUENAMES,
-              L"Give All Unique Filenames (Append Time & Date)");
-  POINT cursor;
-  GetCursorPos(&cursor);
-  int chosen = (int)TrackPopupMenu(contextMenu,
-                                   TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON | TPM_LEFTALIGN,
-                                   cursor.x, cursor.y, 0, hwnd, nullptr);
-  if (chosen) RunMenuCommand(chosen);
-  DestroyMenu(contextMenu);
-  contextMenu = nullptr;
+  BuildContextMenu();
+  const uint32_t chosen =
+      contextMenu.menuHandle ? TrackPopupMenuAtCursor(contextMenu.menuHandle, hwnd) : 0;
+  if (chosen) RunMenuCommand((int)chosen);
+  contextMenu.Clear();
 }

@@ -12,6 +12,7 @@
 
 #include "GdiHolders.h"
 #include "OverwriteCheck.h"
+#include "OwnerDrawMenu.h"
 #include "XSubClassCtrl.h"
 #include "XWindow.h"
 
@@ -31,7 +32,7 @@ class frmOverwrite : public XWindow {
   RowList _lstView;
   BrushHolder backgroundBrush;
   OverwriteItemList* items;  // lent
-  HMENU contextMenu = nullptr;
+  OwnerDrawMenu contextMenu;  // built for each showing, emptied after it
   INT_PTR result = 0;
 
   frmOverwrite(OverwriteItemList& list, HWND owner);
@@ -55,6 +56,8 @@ class frmOverwrite : public XWindow {
   void ApplyRows();
   // The list's context menu at the cursor; runs the chosen command.
   void ShowContextMenu();
+  // Fills contextMenu with its owner-drawn items.
+  void BuildContextMenu();
   // "Check All", "Uncheck All" or "Give All Unique Filenames"; also reached
   // by a WM_COMMAND with the command's id.
   void RunMenuCommand(int command);
@@ -63,6 +66,9 @@ class frmOverwrite : public XWindow {
   // " - " + short date + " " + 24-hour time, the suffix of "Give All Unique
   // Filenames".
   static XString UniqueSuffix(const SYSTEMTIME& localTime);
+  // The path as a row shows it: without the extension of its file name (a
+  // dot in a folder name is no extension).
+  static XString WithoutExtension(const XString& path);
 
   HWND List() const { return _lstView.hwnd; }
 };

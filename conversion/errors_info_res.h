@@ -5,6 +5,9 @@
 #define IDI_EI_ERROR 131
 #define IDI_EI_INFO 103
 #define IDI_EI_LINE 132
+// Icons of the tree's context menu.
+#define IDI_EI_COLLAPSEALL 133
+#define IDI_EI_EXPANDALL 134
 
 #define IDC_EI_OK 1
 #define IDC_EI_TABS 1033

@@ -36,6 +36,9 @@ bool IsProbeablePath(const wchar_t* path) {
   return true;
 }
 
+// How long the probe's reader waits when the pipe holds nothing new.
+constexpr DWORD kProbePollMs = 10;
+
 bool RunProbe(const wchar_t* path, HANDLE cancelEvent, const wchar_t* options, XString& output) {
   output.Assign(nullptr);
   if (!IsProbeablePath(path)) return false;
@@ -84,8 +87,10 @@ bool RunProbe(const wchar_t* path, HANDLE cancelEvent, const wchar_t* options, X
     }
     if (AppendPipeBytes(pipe, bytes) == 0) {
       // Nothing new: a short wait for the child's end or the cancel instead
-      // of spinning; the pipe is looked at again right after.
-      WaitForMultipleObjects(waitCount, waitOn, FALSE, 2);
+      // of spinning; the pipe is looked at again right after. The child's
+      // end wakes the wait at once, so the wait only bounds how long a child
+      // that has filled the pipe waits for it to be drained.
+      WaitForMultipleObjects(waitCount, waitOn, FALSE, kProbePollMs);
     }
   }
   CloseHandle(pi.hThread);

@@ -57,8 +57,8 @@ MainNameServices nameServices;
 
 // Runs the conversion window over the list and destroys it.
 void RunConversionWindow(SourceFileList& list) {
-  OutputDebugStringA("TRVTRACE window\n");
   frmConverting* window = new frmConverting(list);
+  OutputDebugStringA("TRVTRACE window-returned\n");
   delete window;
 }
 
@@ -166,7 +166,6 @@ void RunApplication(SourceFileList& list) {
 }
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  OutputDebugStringA("TRVTRACE main\n");
   CoInitialize(nullptr);
   SetRegistryRoot(HKEY_CURRENT_USER, kProductKey);
   SetOutputNameServices(&nameServices);
@@ -188,5 +187,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   }
   SetOutputNameServices(nullptr);
   CoUninitialize();
+  OutputDebugStringA("TRVTRACE exit\n");
   return 0;
 }

@@ -340,33 +340,19 @@ TEST_F(EndToEnd, NoFilesShowsOpenDialogAndCancelEnds) {
                                   L" -list_to_conv=\"Z:\\no\\such\\list.lst\""};
   for (const wchar_t* tail : tails) {
     SCOPED_TRACE(testing::Message() << (const char*)XString(tail).GetAnsi());
-    std::wstring cmd = L"\"" + program + L"Halberon.exe\"" + tail;
-    std::vector<wchar_t> line(cmd.begin(), cmd.end());
-    line.push_back(0);
-    STARTUPINFOW si = {sizeof si};
-    PROCESS_INFORMATION pi = {};
-    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                               &si, &pi));
+    trvtest::ChildProcess child;
+    ASSERT_TRUE(child.Start(L"\"" + program + L"Halberon.exe\"" + tail, true));
     HWND dialog = nullptr;
     bool conversionWindow = false;
     for (int i = 0; i < 300 && !dialog; ++i) {
       dialog = FindWindowW(L"#32770", L"Trevalo Halberon: Select Video File(s)");
       if (FindWindowW(L"#32770", L"Trevalo Halberon")) conversionWindow = true;
-      if (WaitForSingleObject(pi.hProcess, 50) == WAIT_OBJECT_0) break;
+      if (child.Ended(50)) break;
     }
     EXPECT_NE(dialog, nullptr);
     if (dialog) PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-    DWORD rc = (DWORD)-1;
-    if (WaitForSingleObject(pi.hProcess, 20000) == WAIT_OBJECT_0) {
-      GetExitCodeProcess(pi.hProcess, &rc);
-    } else {
-      TerminateProcess(pi.hProcess, 1);  // our own child, stuck
-      WaitForSingleObject(pi.hProcess, 5000);
-    }
-    EXPECT_EQ(rc, 0u);
+    EXPECT_EQ(child.WaitExit(20000), 0u);
     EXPECT_FALSE(conversionWindow);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
   }
 }
 
@@ -380,39 +366,24 @@ TEST_F(EndToEnd, NoEncoderChosenSaysSoAndEnds) {
   lines.Add(clip.c_str());
   const std::wstring list = root / L"files.lst";
   ASSERT_TRUE(WritePathListFile(XString(list.c_str()), lines));
-  std::wstring cmd = L"\"" + program + L"Halberon.exe\" -list_to_conv=\"" + list +
-                     L"\" -skip_ready_to_conv -additionalprofile=\"" + suffix + L"\"";
-  std::vector<wchar_t> line(cmd.begin(), cmd.end());
-  line.push_back(0);
-  STARTUPINFOW si = {sizeof si};
-  PROCESS_INFORMATION pi = {};
-  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                             &si, &pi));
+  trvtest::ChildProcess child;
+  ASSERT_TRUE(child.Start(L"\"" + program + L"Halberon.exe\" -list_to_conv=\"" + list +
+                              L"\" -skip_ready_to_conv -additionalprofile=\"" + suffix + L"\"",
+                          true));
   HWND box = nullptr;
-  std::wstring text;
   bool openDialog = false;
   for (int i = 0; i < 400 && !box; ++i) {
     if (FindWindowW(L"#32770", L"Trevalo Halberon: Select Video File(s)")) openDialog = true;
     box = FindWindowW(L"#32770", L"Trevalo Halberon");
-    if (WaitForSingleObject(pi.hProcess, 50) == WAIT_OBJECT_0) break;
+    if (child.Ended(50)) break;
   }
   ASSERT_NE(box, nullptr);
-  wchar_t buffer[256] = {};
-  GetDlgItemTextW(box, 0xFFFF, buffer, 256);
-  text = buffer;
+  wchar_t text[256] = {};
+  GetDlgItemTextW(box, 0xFFFF, text, 256);
   PostMessageW(box, WM_COMMAND, IDOK, 0);
-  DWORD rc = (DWORD)-1;
-  if (WaitForSingleObject(pi.hProcess, 20000) == WAIT_OBJECT_0) {
-    GetExitCodeProcess(pi.hProcess, &rc);
-  } else {
-    TerminateProcess(pi.hProcess, 1);  // our own child, stuck
-    WaitForSingleObject(pi.hProcess, 5000);
-  }
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  EXPECT_EQ(rc, 0u);
+  EXPECT_EQ(child.WaitExit(20000), 0u);
   EXPECT_FALSE(openDialog);
-  EXPECT_EQ(text, L"No encoder has been chosen yet: there is nothing to convert with.");
+  EXPECT_STREQ(text, L"No encoder has been chosen yet: there is nothing to convert with.");
   EXPECT_EQ(FilesContaining(output, L"").size(), 2u);  // "." and ".." alone
 }
 

@@ -112,25 +112,53 @@ inline bool FileExists(const std::wstring& path) {
 
 // Runs a command line to its end (hidden, no inherited handles); returns the
 // exit code, or -1 when it could not be started or did not end in time.
-inline long RunAndWait(const std::wstring& commandLine, DWORD timeoutMs = 120000) {
-  std::vector<wchar_t> cmd(commandLine.begin(), commandLine.end());
-  cmd.push_back(0);
-  STARTUPINFOW si = {sizeof si};
-  si.dwFlags = STARTF_USESHOWWINDOW;
-  si.wShowWindow = SW_HIDE;
-  PROCESS_INFORMATION pi = {};
-  if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                      nullptr, &si, &pi))
-    return -1;
-  DWORD rc = (DWORD)-1;
-  if (WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_OBJECT_0) {
-    GetExitCodeProcess(pi.hProcess, &rc);
-  } else {
-    TerminateProcess(pi.hProcess, 1);
+// A child program started by a test: waited for, and ended when it is stuck
+// (it is the test's own child), its handles closed with the object.
+class ChildProcess {
+ public:
+  // shown: with a window the user could see (the program's own windows are
+  // looked for by the test); else hidden and without a console.
+  bool Start(const std::wstring& commandLine, bool shown = false) {
+    std::vector<wchar_t> cmd(commandLine.begin(), commandLine.end());
+    cmd.push_back(0);
+    STARTUPINFOW si = {sizeof si};
+    if (!shown) {
+      si.dwFlags = STARTF_USESHOWWINDOW;
+      si.wShowWindow = SW_HIDE;
+    }
+    return CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, shown ? 0 : CREATE_NO_WINDOW,
+                          nullptr, nullptr, &si, &pi_) != 0;
   }
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return (long)rc;
+  bool Ended(DWORD ms = 0) const {
+    return pi_.hProcess && WaitForSingleObject(pi_.hProcess, ms) == WAIT_OBJECT_0;
+  }
+  // The exit code; (DWORD)-1 when it had to be ended after the time-out.
+  DWORD WaitExit(DWORD timeoutMs) {
+    DWORD rc = (DWORD)-1;
+    if (!pi_.hProcess) return rc;
+    if (WaitForSingleObject(pi_.hProcess, timeoutMs) == WAIT_OBJECT_0) {
+      GetExitCodeProcess(pi_.hProcess, &rc);
+    } else {
+      TerminateProcess(pi_.hProcess, 1);
+      WaitForSingleObject(pi_.hProcess, 5000);
+    }
+    return rc;
+  }
+  ~ChildProcess() {
+    // A test that stopped early leaves no program of its own running.
+    if (pi_.hProcess && !Ended()) TerminateProcess(pi_.hProcess, 1);
+    if (pi_.hThread) CloseHandle(pi_.hThread);
+    if (pi_.hProcess) CloseHandle(pi_.hProcess);
+  }
+
+ private:
+  PROCESS_INFORMATION pi_ = {};
+};
+
+inline long RunAndWait(const std::wstring& commandLine, DWORD timeoutMs = 120000) {
+  ChildProcess child;
+  if (!child.Start(commandLine)) return -1;
+  return (long)child.WaitExit(timeoutMs);
 }
 
 // Makes a small clip with the test suite's ffmpeg.exe; extra is put before the

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,8 +16,10 @@
 #include "ErrorsInfoWindow.h"
 #include "OptionString.h"
 #include "Registry.h"
+#include "MenuTestSupport.h"
 #include "TestSupport.h"
 #include "errors_info_res.h"
+#include "overwrite_res.h"
 
 namespace {
 
@@ -376,6 +379,19 @@ TEST_F(ErrorsInfoTest, WheelReachesTheTreeInWholeNotches) {
   window.Destroy();
 }
 
+// Puts the cursor there and waits until the system reports it there: a move
+// still queued from an earlier window could otherwise put it back.
+void MoveCursorTo(POINT screen) {
+  for (int i = 0; i < 50; ++i) {
+    SetCursorPos(screen.x, screen.y);
+    Pump();
+    Sleep(20);
+    POINT now;
+    GetCursorPos(&now);
+    if (now.x == screen.x && now.y == screen.y) return;
+  }
+}
+
 // Over the size grip the window shows the sizing cursor itself; the dialog
 // class, which the program's other dialogs share, keeps its arrow.
 TEST_F(ErrorsInfoTest, GripCursorIsTheWindowsOwn) {
@@ -390,7 +406,7 @@ TEST_F(ErrorsInfoTest, GripCursorIsTheWindowsOwn) {
   POINT grip = {client.right - 4, client.bottom - 4};
   POINT screen = grip;
   ClientToScreen(window.hwnd, &screen);
-  SetCursorPos(screen.x, screen.y);
+  MoveCursorTo(screen);
   SendMessageW(window.hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(grip.x, grip.y));
   EXPECT_EQ(GetClassLongPtrW(window.hwnd, GCLP_HCURSOR), classCursor);
   EXPECT_TRUE(SendMessageW(window.hwnd, WM_SETCURSOR, (WPARAM)window.hwnd,
@@ -400,12 +416,157 @@ TEST_F(ErrorsInfoTest, GripCursorIsTheWindowsOwn) {
   POINT middle = {client.right / 2, client.bottom / 2};
   screen = middle;
   ClientToScreen(window.hwnd, &screen);
-  SetCursorPos(screen.x, screen.y);
+  MoveCursorTo(screen);
   SendMessageW(window.hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(middle.x, middle.y));
   SendMessageW(window.hwnd, WM_SETCURSOR, (WPARAM)window.hwnd, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
   EXPECT_EQ(GetCursor(), classCursor ? (HCURSOR)classCursor : LoadCursorW(nullptr, IDC_ARROW));
   EXPECT_EQ(GetClassLongPtrW(window.hwnd, GCLP_HCURSOR), classCursor);
   window.Destroy();
+}
+
+// ---- The tree's context menu ----
+
+
+bool RootExpanded(HWND tree, int index) {
+  HTREEITEM i = (HTREEITEM)SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0);
+  for (int k = 0; i && k < index; ++k)
+    i = (HTREEITEM)SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, (LPARAM)i);
+  if (!i) return false;
+  return (SendMessageW(tree, TVM_GETITEMSTATE, (WPARAM)i, TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
+}
+
+struct SeenTreeMenu : trvtest::SeenMenuItems {
+  bool shown = false;
+  HMENU handle = nullptr;
+};
+
+// Asks the window for the tree's context menu as a right click does; a
+// thread of its own notes what the open menu holds and presses the keys.
+SeenTreeMenu RunTreeMenu(frmErrorsInfo& window, const std::vector<WPARAM>& keys) {
+  SeenTreeMenu seen;
+  HWND owner = window.hwnd;
+  std::thread driver([&] {
+    HWND popup = nullptr;
+    for (int i = 0; i < 500 && !popup; ++i) {
+      Sleep(10);
+      popup = trvtest::ShownPopupMenu();
+    }
+    if (!popup) {
+      PostMessageW(owner, WM_CANCELMODE, 0, 0);
+      return;
+    }
+    seen.shown = true;
+    Sleep(200);
+    HMENU menu = (HMENU)SendMessageW(popup, MN_GETHMENU, 0, 0);
+    seen.handle = menu;
+    static_cast<trvtest::SeenMenuItems&>(seen) = trvtest::ReadMenuItems(menu, &window.treeMenu);
+    for (WPARAM k : keys) {
+      PostMessageW(owner, WM_KEYDOWN, k, 0);
+      Sleep(100);
+    }
+  });
+  HWND tree = window.GetDlgItem(IDC_EI_TREE);
+  RECT r;
+  GetWindowRect(tree, &r);
+  SetForegroundWindow(window.hwnd);
+  SetCursorPos(r.left + 40, r.top + 30);
+  // The tree passes the right click on to its parent as this message.
+  SendMessageW(window.hwnd, WM_CONTEXTMENU, (WPARAM)tree, MAKELPARAM(r.left + 40, r.top + 30));
+  driver.join();
+  Pump();
+  return seen;
+}
+
+TEST_F(ErrorsInfoTest, TreeMenuIsOwnerDrawnAndExpandsAndCollapsesEveryRoot) {
+  ConversionResultList errors, info;
+  AddResult(errors, L"C:\\a.avi", L"D:\\a.mp4", {L"bad", L"worse"});
+  AddResult(errors, L"C:\\b.avi", L"D:\\b.mp4", {L"bad"});
+  frmErrorsInfo window;
+  ASSERT_EQ(window.Show(&errors, &info, false, nullptr, false), 1);
+  Pump();
+  HWND tree = window.GetDlgItem(IDC_EI_TREE);
+  ASSERT_TRUE(RootExpanded(tree, 0));
+  ASSERT_TRUE(RootExpanded(tree, 1));
+
+  // "Collapse All" is the second item.
+  SeenTreeMenu seen = RunTreeMenu(window, {VK_DOWN, VK_DOWN, VK_RETURN});
+  ASSERT_TRUE(seen.shown);
+  const std::vector<UINT> ids = {IDM_EI_EXPANDALL, IDM_EI_COLLAPSEALL};
+  EXPECT_EQ(seen.ids, ids);
+  ASSERT_EQ(seen.texts.size(), 2u);
+  EXPECT_EQ(seen.texts[0], L"Expand All");
+  EXPECT_EQ(seen.texts[1], L"Collapse All");
+  EXPECT_EQ(seen.notOwnerDrawn, 0);
+  const std::vector<int64_t> icons = {2, 2};  // the cold and the hot look
+  EXPECT_EQ(seen.iconElements, icons);
+  EXPECT_FALSE(RootExpanded(tree, 0));
+  EXPECT_FALSE(RootExpanded(tree, 1));
+  EXPECT_FALSE(IsMenu(seen.handle)) << "the menu is destroyed after use";
+  EXPECT_EQ(window.treeMenu.items.GetCount(), 0);
+
+  ASSERT_TRUE(RunTreeMenu(window, {VK_DOWN, VK_RETURN}).shown);
+  EXPECT_TRUE(RootExpanded(tree, 0));
+  EXPECT_TRUE(RootExpanded(tree, 1));
+
+  // Left with Esc: nothing changes.
+  ASSERT_TRUE(RunTreeMenu(window, {VK_ESCAPE}).shown);
+  EXPECT_TRUE(RootExpanded(tree, 0));
+  window.Destroy();
+}
+
+// The window's menu items measure and paint through its own message hook.
+TEST_F(ErrorsInfoTest, TreeMenuItemsAreMeasuredThroughTheWindow) {
+  ConversionResultList errors, info;
+  AddResult(errors, L"C:\\a.avi", L"D:\\a.mp4", {L"bad"});
+  frmErrorsInfo window;
+  ASSERT_EQ(window.Show(&errors, &info, false, nullptr, false), 1);
+  Pump();
+  UINT height = 0;
+  std::thread driver([&] {
+    HWND popup = nullptr;
+    for (int i = 0; i < 500 && !popup; ++i) {
+      Sleep(10);
+      popup = trvtest::ShownPopupMenu();
+    }
+    if (popup) {
+      Sleep(150);
+      RECT r;
+      GetClientRect(popup, &r);
+      height = (UINT)r.bottom;
+    }
+    PostMessageW(window.hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+  });
+  HWND tree = window.GetDlgItem(IDC_EI_TREE);
+  SendMessageW(window.hwnd, WM_CONTEXTMENU, (WPARAM)tree, MAKELPARAM(-1, -1));
+  driver.join();
+  // Two items, each at least as high as its icon plus the frame.
+  EXPECT_GE(height, 2u * (UINT)(ScaleForDpi(16) + 2));
+  MEASUREITEMSTRUCT mis = {};
+  mis.CtlType = ODT_MENU;
+  mis.itemID = IDM_EI_EXPANDALL;
+  // Outside a showing the menu has no items: the message is not claimed.
+  EXPECT_EQ(SendMessageW(window.hwnd, WM_MEASUREITEM, 0, (LPARAM)&mis), 0);
+  window.Destroy();
+}
+
+// The icons of both context menus are in the module at every size.
+TEST_F(ErrorsInfoTest, MenuIconsLoadFromTheModule) {
+  for (int id : {IDI_EI_EXPANDALL, IDI_EI_COLLAPSEALL, IDI_OW_CHECKALL, IDI_OW_UNCHECKALL}) {
+    for (int size : {16, 20, 24, 32, 48}) {
+      HICON icon = (HICON)LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_ICON,
+                                     size, size, 0);
+      EXPECT_NE(icon, nullptr) << id << " at " << size;
+      ICONINFO ii = {};
+      if (icon && GetIconInfo(icon, &ii)) {
+        BITMAP bm = {};
+        GetObjectW(ii.hbmColor ? ii.hbmColor : ii.hbmMask, sizeof bm, &bm);
+        EXPECT_EQ(bm.bmWidth, size) << id;
+        if (ii.hbmColor) DeleteObject(ii.hbmColor);
+        if (ii.hbmMask) DeleteObject(ii.hbmMask);
+      }
+      if (icon) DestroyIcon(icon);
+    }
+  }
 }
 
 }  // namespace

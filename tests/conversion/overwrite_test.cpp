@@ -6,14 +6,17 @@
 #include <commctrl.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "DriveDate.h"
 #include "OverwriteCheck.h"
 #include "OverwriteWindow.h"
+#include "MenuTestSupport.h"
 #include "TestSupport.h"
 #include "overwrite_res.h"
 
@@ -530,6 +533,201 @@ TEST(OverwriteWindow, HintFollowsTheWidth) {
   EXPECT_TRUE(IsWindowVisible(hint));
   Click(w, IDC_OW_CANCEL);
   EXPECT_EQ(run.Wait(), 0);
+}
+
+// ---- The list's context menu, opened and chosen from like the user does ----
+
+
+struct SeenMenu : trvtest::SeenMenuItems {
+  bool shown = false;
+  int checkGreenOnScreen = 0;
+  HMENU handle = nullptr;
+};
+
+// Opens the list's context menu with a right-click message, notes what it
+// holds while it is open and then presses the keys (the menu's own
+// navigation skips the separator).
+SeenMenu OpenMenuAndPress(HWND dialog, const std::vector<WPARAM>& keys) {
+  SeenMenu seen;
+  HWND list = GetDlgItem(dialog, IDC_OW_LIST);
+  RECT r;
+  GetWindowRect(list, &r);
+  SetForegroundWindow(dialog);
+  SetCursorPos(r.left + 60, r.top + 40);
+  PostMessageW(list, WM_CONTEXTMENU, (WPARAM)list, MAKELPARAM(r.left + 60, r.top + 40));
+  HWND popup = nullptr;
+  for (int i = 0; i < 500 && !popup; ++i) {
+    Sleep(10);
+    popup = trvtest::ShownPopupMenu();
+  }
+  if (!popup) return seen;
+  seen.shown = true;
+  Sleep(200);  // painted
+  if (const char* hold = getenv("TRV_SHOT_WAIT")) Sleep(atoi(hold) > 0 ? atoi(hold) : 6000);
+  HMENU menu = (HMENU)SendMessageW(popup, MN_GETHMENU, 0, 0);
+  seen.handle = menu;
+  frmOverwrite* form = static_cast<frmOverwrite*>(XWindow::FromHandle(dialog));
+  static_cast<trvtest::SeenMenuItems&>(seen) =
+      trvtest::ReadMenuItems(menu, form ? &form->contextMenu : nullptr);
+  // The check mark's green of the first item's icon on the screen.
+  if (HDC dc = GetDC(popup)) {
+    const int column = ScaleForDpi(16) + 6;
+    for (int y = 0; y < ScaleForDpi(16) + 6; ++y)
+      for (int x = 0; x < column; ++x) {
+        const COLORREF c = GetPixel(dc, x, y);
+        if (GetGValue(c) > GetRValue(c) + 40 && GetGValue(c) > GetBValue(c) + 40) ++seen.checkGreenOnScreen;
+      }
+    ReleaseDC(popup, dc);
+  }
+  for (WPARAM k : keys) {
+    PostMessageW(dialog, WM_KEYDOWN, k, 0);
+    Sleep(100);
+  }
+  for (int i = 0; i < 300 && trvtest::ShownPopupMenu(); ++i) Sleep(10);
+  Sleep(100);
+  return seen;
+}
+
+TEST(OverwriteWindow, ContextMenuIsOwnerDrawnWithItsIcons) {
+  ScratchDir dir(L"ow");
+  Touch(dir / L"a.mp4");
+  RunJobList jobs;
+  AddJob(jobs, dir / L"a.mp4");
+  CheckRun run(jobs);
+  HWND w = WaitForWindow(nullptr);
+  ASSERT_NE(w, nullptr);
+  SeenMenu seen = OpenMenuAndPress(w, {VK_ESCAPE});
+  ASSERT_TRUE(seen.shown);
+  const std::vector<UINT> ids = {IDM_OW_CHECKALL, IDM_OW_UNCHECKALL, 0, IDM_OW_UNIQUENAMES};
+  EXPECT_EQ(seen.ids, ids);
+  ASSERT_EQ(seen.texts.size(), 4u);
+  EXPECT_EQ(seen.texts[0], L"Check All");
+  EXPECT_EQ(seen.texts[1], L"Uncheck All");
+  EXPECT_EQ(seen.texts[3], L"Give All Unique Filenames (Append Time & Date)");
+  EXPECT_EQ(seen.notOwnerDrawn, 0);
+  // Cold and hot look each carry the icon; the last item has none.
+  const std::vector<int64_t> icons = {2, 2, 0};
+  EXPECT_EQ(seen.iconElements, icons);
+  EXPECT_GT(seen.checkGreenOnScreen, 5) << "the check-all icon painted on the screen";
+  // Left with Esc: nothing changed, and the menu is gone with its records.
+  EXPECT_TRUE(Checked(w, 0));
+  EXPECT_EQ(Rows(w)[0], NoExt(dir / L"a.mp4"));
+  EXPECT_FALSE(IsMenu(seen.handle));
+  frmOverwrite* form = static_cast<frmOverwrite*>(XWindow::FromHandle(w));
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->contextMenu.items.GetCount(), 0);
+  Click(w, IDC_OW_CANCEL);
+  EXPECT_EQ(run.Wait(), 0);
+}
+
+TEST(OverwriteWindow, ContextMenuChecksAndUnchecksEveryRow) {
+  ScratchDir dir(L"ow");
+  Touch(dir / L"a.mp4");
+  Touch(dir / L"b.mp4");
+  RunJobList jobs;
+  AddJob(jobs, dir / L"a.mp4");
+  AddJob(jobs, dir / L"b.mp4");
+  CheckRun run(jobs);
+  HWND w = WaitForWindow(nullptr);
+  ASSERT_NE(w, nullptr);
+  // "Uncheck All" is the second item, "Check All" the first.
+  ASSERT_TRUE(OpenMenuAndPress(w, {VK_DOWN, VK_DOWN, VK_RETURN}).shown);
+  EXPECT_FALSE(Checked(w, 0));
+  EXPECT_FALSE(Checked(w, 1));
+  SetChecked(w, 1, true);
+  ASSERT_TRUE(OpenMenuAndPress(w, {VK_DOWN, VK_DOWN, VK_RETURN}).shown);
+  EXPECT_FALSE(Checked(w, 1));
+  ASSERT_TRUE(OpenMenuAndPress(w, {VK_DOWN, VK_RETURN}).shown);
+  EXPECT_TRUE(Checked(w, 0));
+  EXPECT_TRUE(Checked(w, 1));
+  Click(w, IDC_OW_OVERWRITE);
+  EXPECT_EQ(run.Wait(), 1);
+  EXPECT_EQ(jobs.GetAt(0)->skip, 0u);
+  EXPECT_EQ(jobs.GetAt(1)->skip, 0u);
+}
+
+// The suffix is the user's short date and 24-hour time as the foundation
+// formats them.
+TEST(OverwriteWindow, ContextMenuUniqueNamesTakeTheFoundationsDateAndTime) {
+  ScratchDir dir(L"ow");
+  Touch(dir / L"a.mp4");
+  RunJobList jobs;
+  AddJob(jobs, dir / L"a.mp4");
+  CheckRun run(jobs);
+  HWND w = WaitForWindow(nullptr);
+  ASSERT_NE(w, nullptr);
+  SYSTEMTIME before, after;
+  GetLocalTime(&before);
+  ASSERT_TRUE(OpenMenuAndPress(w, {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}).shown);
+  GetLocalTime(&after);
+  auto expected = [&](const SYSTEMTIME& t) {
+    return NoExt(dir / L"a.mp4") + L" - " + FormatShortDate(t).GetText() + L" " +
+           FormatTime24(t).GetText();
+  };
+  const std::wstring row = Rows(w)[0];
+  EXPECT_TRUE(row == expected(before) || row == expected(after)) << row;
+  Click(w, IDC_OW_OVERWRITE);
+  EXPECT_EQ(run.Wait(), 1);
+  std::wstring d = Dest(jobs, 0);
+  EXPECT_EQ(d.substr(d.size() - 4), L".mp4");
+  EXPECT_EQ(d.find(L':', 2), std::wstring::npos) << d;
+}
+
+TEST(OverwriteWindow, UniqueSuffixIsShortDateAndTwentyFourHourTime) {
+  SYSTEMTIME t = {};
+  t.wYear = 2026;
+  t.wMonth = 3;
+  t.wDay = 5;
+  t.wHour = 17;
+  t.wMinute = 8;
+  t.wSecond = 9;
+  const std::wstring suffix = frmOverwrite::UniqueSuffix(t).GetText();
+  EXPECT_EQ(suffix, std::wstring(L" - ") + FormatShortDate(t).GetText() + L" " +
+                        FormatTime24(t).GetText());
+  EXPECT_NE(suffix.find(L"17"), std::wstring::npos) << suffix;
+}
+
+// A dot in a folder name starts no extension: the row shows the whole path
+// and an unchanged row gives the listed file back, asked about only once.
+TEST(OverwriteWindow, DotInAFolderNameIsNoExtension) {
+  struct Case {
+    const wchar_t* path;
+    const wchar_t* shown;
+  } cases[] = {
+      {L"D:\\Out.v1\\clip", L"D:\\Out.v1\\clip"},
+      {L"D:\\Out.v1\\clip.mkv", L"D:\\Out.v1\\clip"},
+      {L"D:\\Out\\a.b.mp4", L"D:\\Out\\a.b"},
+      {L"clip", L"clip"},
+      {L"a.mp4", L"a"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(std::wstring(frmOverwrite::WithoutExtension(c.path).GetText()), c.shown) << c.path;
+
+  ScratchDir dir(L"ow");
+  const std::wstring folder = dir / L"Out.v1";
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  Touch(folder + L"\\clip");
+  Touch(folder + L"\\other");
+  Touch(folder + L"\\a.mp4");
+  RunJobList jobs;
+  AddJob(jobs, folder + L"\\clip");
+  AddJob(jobs, folder + L"\\other");
+  AddJob(jobs, folder + L"\\a.mp4");
+  CheckRun run(jobs);
+  HWND w = WaitForWindow(nullptr);
+  ASSERT_NE(w, nullptr);
+  std::vector<std::wstring> rows = Rows(w);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], folder + L"\\clip");
+  EXPECT_EQ(rows[1], folder + L"\\other");
+  EXPECT_EQ(rows[2], folder + L"\\a");
+  RenameRow(w, 1, folder + L"\\renamed");
+  Click(w, IDC_OW_OVERWRITE);
+  EXPECT_EQ(WaitForWindow(w, 1500), nullptr) << "asked again about an unchanged name";
+  EXPECT_EQ(run.Wait(), 1);
+  EXPECT_EQ(Dest(jobs, 0), folder + L"\\clip");
+  EXPECT_EQ(Dest(jobs, 1), folder + L"\\renamed");
+  EXPECT_EQ(Dest(jobs, 2), folder + L"\\a.mp4");
 }
 
 }  // namespace
