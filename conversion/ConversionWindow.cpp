@@ -122,7 +122,6 @@ frmConverting::frmConverting(XKeyedList<SourceFileRecord>& list) {
 }
 
 frmConverting::~frmConverting() {
-  OutputDebugStringA("TRVTRACE dtor\n");
   // The group lists the buttons; it lets go of them before they go.
   bannerButtons.DestroyAll();
   jobs.Clear();
@@ -143,7 +142,6 @@ frmConverting::~frmConverting() {
   backgroundBrush.Release();
   bannerImage.Release();
   rowBarImage.Release();
-  OutputDebugStringA("TRVTRACE dtor-end\n");
   overallBarImage.Release();
 }
 
@@ -755,13 +753,11 @@ void frmConverting::FinishConversion(bool secondPass) {
 }
 
 void frmConverting::CloseConversionWindow() {
-  OutputDebugStringA("TRVTRACE close\n");
   if (closing_) return;
   closing_ = true;
   // Position, the after-conversion action (requested before anything is
   // shown) and the dropping of the records the user does not want to see.
   if (RunClosingSteps(hwnd, afterConversionAction, errorResults, infoResults))
     errorsInfo.Show(&errorResults, &infoResults, true, hwnd, true);
-  OutputDebugStringA("TRVTRACE enddialog\n");
   EndDialog(0);
 }

@@ -238,7 +238,6 @@ void EncoderSlot::InvalidateProgress() {
 }
 
 void EncoderSlot::FinishJob() {
-  OutputDebugStringA("TRVTRACE finishjob\n");
   bool cancelled = isCopy ? IsSignalled(&copyCancel) : cancelRequest.load() != 0;
   // Only a job that succeeded may touch its source.
   if (!errorFlag && !cancelled) {

@@ -510,7 +510,6 @@ void RunJob(EncodeJob& job, XEvent* stopEvent) {
   }
 
   // After the loop: a suspended child could not end.
-  OutputDebugStringA("TRVTRACE child-ended\n");
   if (pausedNow) ResumeThread(pi.hThread);
   job.Log(L"Encoding loop exit");
   DWORD waitStart = GetTickCount();
@@ -582,7 +581,6 @@ void RunJob(EncodeJob& job, XEvent* stopEvent) {
     DeleteFileRetry(temporary);
   }
   job.Log(L"Encoding exit");
-  OutputDebugStringA("TRVTRACE runner-exit\n");
   // The progress file, its reader and the pipes go with their holders.
 }
 

@@ -58,7 +58,6 @@ MainNameServices nameServices;
 // Runs the conversion window over the list and destroys it.
 void RunConversionWindow(SourceFileList& list) {
   frmConverting* window = new frmConverting(list);
-  OutputDebugStringA("TRVTRACE window-returned\n");
   delete window;
 }
 
@@ -187,6 +186,5 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   }
   SetOutputNameServices(nullptr);
   CoUninitialize();
-  OutputDebugStringA("TRVTRACE exit\n");
   return 0;
 }
