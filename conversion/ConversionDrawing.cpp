@@ -67,12 +67,7 @@ void BlitTabPiece(HDC dc, int x, int width, int sourceX, int height, XMemBitmap&
 // The tab behind the banner's text, t pixels wide around the centre c: the
 // images' first and last 40 pixels are its caps, their middle is repeated
 // in between.
-void DrawBannerTab(HDC dc, int c, int t) {
-  int colourId = 0, maskId = 0;
-  BannerTabImageIds(colourId, maskId);
-  XMemBitmap colour, mask;
-  colour.LoadResource(colourId);
-  mask.LoadResource(maskId);
+void DrawBannerTab(HDC dc, int c, int t, XMemBitmap& colour, XMemBitmap& mask) {
   if (!colour.memDC || !mask.memDC) return;
   const int imageWidth = colour.Width();
   const int height = colour.Height();
@@ -120,7 +115,13 @@ void frmConverting::RenderHeaderBanner() {
   const int w = TextWidth(dc, font, text);
   const int c = client.right / 2;
   const int textX = c - w / 2;
-  DrawBannerTab(dc, c, w * 24 / 18);
+  if (!bannerTab.memDC) {
+    int colourId = 0, maskId = 0;
+    BannerTabImageIds(colourId, maskId);
+    bannerTab.LoadResource(colourId);
+    bannerTabMask.LoadResource(maskId);
+  }
+  DrawBannerTab(dc, c, w * 24 / 18, bannerTab, bannerTabMask);
   HGDIOBJ old = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(0, 0, 0));
@@ -130,10 +131,9 @@ void frmConverting::RenderHeaderBanner() {
 
   const int iconSize = BannerIconSize();
   const POINT units = DialogUnits(hwnd, 1000, 1000);
-  IconHolder icon;
-  icon.LoadResource(IDI_PROGRAM, iconSize, iconSize);
-  if (icon.icon)
-    DrawIconEx(dc, textX - iconSize - 6 * units.x / 1500, 1 + 4 * units.y / 1625, icon.icon,
+  if (!bannerIcon.icon) bannerIcon.LoadResource(IDI_PROGRAM, iconSize, iconSize);
+  if (bannerIcon.icon)
+    DrawIconEx(dc, textX - iconSize - 6 * units.x / 1500, 1 + 4 * units.y / 1625, bannerIcon.icon,
                iconSize, iconSize, 0, nullptr, DI_NORMAL);
 }
 

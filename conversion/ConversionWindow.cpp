@@ -141,6 +141,8 @@ frmConverting::~frmConverting() {
   slots.Clear();
   backgroundBrush.Release();
   bannerImage.Release();
+  bannerTab.Release();
+  bannerTabMask.Release();
   rowBarImage.Release();
   overallBarImage.Release();
 }
@@ -602,7 +604,7 @@ void frmConverting::UpdateConversionProgress() {
   // The frames per second go only into the speed text, which is not due in
   // the first seconds.
   in.fps = (uint32_t)(in.nowTick - in.startTick) > kProgressEstimateDelayMs
-               ? SumRunningSlotFps(slots)
+               ? SumSlotFps(slots)
                : 0;
   in.overallProgress = overallProgress;
   ProgressView v;
@@ -623,13 +625,7 @@ void frmConverting::UpdateConversionProgress() {
   if (!(v.windowTitle == shownTitle)) {
     shownTitle = v.windowTitle;
     SetWindowTextW(hwnd, shownTitle.GetText());
-    RenderHeaderBanner();
-    RECT client;
-    GetClientRect(hwnd, &client);
-    // The banner stands 4 pixels below the top: its whole band goes.
-    client.bottom =
-        (bannerImage.Height() > 0 ? bannerImage.Height() : DialogUnits(hwnd, 0, 16).y + 1) + 4;
-    InvalidateRect(hwnd, &client, TRUE);
+    RedrawBanner();
   }
 
   if (!(v.elapsed == shownElapsed) || shownElapsed.IsEmpty()) {

@@ -110,6 +110,9 @@ class frmConverting : public XWindow {
   int32_t wantedEncoders = 2;  // slots that may run at once
   int32_t rowsInUse = 1;       // rows laid out; 1 = no row shown
   XMemBitmap bannerImage;
+  // The banner's tab images and program icon, loaded on its first drawing.
+  XMemBitmap bannerTab, bannerTabMask;
+  IconHolder bannerIcon;
   XMutex bannerLock;
   BrushHolder backgroundBrush;
   uint8_t dragging = 0;

@@ -66,19 +66,9 @@ double SumSlotFps(XKeyedList<EncoderSlot>& slots) {
   double sum = 0;
   for (int64_t i = 0; i < slots.GetCount(); ++i) {
     EncoderSlot* slot = slots.GetAt(i);
-    XMutexLock lock(slot->fpsMutex);
-    // A nonsense report (negative, not a number) adds nothing.
-    if (slot->fps > 0) sum += slot->fps;
-  }
-  return sum;
-}
-
-double SumRunningSlotFps(XKeyedList<EncoderSlot>& slots) {
-  double sum = 0;
-  for (int64_t i = 0; i < slots.GetCount(); ++i) {
-    EncoderSlot* slot = slots.GetAt(i);
     if (!slot->busy) continue;
     XMutexLock lock(slot->fpsMutex);
+    // A nonsense report (negative, not a number) adds nothing.
     if (slot->fps > 0) sum += slot->fps;
   }
   return sum;

@@ -35,14 +35,10 @@ SlotProgress ReadSlotProgress(const EncoderSlot& slot);
 // Fills out[0..count) from the slots in row order (at most maxCount); returns count.
 int32_t ReadSlotsProgress(const XKeyedList<EncoderSlot>& slots, SlotProgress* out,
                           int32_t maxCount);
-// The sum of every slot's frames per second, each read under its fpsMutex.
+// The sum of the busy slots' frames per second, each read under its
+// fpsMutex. An idle slot reports none (its runner sets its fps back to 0
+// before the slot goes idle), so its lock is not taken.
 double SumSlotFps(XKeyedList<EncoderSlot>& slots);
-
-// The sum of the frames per second of the busy slots only, each read under
-// its fpsMutex. An idle slot reports none: its runner sets its fps back to 0
-// before the slot can go idle, so the sum equals SumSlotFps without taking
-// the locks of the idle slots.
-double SumRunningSlotFps(XKeyedList<EncoderSlot>& slots);
 
 // Where the fill of a bar image imageWidth pixels wide ends at per10000 of
 // the whole (clamped to 0..10000): (imageWidth - 2) x per10000 / 10000.

@@ -175,14 +175,15 @@ XString PathToDisplay(const wchar_t* path, bool noBackslash) {
 XString DisplayToPath(const wchar_t* display) {
   XString result(display);
   XString work(display);
-  XStringList paths, names;
-  GetSpecialFolders(paths, names);
-  for (int64_t i = 0; i < names.GetCount(); ++i) {
-    const XString& name = *names[i];
+  // Only the folder whose name matches is looked up: each lookup asks the
+  // shell, and a run builds one destination per file.
+  const bool newNames = GetWindowsMajorVersion() >= 6;
+  for (const DisplayEntry& e : kDisplayTable) {
+    const XString name(newNames ? e.newName : e.oldName);
     int n = name.GetLength();
     if (work.GetLength() > 1 && n > 0 && work.GetLength() >= n && work.Left(n) == name &&
         (work.GetLength() == n || work.GetAt(n + 1) == L'\\')) {
-      result = *paths[i];
+      result = GetSpecialFolder(e.code);
       result += work.From(n + 1);
       LegaliseFileName(result, false, nullptr, true);
       break;

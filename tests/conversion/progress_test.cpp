@@ -322,6 +322,23 @@ TEST_P(JobPercentValues, SixtyFourBitsNeverNegative) {
 INSTANTIATE_TEST_SUITE_P(Cases, JobPercentValues, ::testing::ValuesIn(kPercentCases),
                          [](const ::testing::TestParamInfo<PercentCase>& i) { return i.param.name; });
 
+// The fill's right edge in a bar image: nothing past the left inset at 0 %,
+// 2 pixels inside the outline at 100 %, clamped whatever the value.
+TEST(BarFillRightEdge, EmptyAtZeroAndTwoPixelsInsideAtFull) {
+  const struct {
+    int32_t width;
+    int64_t per10000;
+    int32_t right;
+  } cases[] = {{100, 0, 0},       {100, 5000, 49},    {100, 10000, 98}, {100, -7, 0},
+               {100, 25000, 98},  {484, 3333, 160},   {484, 9999, 481}, {2, 10000, 0}};
+  for (const auto& c : cases) {
+    const int32_t right = BarFillRight(c.width, c.per10000);
+    EXPECT_EQ(right, c.right) << c.width << " " << c.per10000;
+    // The fill starts at x 2: an edge at or before it paints nothing.
+    if (c.per10000 <= 0) EXPECT_LE(right, 2);
+  }
+}
+
 TEST(RowBarPercentValues, BusyClampedIdleFullOrEmpty) {
   EXPECT_EQ(RowBarPercent(true, false, 37), 37);
   EXPECT_EQ(RowBarPercent(true, true, 250), 100);
@@ -380,7 +397,7 @@ TEST(SlotProgressRead, TakesTheSlotsWordsAndSumsFps) {
   XKeyedList<EncoderSlot> slots;
   EncoderSlot* a = slots.AddNew();
   EncoderSlot* b = slots.AddNew();
-  slots.AddNew();  // an idle slot with nothing reported
+  slots.AddNew()->fps = 99;  // idle: whatever it holds is not counted
   a->busy = 1;
   a->percent = 42;
   a->jobSourceSize = 123456789012ULL;
