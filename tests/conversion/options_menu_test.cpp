@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "../ui/UiTestSupport.h"
 #include "CodecDiscovery.h"
 #include "CodecSettings.h"
 #include "ConversionWindow.h"
@@ -78,36 +79,9 @@ UINT TypeAt(HMENU menu, int pos) {
   return mii.fType;
 }
 
-// A top-down 32-bit DIB in its own memory DC.
-struct Canvas {
-  HDC dc = nullptr;
-  HBITMAP bitmap = nullptr;
-  HGDIOBJ old = nullptr;
-  uint32_t* bits = nullptr;
-  int width, height;
-  Canvas(int w, int h) : width(w), height(h) {
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* p = nullptr;
-    bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-    bits = (uint32_t*)p;
-    dc = CreateCompatibleDC(nullptr);
-    old = SelectObject(dc, bitmap);
-  }
-  ~Canvas() {
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(bitmap);
-  }
-  COLORREF At(int x, int y) const {
-    GdiFlush();
-    const uint32_t p = bits[y * width + x];
-    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-  }
+// A top-down 32-bit DIB in its own memory DC, black to start with.
+struct Canvas : uitest::Dib {
+  Canvas(int w, int h) : uitest::Dib(w, h, RGB(0, 0, 0)) {}
   int Count(int x0, int y0, int x1, int y1, bool (*match)(COLORREF)) const {
     int n = 0;
     for (int y = y0; y < y1; ++y)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "DpiScope.h"
 #include "CodecDiscovery.h"
 #include "Icons.h"
 #include "Process.h"
@@ -54,14 +55,7 @@ class ShellScope {
   ShellServices* previous_;
 };
 
-class DpiScope {
- public:
-  explicit DpiScope(int dpi) : previous_(GetScaleDpi()) { SetScaleDpi(dpi); }
-  ~DpiScope() { SetScaleDpi(previous_); }
-
- private:
-  int previous_;
-};
+using trvtest::DpiScope;
 
 const UINT kByExtension = SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES;
 const UINT kRealFile = SHGFI_SYSICONINDEX | SHGFI_SMALLICON;

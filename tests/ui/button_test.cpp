@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "DpiScope.h"
 #include "../../ui/res/FrameworkImages.h"
 #include "UiTestSupport.h"
 #include "XButton.h"
@@ -88,14 +89,7 @@ class ButtonForm : public XWindow {
   void Away() { SetCursorPos(480, 340); }
 };
 
-class DpiScope {
- public:
-  explicit DpiScope(int dpi) : previous_(GetScaleDpi()) { SetScaleDpi(dpi); }
-  ~DpiScope() { SetScaleDpi(previous_); }
-
- private:
-  int previous_;
-};
+using trvtest::DpiScope;
 
 TEST(ButtonImages, ScaledIdFollowsTheFiveScreenScales) {
   struct Case {

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "DpiScope.h"
 #include "OwnerDrawMenu.h"
 #include "UiTestSupport.h"
 #include "XWindow.h"
@@ -23,14 +24,7 @@ constexpr int kTestMenu = 300;
 constexpr UINT kPlain = 31001, kChecked = 31002, kDisabled = 31003, kPlaceholder = 31009;
 constexpr UINT kNestedOne = 31011, kNestedDisabled = 31012;
 
-class DpiScope {
- public:
-  explicit DpiScope(int dpi) : previous_(GetScaleDpi()) { SetScaleDpi(dpi); }
-  ~DpiScope() { SetScaleDpi(previous_); }
-
- private:
-  int previous_;
-};
+using trvtest::DpiScope;
 
 UINT TypeAt(HMENU menu, UINT pos) {
   MENUITEMINFOW mii = {};
