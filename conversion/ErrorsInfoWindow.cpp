@@ -33,6 +33,44 @@ void frmErrorsInfo::TreeView::OnContextMenu() {
 
 // ---- The window ----
 
+namespace {
+
+// The modeless window lives inside the conversion window's modal loop, which
+// gives only its own dialog the dialog keys. A message filter of the thread
+// passes this window's messages to its own dialog handling, so Esc, Enter
+// and Tab work in it too.
+HHOOK gKeysHook = nullptr;
+HWND gKeysWindow = nullptr;
+bool gInKeysHook = false;
+
+LRESULT CALLBACK DialogKeysHook(int code, WPARAM wParam, LPARAM lParam) {
+  MSG* m = reinterpret_cast<MSG*>(lParam);
+  // The inner dialog handling calls the filter again: that call passes.
+  if (code >= 0 && !gInKeysHook && m && gKeysWindow && IsWindow(gKeysWindow) &&
+      IsWindowVisible(gKeysWindow) && (m->hwnd == gKeysWindow || IsChild(gKeysWindow, m->hwnd))) {
+    gInKeysHook = true;
+    const BOOL taken = IsDialogMessageW(gKeysWindow, m);
+    gInKeysHook = false;
+    if (taken) return 1;
+  }
+  return CallNextHookEx(gKeysHook, code, wParam, lParam);
+}
+
+void TakeDialogKeys(HWND window) {
+  gKeysWindow = window;
+  if (!gKeysHook)
+    gKeysHook = SetWindowsHookExW(WH_MSGFILTER, DialogKeysHook, nullptr, GetCurrentThreadId());
+}
+
+void ReleaseDialogKeys(HWND window) {
+  if (!gKeysHook || (window && gKeysWindow != window)) return;
+  UnhookWindowsHookEx(gKeysHook);
+  gKeysHook = nullptr;
+  gKeysWindow = nullptr;
+}
+
+}  // namespace
+
 frmErrorsInfo::frmErrorsInfo() {
   tabs.owner = this;
   tree.owner = this;
@@ -42,6 +80,7 @@ frmErrorsInfo::~frmErrorsInfo() {
   balloon.Remove();
   for (int64_t i = 0; i < controlTips.GetCount(); ++i) controlTips.GetAt(i)->Remove();
   controlTips.Clear();
+  ReleaseDialogKeys(hwnd);
   Destroy();
   treeMenu.Clear();
   if (images) ImageList_Destroy(images);
@@ -53,10 +92,14 @@ INT_PTR frmErrorsInfo::Show(ConversionResultList* errors, ConversionResultList* 
   errorList = errors;
   informationList = information;
   allowReconvert = reconvert ? 1 : 0;
+  ReleaseDialogKeys(hwnd);
   Destroy();
   INT_PTR result = ShowDialog(IDD_ERRORSINFO, owner, modal);
   // A modeless window is made hidden; showing it fills it.
-  if (!modal && result == 1 && hwnd) ShowWindow(hwnd, SW_SHOW);
+  if (!modal && result == 1 && hwnd) {
+    TakeDialogKeys(hwnd);
+    ShowWindow(hwnd, SW_SHOW);
+  }
   return result;
 }
 

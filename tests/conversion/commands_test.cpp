@@ -165,6 +165,8 @@ struct CheckCase {
 
 TEST_F(ConversionCommands, MenuCommandsChangeMembersRegistryAndMarks) {
   AddClips(1, 30.0);
+  DWORD escapeSince = 0;
+  bool errorsClosedByEscape = false;
   std::vector<Step> steps = {WaitBusy(1), [](frmConverting* w) {
     // The menu as the Options button shows it.
     w->BuildOptionsMenu();
@@ -227,6 +229,17 @@ TEST_F(ConversionCommands, MenuCommandsChangeMembersRegistryAndMarks) {
     EXPECT_TRUE(w->errorsInfo.hwnd && IsWindowVisible(w->errorsInfo.hwnd));
     EXPECT_EQ(w->errorsInfo.allowReconvert, 0);
     EXPECT_EQ(w->state, (uint32_t)kStateConverting);
+    // Esc typed in it closes it, though the conversion window's loop runs.
+    if (w->errorsInfo.hwnd) {
+      HWND tree = GetDlgItem(w->errorsInfo.hwnd, 1034);
+      SetFocus(tree);
+      PostMessageW(tree, WM_KEYDOWN, VK_ESCAPE, 0);
+    }
+    return true;
+  }, [&](frmConverting* w) {
+    if (!escapeSince) escapeSince = GetTickCount();
+    errorsClosedByEscape = !w->errorsInfo.hwnd || !IsWindowVisible(w->errorsInfo.hwnd);
+    if (!errorsClosedByEscape && GetTickCount() - escapeSince < 3000) return false;
     if (w->errorsInfo.hwnd) PostMessageW(w->errorsInfo.hwnd, WM_CLOSE, 0, 0);
     // Esc while converting does nothing.
     Command(w, IDCANCEL);
@@ -244,6 +257,7 @@ TEST_F(ConversionCommands, MenuCommandsChangeMembersRegistryAndMarks) {
   size_t reached = 0;
   frmConverting* window = Run(L"CmdSlow", steps, reached);
   EXPECT_EQ(reached, steps.size());
+  EXPECT_TRUE(errorsClosedByEscape);
   EXPECT_EQ(window->state, (uint32_t)kStateCancelling);
   // The cancelled run still carries out the chosen action, through the one
   // request that the test replaced.
