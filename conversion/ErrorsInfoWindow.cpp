@@ -45,8 +45,10 @@ bool gInKeysHook = false;
 
 LRESULT CALLBACK DialogKeysHook(int code, WPARAM wParam, LPARAM lParam) {
   MSG* m = reinterpret_cast<MSG*>(lParam);
-  // The inner dialog handling calls the filter again: that call passes.
-  if (code >= 0 && !gInKeysHook && m && gKeysWindow && IsWindow(gKeysWindow) &&
+  // Only the dialog loop's own filtering: a menu's loop gives its keys to
+  // the menu. The inner dialog handling calls the filter again: that call
+  // passes.
+  if (code == MSGF_DIALOGBOX && !gInKeysHook && m && gKeysWindow && IsWindow(gKeysWindow) &&
       IsWindowVisible(gKeysWindow) && (m->hwnd == gKeysWindow || IsChild(gKeysWindow, m->hwnd))) {
     gInKeysHook = true;
     const BOOL taken = IsDialogMessageW(gKeysWindow, m);
@@ -63,7 +65,7 @@ void TakeDialogKeys(HWND window) {
 }
 
 void ReleaseDialogKeys(HWND window) {
-  if (!gKeysHook || (window && gKeysWindow != window)) return;
+  if (!gKeysHook || !window || gKeysWindow != window) return;
   UnhookWindowsHookEx(gKeysHook);
   gKeysHook = nullptr;
   gKeysWindow = nullptr;
