@@ -25,46 +25,9 @@ namespace {
 
 using convtest::SavedDword;
 
-// A run whose encoder program is missing: every job fails at once, and the
-// window closes by itself at the end without showing the errors.
-class BannerAndDispatch : public ::testing::Test {
+class BannerAndDispatch : public convtest::MissingEncoderRun {
  protected:
-  trvtest::ScratchDir dir{L"convbanner"};
-  XString savedRoot;
-  HKEY savedHive = nullptr;
-  std::wstring suffix;
-  SavedDword skip{L"WkvSkipedFinish"}, x{L"Wkv-X"}, y{L"Wkv-Y"}, noErrors{L"Wkv-NoDisplayError"};
-  XKeyedList<SourceFileRecord> list;
-
-  void SetUp() override {
-    savedRoot = GetRegistryRootPath();
-    savedHive = GetRegistryDefaultHive();
-    SetRegistryRoot(HKEY_CURRENT_USER, convtest::kProductKey);
-    suffix = L"BannerTest-" + std::to_wstring(GetCurrentProcessId());
-    profileSuffix = suffix.c_str();
-    RegWriteDword(1, L"WkvSkipedFinish", HKEY_CURRENT_USER, convtest::kProductKey);
-    RegWriteDword(1, L"Wkv-NoDisplayError", HKEY_CURRENT_USER, convtest::kProductKey);
-    SetMediaProgramFolder(dir.Path().c_str());
-    CreateDirectoryW((dir / L"encoder").c_str(), nullptr);
-    CreateDirectoryW((dir / L"encoder\\GoneEnc").c_str(), nullptr);
-    trvtest::WriteBytes(dir / L"encoder\\GoneEnc\\encoder.txt", "[codec]\r\n.mp4\r\nffmpeg.exe\r\n");
-    ASSERT_TRUE(WriteCodecString(L"GoneEnc", kCodecEncoderSettings, L" -cli_cmd=\"-an\""));
-    CurrentCodecName = L"GoneEnc";
-  }
-  void TearDown() override {
-    DeleteKeyTree(HKEY_CURRENT_USER, L"Software\\Morvane\\TrevaloVideo\\WkvCodec", L"GoneEnc");
-    profileSuffix = L"";
-    CurrentCodecName = L"";
-    SetMediaProgramFolder(nullptr);
-    SetRegistryRoot(savedHive, savedRoot.GetText());
-  }
-  void AddSources(int count) {
-    for (int i = 0; i < count; ++i) {
-      std::wstring path = dir / (L"source " + std::to_wstring(i) + L".avi");
-      ASSERT_TRUE(trvtest::WriteBytes(path, std::string(1000, 'v')));
-      list.AddNew()->path = path.c_str();
-    }
-  }
+  BannerAndDispatch() : MissingEncoderRun(L"convbanner", L"GoneEnc") {}
 };
 
 double NowMs() {

@@ -33,13 +33,7 @@ class RecordingPower : public SystemPowerActions {
   void Request(uint32_t action) override { asked.push_back(action); }
 };
 
-// Holds the window for screenshots taken from outside when TRV_SHOT_HOLD_MS
-// is set; 0 otherwise.
-DWORD ShotHoldMs() {
-  wchar_t text[32] = {};
-  if (!GetEnvironmentVariableW(L"TRV_SHOT_HOLD_MS", text, 32)) return 0;
-  return (DWORD)_wtoi(text);
-}
+using convtest::ShotHoldMs;
 
 bool MenuChecked(frmConverting* w, int id) {
   return (GetMenuState(w->OptionsPopup(), id, MF_BYCOMMAND) & MF_CHECKED) != 0;

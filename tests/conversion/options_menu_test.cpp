@@ -24,52 +24,20 @@ using convtest::SavedDword;
 
 // A run whose encoder program is missing; it is held paused while the menu
 // is looked at and ends by itself afterwards.
-class OptionsMenuDrawing : public ::testing::Test {
+class OptionsMenuDrawing : public convtest::MissingEncoderRun {
  protected:
-  trvtest::ScratchDir dir{L"convoptmenu"};
-  XString savedRoot;
-  HKEY savedHive = nullptr;
-  std::wstring suffix;
-  SavedDword priorityValue{L"WkvPriority"}, skip{L"WkvSkipedFinish"}, x{L"Wkv-X"}, y{L"Wkv-Y"},
-      noErrors{L"Wkv-NoDisplayError"}, info{L"Wkv-DisplayInfo"};
-  XKeyedList<SourceFileRecord> list;
+  OptionsMenuDrawing() : MissingEncoderRun(L"convoptmenu", L"MenuEnc") {}
+  SavedDword priorityValue{L"WkvPriority"}, info{L"Wkv-DisplayInfo"};
 
   void SetUp() override {
-    savedRoot = GetRegistryRootPath();
-    savedHive = GetRegistryDefaultHive();
-    SetRegistryRoot(HKEY_CURRENT_USER, convtest::kProductKey);
-    suffix = L"OptionsMenuTest-" + std::to_wstring(GetCurrentProcessId());
-    profileSuffix = suffix.c_str();
+    MissingEncoderRun::SetUp();
     RegWriteDword(0, L"WkvPriority", HKEY_CURRENT_USER, convtest::kProductKey);
-    RegWriteDword(1, L"WkvSkipedFinish", HKEY_CURRENT_USER, convtest::kProductKey);
-    RegWriteDword(1, L"Wkv-NoDisplayError", HKEY_CURRENT_USER, convtest::kProductKey);
     RegWriteDword(0, L"Wkv-DisplayInfo", HKEY_CURRENT_USER, convtest::kProductKey);
-    SetMediaProgramFolder(dir.Path().c_str());
-    CreateDirectoryW((dir / L"encoder").c_str(), nullptr);
-    CreateDirectoryW((dir / L"encoder\\MenuEnc").c_str(), nullptr);
-    trvtest::WriteBytes(dir / L"encoder\\MenuEnc\\encoder.txt", "[codec]\r\n.mp4\r\nffmpeg.exe\r\n");
-    ASSERT_TRUE(WriteCodecString(L"MenuEnc", kCodecEncoderSettings, L" -cli_cmd=\"-an\""));
-    CurrentCodecName = L"MenuEnc";
-    for (int i = 0; i < 2; ++i) {
-      std::wstring path = dir / (L"source " + std::to_wstring(i) + L".avi");
-      ASSERT_TRUE(trvtest::WriteBytes(path, std::string(1000, 'v')));
-      list.AddNew()->path = path.c_str();
-    }
-  }
-  void TearDown() override {
-    DeleteKeyTree(HKEY_CURRENT_USER, L"Software\\Morvane\\TrevaloVideo\\WkvCodec", L"MenuEnc");
-    profileSuffix = L"";
-    CurrentCodecName = L"";
-    SetMediaProgramFolder(nullptr);
-    SetRegistryRoot(savedHive, savedRoot.GetText());
+    AddSources(2);
   }
 };
 
-DWORD ShotHoldMs() {
-  wchar_t text[32] = {};
-  if (!GetEnvironmentVariableW(L"TRV_SHOT_HOLD_MS", text, 32)) return 0;
-  return (DWORD)_wtoi(text);
-}
+using convtest::ShotHoldMs;
 
 UINT TypeAt(HMENU menu, int pos) {
   MENUITEMINFOW mii = {};
