@@ -1,7 +1,6 @@
 # The main program Halberon.exe: the entry and the conversion window's dialog
-# resource on top of the app, conversion, media, window and foundation
-# libraries. The entry lives in entry/ so that halberon_core's glob of *.cpp
-# does not take it in.
+# resource on top of the app library and the layers below it. The entry
+# lives in entry/ so that halberon_core's glob of *.cpp does not take it in.
 # The dialog resources of the conversion engine's windows are compiled into
 # the program through entry/Halberon.rc, which includes their scripts (a
 # resource object in a static library would never be pulled in).
@@ -18,17 +17,4 @@ set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/entry/Halberon.rc PROPER
   OBJECT_DEPENDS "${TRV_HALBERON_RC_INPUTS};${CMAKE_CURRENT_SOURCE_DIR}/entry/Halberon.ico")
 target_compile_options(Halberon PRIVATE -municode)
 target_link_options(Halberon PRIVATE -municode)
-target_link_libraries(Halberon PRIVATE halberon_core conversion ui media foundation)
-
-# The conversion window is a form of the window framework and reads the
-# settings that the app layer stores (codec values, output extension); the
-# two static libraries refer to each other.
-target_link_libraries(conversion PUBLIC ui halberon_core tandrel_settings)
-
-# The end-to-end tests start the program, so it is built before them.
-function(_trv_halberon_test_dependency)
-  if(TARGET app_tests)
-    add_dependencies(app_tests Halberon)
-  endif()
-endfunction()
-cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _trv_halberon_test_dependency)
+target_link_libraries(Halberon PRIVATE halberon_core)

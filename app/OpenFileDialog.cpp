@@ -26,7 +26,3 @@ bool SelectVideoFiles(XKeyedList<SourceFileRecord>& list) {
   AddChosenFiles(list, chosen);
   return true;
 }
-
-XString EncoderOutputExtension(const wchar_t* encoderName) {
-  return ReadEncoderInfo(encoderName, nullptr);
-}

@@ -1,7 +1,6 @@
 #pragma once
 // The open dialog that asks for video files when the program starts without
-// any, with the folder it remembers between runs, and the output extension
-// of an encoder.
+// any, with the folder it remembers between runs.
 #include <windows.h>
 #include <cstdint>
 
@@ -24,7 +23,3 @@ bool SelectVideoFiles(XKeyedList<SourceFileRecord>& list);
 
 // What SelectVideoFiles does with the dialog's answer.
 void AddChosenFiles(XKeyedList<SourceFileRecord>& list, const XStringList& paths);
-
-// The extension, with its dot, that the encoder's description file names
-// for its output; ".IGNORE" when the file or its "[codec]" header is missing.
-XString EncoderOutputExtension(const wchar_t* encoderName);

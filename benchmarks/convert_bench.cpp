@@ -22,6 +22,7 @@
 
 #include "CodecDiscovery.h"
 #include "CodecSettings.h"
+#include "DspEffectChain.h"
 #include "CommandLine.h"
 #include "EncoderSlot.h"
 #include "FfmpegRunner.h"

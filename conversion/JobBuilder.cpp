@@ -4,7 +4,7 @@
 
 #include "CodecDiscovery.h"
 #include "CodecSettings.h"
-#include "OpenFileDialog.h"
+#include "EncoderExtension.h"
 #include "OptionString.h"
 #include "OutputNameBuilder.h"
 #include "SpecialFolders.h"

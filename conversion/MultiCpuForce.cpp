@@ -1,6 +1,6 @@
 #include "MultiCpuForce.h"
 
-#include "CodecSettings.h"
+#include "DspEffectChain.h"
 #include "OptionString.h"
 #include "XLists.h"
 #include "XString.h"

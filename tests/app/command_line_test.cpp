@@ -17,6 +17,7 @@
 #include "CodecDiscovery.h"
 #include "CommandLine.h"
 #include "Formatting.h"
+#include "EncoderExtension.h"
 #include "OpenFileDialog.h"
 #include "OptionString.h"
 #include "Paths.h"

@@ -1,7 +1,7 @@
 // The number of simultaneous encoders that a "Multi-CPU Force" effect asks for.
 #include <gtest/gtest.h>
 
-#include "CodecSettings.h"
+#include "DspEffectChain.h"
 #include "MultiCpuForce.h"
 #include "XLists.h"
 

@@ -9,6 +9,7 @@
 
 #include "CodecDiscovery.h"
 #include "CodecSettings.h"
+#include "DspEffectChain.h"
 #include "Registry.h"
 #include "SpecialFolders.h"
 #include "TestSupport.h"
@@ -77,6 +78,9 @@ TEST(DspEffectChain, ReadingRules) {
       {L"-dspeffect1=\"A{qt}=x{qt}\"", {{L"A\"", L"x\""}}},
       // an unclosed quote reads as an empty value
       {L"-dspeffect1=\"A=1", {}},
+      // list order is the numbers' order, not the text's
+      {L" -dspeffect2=\"B=2\" -dspeffect1=\"A=x={qt}1{qt}\" -dspeffect4=\"D=4\"",
+       {{L"A", L"x=\"1\""}, {L"B", L"2"}}},
   };
   for (const Case& c : cases) EXPECT_EQ(c.effects, Read(c.chain)) << c.chain;
 }

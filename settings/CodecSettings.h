@@ -1,16 +1,9 @@
 #pragma once
 // What the options window stores per encoder list entry and the conversion
 // reads back: the values of the entry's codec key (CodecSettingsKey, under
-// HKEY_CURRENT_USER), the output root and naming template made from them, the
-// text form of an effect chain and the ".dspeffect" file of a saved chain.
-//
-// Effect chain text: one item per effect in list order, numbered from 1,
-// separated by one blank:  -dspeffect1="name=settings" -dspeffect2="..."
-// with every double quote of the settings written "{qt}". Readers stop at the
-// first missing number and pass over an item without "=".
+// HKEY_CURRENT_USER) and the output root and naming template made from them.
 #include <cstdint>
 
-#include "XLists.h"
 #include "XString.h"
 
 // Values of a codec key.
@@ -59,17 +52,3 @@ bool WriteOutputSettings(const wchar_t* codecEntry, const XString& outputValue,
 XString LastCodecValueName();
 // "WkvLastFolder-<n>": the recent output values of the product key.
 XString LastFolderValueName(int n);
-
-// The chain text of effects given as names with their settings texts at the
-// same index; no effects give the empty text.
-XString BuildDspEffectChain(const XKeyedStrings& effects);
-// Replaces effects by the chain's entries (name, settings) in order.
-void ReadDspEffectChain(const wchar_t* chain, XKeyedStrings& effects);
-
-// A saved effect selection: the chain as one line of UTF-16LE without byte
-// order mark or line end. The file is created anew; showErrors puts up the
-// file's Retry/Cancel boxes. False when it could not be written.
-bool SaveDspEffectFile(const wchar_t* path, const XString& chain, bool showErrors);
-// The first line of the file (a byte-order mark skipped), read quietly;
-// empty when the file cannot be opened or is empty.
-XString LoadDspEffectFile(const wchar_t* path);

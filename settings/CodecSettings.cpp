@@ -1,4 +1,4 @@
-// Stored codec settings and the effect chain text.
+// Stored codec settings.
 #include "CodecSettings.h"
 
 #include <windows.h>
@@ -7,7 +7,7 @@
 #include "OptionString.h"
 #include "Registry.h"
 #include "SpecialFolders.h"
-#include "XFile.h"
+#include "XLists.h"
 
 XString ReadCodecString(const wchar_t* codecEntry, const wchar_t* valueName) {
   XString key = CodecSettingsKey(codecEntry);
@@ -67,56 +67,4 @@ XString LastFolderValueName(int n) {
   XString name;
   name.Format(L"WkvLastFolder-%d", n);
   return name;
-}
-
-XString BuildDspEffectChain(const XKeyedStrings& effects) {
-  XString out;
-  for (int64_t i = 0; i < effects.GetCount(); ++i) {
-    XString settings(*effects.values.GetAt(i));
-    settings.Replace(L"\"", kOptQuote);
-    if (!out.IsEmpty()) out += L" ";
-    out += L"-dspeffect";
-    out += XString::FromInt64(i + 1);
-    out += L"=\"";
-    out += *effects.names.GetAt(i);
-    out += L"=";
-    out += settings;
-    out += L"\"";
-  }
-  return out;
-}
-
-void ReadDspEffectChain(const wchar_t* chain, XKeyedStrings& effects) {
-  effects.Clear();
-  XKeyedStrings items;
-  ParseOptions(items, chain, 1);
-  for (int i = 1;; ++i) {
-    XString name(L"dspeffect"), value;
-    name += XString::FromInt(i);
-    if (!items.Get(name.GetText(), value)) break;
-    value.Replace(kOptQuote, L"\"");
-    const int eq = value.FindChar(L'=');
-    if (eq == 0) continue;
-    effects.Add(value.Left(eq - 1).GetText(), value.From(eq + 1).GetText());
-  }
-}
-
-bool SaveDspEffectFile(const wchar_t* path, const XString& chain, bool showErrors) {
-  XFile file;
-  file.name = path;
-  file.Open(GENERIC_WRITE, CREATE_ALWAYS, showErrors, true);
-  if (!file.IsOpen()) return false;
-  const uint32_t bytes = (uint32_t)chain.GetLength() * (uint32_t)sizeof(wchar_t);
-  bool ok = file.Write(bytes ? chain.GetText() : nullptr, bytes, kWriteFromStart);
-  file.Close();
-  return ok;
-}
-
-XString LoadDspEffectFile(const wchar_t* path) {
-  XFile file;
-  file.name = path;
-  file.Open(GENERIC_READ, OPEN_EXISTING, false, true);
-  XString line;
-  if (!file.IsOpen() || !file.ReadLine(line, true)) return XString();
-  return line;
 }
