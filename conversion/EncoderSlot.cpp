@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "DspEffectChain.h"
 #include "OptionString.h"
 #include "Paths.h"
 
@@ -29,31 +30,13 @@ void AppendPart(XString& text, const XString& part) {
 
 }  // namespace
 
-void ReadEffectEntries(const XString& effectChain, XStringList& names, XStringList& settings) {
-  names.Clear();
-  settings.Clear();
-  XKeyedStrings pairs;
-  ParseOptions(pairs, effectChain.GetText(), 1);
-  for (int n = 1;; ++n) {
-    XString key;
-    key.Format(L"dspeffect%d", n);
-    XString entry;
-    if (!pairs.Get(key.GetText(), entry)) break;
-    entry.Replace(kOptQuote, L"\"");
-    int eq = entry.FindChar(L'=');
-    if (eq == 0) continue;
-    names.Add(entry.Left(eq - 1).GetText());
-    settings.Add(entry.From(eq + 1).GetText());
-  }
-}
-
 XString BuildJobOptions(const XString& effectChain, const XString& encoderSettings,
                         uint32_t processorCount) {
   XString text;
-  XStringList names, settings;
-  ReadEffectEntries(effectChain, names, settings);
-  for (int64_t i = 0; i < settings.GetCount(); ++i)
-    AppendPart(text, CommandItem(*settings.GetAt(i), kOptQuoteCommand));
+  XKeyedStrings effects;
+  ReadDspEffectChain(effectChain.GetText(), effects);
+  for (int64_t i = 0; i < effects.GetCount(); ++i)
+    AppendPart(text, CommandItem(*effects.values.GetAt(i), kOptQuoteCommand));
   // Only an effect's own thread option replaces the automatic one.
   if (text.Find(L"-threads") == 0) {
     uint32_t threads = processorCount > 4 ? 4 : processorCount;
@@ -241,10 +224,10 @@ void EncoderSlot::FinishJob() {
   bool cancelled = isCopy ? IsSignalled(&copyCancel) : cancelRequest.load() != 0;
   // Only a job that succeeded may touch its source.
   if (!errorFlag && !cancelled) {
-    XStringList names, settings;
-    ReadEffectEntries(jobEffects, names, settings);
-    for (int64_t i = 0; i < names.GetCount(); ++i) {
-      const XString& name = *names.GetAt(i);
+    XKeyedStrings effects;
+    ReadDspEffectChain(jobEffects.GetText(), effects);
+    for (int64_t i = 0; i < effects.GetCount(); ++i) {
+      const XString& name = *effects.names.GetAt(i);
       if (name == L"Delete Source File") {
         // Converted onto itself the source is the output now, however the
         // two names are spelt.

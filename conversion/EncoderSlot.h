@@ -1,20 +1,14 @@
 #pragma once
-// The texts an encoder slot makes for a job: the effect entries of a chain,
-// the job's ffmpeg option text, its status text and the rewording of the
-// system texts that ffmpeg prints after a file name. The slot itself is
-// declared with the other conversion records.
+// The texts an encoder slot makes for a job: the job's ffmpeg option text,
+// its status text and the rewording of the system texts that ffmpeg prints
+// after a file name. The slot itself is declared with the other conversion
+// records.
 #include <cstdint>
 
 #include "ConversionRecords.h"
 #include "SourceFileRecord.h"
 #include "XLists.h"
 #include "XString.h"
-
-// The entries "dspeffect1", "dspeffect2", ... of an effect chain, up to the
-// first missing number, with "{qt}" turned back into double quotes. An entry
-// without '=' is skipped; otherwise names gets the text before the first '='
-// and settings the text after it, at the same index.
-void ReadEffectEntries(const XString& effectChain, XStringList& names, XStringList& settings);
 
 // The option text of an ffmpeg job: the effects' "cli_cmd" options in chain
 // order, then "-threads <n>" (processors capped at 4) unless an effect gave

@@ -78,17 +78,6 @@ INSTANTIATE_TEST_SUITE_P(
                    L" -CLI_CMD=\"-an\"", 3, L"-threads 3 -an"}),
     [](const ::testing::TestParamInfo<OptionCase>& i) { return "case" + std::to_string(i.index); });
 
-TEST(EffectEntries, NamesAndSettingsUpToTheFirstGap) {
-  XStringList names, settings;
-  ReadEffectEntries(XString(L" -dspeffect2=\"B=2\" -dspeffect1=\"A=x={qt}1{qt}\" -dspeffect4=\"D=4\""), names,
-                    settings);
-  ASSERT_EQ(names.GetCount(), 2);
-  EXPECT_STREQ(names.GetAt(0)->GetText(), L"A");
-  EXPECT_STREQ(settings.GetAt(0)->GetText(), L"x=\"1\"");
-  EXPECT_STREQ(names.GetAt(1)->GetText(), L"B");
-  EXPECT_STREQ(settings.GetAt(1)->GetText(), L"2");
-}
-
 TEST(EncodingStatus, NameWithoutFolderAndExtension) {
   EXPECT_STREQ(EncodingStatusText(XString(L"C:\\out\\my.clip.mp4")).GetText(), L"Encoding 'my.clip'");
 }
