@@ -49,7 +49,7 @@ fi
 
 # A static liblzma for the 32-bit installer, from Debian's own xz-utils source.
 lz=$top/tools/liblzma-i686
-if [ ! -f "$lz/lib/cmake/liblzma/liblzmaConfig.cmake" ]; then
+if [ ! -f "$lz/lib/cmake/liblzma/liblzma-config.cmake" ]; then
   src=$top/tools/xz-src
   rm -rf "$src" && mkdir -p "$src"
   (cd "$src" && apt-get source -q xz-utils)
