@@ -22,6 +22,7 @@
 #include "Paths.h"
 #include "Registry.h"
 #include "TagSet.h"
+#include "ProductKey.h"
 #include "TestSupport.h"
 
 namespace {
@@ -363,7 +364,7 @@ TEST_F(CommandLineTest, OptionsSetTheRunsValues) {
   // The profile suffix reaches every codec key.
   profileSuffix = L"Night run";
   EXPECT_EQ(std::wstring(CodecSettingsKey(L"Cordanne").GetText()),
-            L"Software\\Morvane\\TrevaloVideo\\WkvCodec\\Cordanne\\Night run");
+            trvtest::ProductSubkey(L"WkvCodec\\Cordanne\\Night run"));
 }
 
 TEST_F(CommandLineTest, GotFilesEventIsSetOnlyAfterAListWasLoaded) {

@@ -129,7 +129,7 @@ class EndToEnd : public ::testing::Test {
 
   void TearDown() override {
     RegDeleteKeyValueW(HKEY_CURRENT_USER, kProductKey, LastCodecValueName().GetText());
-    DeleteKeyTree(HKEY_CURRENT_USER, L"Software\\Morvane\\TrevaloVideo\\WkvCodec", entry.c_str());
+    DeleteKeyTree(HKEY_CURRENT_USER, trvtest::ProductSubkey(L"WkvCodec").c_str(), entry.c_str());
     profileSuffix = L"";
   }
 
