@@ -110,17 +110,7 @@ bool OwnerDrawMenu::Load(int resourceId, int width, int height) {
 
 void OwnerDrawMenu::ChooseIconSize() {
   if (iconHeight != 0) return;
-  const int p = ScaleForDpi(100);
-  int size = 48;
-  if (p < 125)
-    size = 16;
-  else if (p < 150)
-    size = 20;
-  else if (p < 200)
-    size = 24;
-  else if (p < 300)
-    size = 32;
-  iconWidth = iconHeight = size;
+  iconWidth = iconHeight = ScaledIconSize();
 }
 
 void OwnerDrawMenu::Prepare(XKeyedList<OwnerDrawMenuItem>* list, bool topLevel) {

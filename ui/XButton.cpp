@@ -20,16 +20,7 @@ void CopyFramePart(XButton& b, int index, int row, DWORD rop) {
 
 bool ButtonGroupBusy() { return g_groupBusy != 0; }
 
-int ScaledImageId(int baseId) {
-  int dpi = GetScaleDpi();
-  if (dpi <= 0) {
-    ScaleForDpi(1);  // reads the screen once
-    dpi = GetScaleDpi();
-  }
-  int s = dpi * 100 / 96;
-  int step = s < 125 ? 0 : s < 150 ? 1 : s < 200 ? 2 : s < 300 ? 3 : 4;
-  return baseId + step;
-}
+int ScaledImageId(int baseId) { return baseId + ScreenScaleTier(); }
 
 // ---- XButton ----
 
