@@ -47,11 +47,11 @@ class ButtonForm : public XWindow {
     RECT r = {100, 100, 500, 360};
     CreateWnd(r, WS_POPUP | WS_VISIBLE | WS_BORDER, 0, nullptr);
     group.StartTimer(hwnd);
-    XButtonSpec spec;
-    spec.x = 40, spec.y = 60, spec.text = L"Close", spec.toolTipText = closeTip;
-    group.AddButton(&close, spec, ScaledImageId(IDB_BUTTON_CLOSE), (uint64_t)(uintptr_t)this);
-    spec.x = 120, spec.text = L"Help", spec.toolTipText = nullptr;
-    group.AddButton(&help, spec, ScaledImageId(IDB_BUTTON_HELP), (uint64_t)(uintptr_t)this);
+    XButtonLook look;
+    look.x = 40, look.y = 60, look.text = L"Close", look.toolTipText = closeTip;
+    group.AddButton(&close, look, ScaledImageId(IDB_BUTTON_CLOSE), (uint64_t)(uintptr_t)this);
+    look.x = 120, look.text = L"Help", look.toolTipText = nullptr;
+    group.AddButton(&help, look, ScaledImageId(IDB_BUTTON_HELP), (uint64_t)(uintptr_t)this);
     PumpFor(100);
   }
   ~ButtonForm() override {
@@ -136,9 +136,9 @@ TEST(ButtonCreate, FrameSizeFromStyleAndStrip) {
     XButton b;
     b.image.SetFromHBitmap(bmp);
     DeleteObject(bmp);
-    XButtonSpec spec;
-    spec.x = 10, spec.y = 10, spec.style = c.style;
-    b.Create(form.hwnd, spec, 7);
+    XButtonLook look;
+    look.x = 10, look.y = 10, look.style = c.style;
+    b.Create(form.hwnd, look, 7);
     EXPECT_EQ(b.style, c.effectiveStyle);
     EXPECT_EQ(b.frameWidth, c.frameW);
     EXPECT_EQ(b.frameHeight, c.frameH);
@@ -411,9 +411,9 @@ TEST(ButtonDrawList, LooksFollowStateDisabledAndFocus) {
   XButtonGroup group;
   group.StartTimer(form.hwnd);
   XButton b;
-  XButtonSpec spec;
-  spec.x = 20, spec.y = 20, spec.style = 0x1E;  // hot, focus, disabled, hot-pressed looks
-  group.AddDrawListButton(&b, spec, 30, 20);
+  XButtonLook look;
+  look.x = 20, look.y = 20, look.style = 0x1E;  // hot, focus, disabled, hot-pressed looks
+  group.AddDrawListButton(&b, look, 30, 20);
   ASSERT_NE(b.hwnd, nullptr);
   EXPECT_EQ(b.frameWidth, 30);
   EXPECT_EQ(b.frameHeight, 20);
@@ -545,9 +545,9 @@ TEST(ButtonPaint, StripFrameFollowsStateStyleAndDisabled) {
     HBITMAP strip = MakeStrip(c.frames, fw, fh, false, -1);
     b.image.SetFromHBitmap(strip);
     DeleteObject(strip);
-    XButtonSpec spec;
-    spec.x = 10, spec.y = 200, spec.style = c.style;
-    b.Create(form.hwnd, spec, 0);
+    XButtonLook look;
+    look.x = 10, look.y = 200, look.style = c.style;
+    b.Create(form.hwnd, look, 0);
     ASSERT_EQ(fw, b.frameWidth);
     ASSERT_EQ(fh, b.frameHeight);
     if (c.disabled) EnableWindow(b.hwnd, FALSE);
@@ -570,9 +570,9 @@ TEST(ButtonPaint, MaskedStripLaysTheDisabledFrameOverTheStatesFrame) {
   HBITMAP strip = MakeStrip(3, fw, fh, true, 2);
   b.image.SetFromHBitmap(strip);
   DeleteObject(strip);
-  XButtonSpec spec;
-  spec.x = 10, spec.y = 200, spec.style = 0x88;
-  b.Create(form.hwnd, spec, 0);
+  XButtonLook look;
+  look.x = 10, look.y = 200, look.style = 0x88;
+  b.Create(form.hwnd, look, 0);
   ASSERT_EQ(fw, b.frameWidth);
   ASSERT_EQ(fh, b.frameHeight);
   EnableWindow(b.hwnd, FALSE);
