@@ -8,7 +8,7 @@
 #include <string>
 
 #include "DpiScope.h"
-#include "../../ui/res/FrameworkImages.h"
+#include "FrameworkImages.h"
 #include "UiTestSupport.h"
 #include "XButton.h"
 #include "XWindow.h"
