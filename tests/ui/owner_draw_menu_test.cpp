@@ -590,7 +590,7 @@ struct MenuDriver {
   void Start(HWND owner, bool select) {
     thread = std::thread([this, owner, select] {
       HWND shown = nullptr;
-      for (int i = 0; i < 400 && !shown; ++i) {
+      for (DWORD start = GetTickCount(); !shown && GetTickCount() - start < uitest::kDeadlineMs;) {
         Sleep(10);
         shown = FindShownMenu();
       }
@@ -599,26 +599,18 @@ struct MenuDriver {
         return;
       }
       seen = true;
-      // A pause so the menu can be looked at on the test display.
-      const char* hold = getenv("TRV_MENU_HOLD_MS");
       if (select) {
         PostMessageW(owner, WM_KEYDOWN, VK_DOWN, 0);
-        Sleep(300);
+        // The first item turns hot once the menu has taken the key and
+        // repainted: look for its frame until it shows.
+        for (DWORD start = GetTickCount();
+             hotFrame == CLR_INVALID && GetTickCount() - start < uitest::kDeadlineMs; Sleep(20))
+          Sample(shown);
+      } else {
+        Sample(shown);
       }
-      Sleep(hold ? atoi(hold) : 200);
-      if (HDC dc = GetDC(shown)) {
-        RECT r;
-        GetClientRect(shown, &r);
-        column = GetPixel(dc, 6, r.bottom / 2);
-        // The first item is hot after the Down key: look for its frame.
-        for (int y = 0; y < 40 && hotFrame == CLR_INVALID; ++y)
-          for (int x = 0; x < r.right; ++x)
-            if (GetPixel(dc, x, y) == 0xEBD8A8) {
-              hotFrame = 0xEBD8A8;
-              break;
-            }
-        ReleaseDC(shown, dc);
-      }
+      // A pause so the menu can be looked at on the test display.
+      if (const char* hold = getenv("TRV_MENU_HOLD_MS")) Sleep(atoi(hold));
       if (select)
         PostMessageW(owner, WM_KEYDOWN, VK_RETURN, 0);
       else
@@ -627,6 +619,21 @@ struct MenuDriver {
   }
   void Join() {
     if (thread.joinable()) thread.join();
+  }
+  // Reads the icon column's colour and looks for the hot item's frame.
+  void Sample(HWND shown) {
+    HDC dc = GetDC(shown);
+    if (!dc) return;
+    RECT r;
+    GetClientRect(shown, &r);
+    column = GetPixel(dc, 6, r.bottom / 2);
+    for (int y = 0; y < 40 && hotFrame == CLR_INVALID; ++y)
+      for (int x = 0; x < r.right; ++x)
+        if (GetPixel(dc, x, y) == 0xEBD8A8) {
+          hotFrame = 0xEBD8A8;
+          break;
+        }
+    ReleaseDC(shown, dc);
   }
 };
 
