@@ -8,7 +8,8 @@
 #
 # WINEPREFIX, when set, names the prefix to run in (created when missing);
 # otherwise the scripts' private prefix build/wineprefix is used. Either way
-# this script starts its own display and wineserver and stops them at the end.
+# this script starts its own display, and a wineserver unless one already
+# serves the prefix, and stops at the end only what it started.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"

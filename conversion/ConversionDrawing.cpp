@@ -8,7 +8,7 @@
 #include "Paths.h"
 #include "Process.h"
 #include "Progress.h"
-#include "../ui/res/FrameworkImages.h"
+#include "FrameworkImages.h"
 #include "resource.h"
 
 namespace {

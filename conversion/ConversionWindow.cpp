@@ -18,7 +18,7 @@
 #include "MultiCpuForce.h"
 #include "OverwriteCheck.h"
 #include "Process.h"
-#include "../ui/res/FrameworkImages.h"
+#include "FrameworkImages.h"
 #include "XFile.h"
 #include "resource.h"
 

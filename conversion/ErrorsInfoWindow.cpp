@@ -375,11 +375,11 @@ void frmErrorsInfo::ShowTreeMenu() {
   const Entry entries[] = {{IDM_EI_COLLAPSEALL, L"Collapse All", IDI_EI_COLLAPSEALL},
                            {IDM_EI_EXPANDALL, L"Expand All", IDI_EI_EXPANDALL}};
   for (const Entry& e : entries) {
-    MenuItemSpec spec;
-    spec.text = e.text;
-    spec.commandId = e.id;
+    MenuItemDesc desc;
+    desc.text = e.text;
+    desc.commandId = e.id;
     HICON icon = (HICON)LoadImageW(Module(), MAKEINTRESOURCEW(e.icon), IMAGE_ICON, size, size, 0);
-    treeMenu.AddItem(spec, 0, icon);
+    treeMenu.AddItem(desc, 0, icon);
     // The item's look keeps its own copy.
     if (icon) DestroyIcon(icon);
   }

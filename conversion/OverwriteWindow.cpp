@@ -293,17 +293,17 @@ void frmOverwrite::BuildContextMenu() {
       {IDM_OW_CHECKALL, L"Check All", IDI_OW_CHECKALL},
   };
   for (const Entry& e : entries) {
-    MenuItemSpec spec;
-    spec.text = e.text;
-    spec.commandId = e.id;
+    MenuItemDesc desc;
+    desc.text = e.text;
+    desc.commandId = e.id;
     HICON icon = e.icon ? (HICON)LoadImageW(Module(), MAKEINTRESOURCEW(e.icon), IMAGE_ICON, size,
                                             size, 0)
                         : nullptr;
-    contextMenu.AddItem(spec, 0, icon);
+    contextMenu.AddItem(desc, 0, icon);
     // The item's look keeps its own copy.
     if (icon) DestroyIcon(icon);
   }
-  MenuItemSpec separator;
+  MenuItemDesc separator;
   separator.separator = 1;
   contextMenu.InsertItem(0, IDM_OW_UNIQUENAMES, separator);
 }

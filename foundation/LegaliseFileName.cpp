@@ -32,6 +32,12 @@ bool SameNoCase(const wchar_t* a, const char* b, int n) {
   return true;
 }
 
+// The port numbers Windows maps to devices after COM and LPT: 0 to 9 and the
+// superscript one, two and three of the Latin-1 range.
+bool IsPortDigit(wchar_t c) {
+  return (c >= L'0' && c <= L'9') || c == L'\u00B9' || c == L'\u00B2' || c == L'\u00B3';
+}
+
 // Length of the device word at the start of a component, or 0 when the
 // component is not a device name. Windows ignores the extension and trailing
 // spaces of the base name when it maps names to devices.
@@ -43,7 +49,7 @@ int ReservedWordLength(const wchar_t* t, int len) {
     static const char* const kThree[] = {"con", "prn", "aux", "nul"};
     for (const char* w : kThree)
       if (SameNoCase(t, w, 3)) return 3;
-  } else if (base == 4 && t[3] >= L'1' && t[3] <= L'9') {
+  } else if (base == 4 && IsPortDigit(t[3])) {
     if (SameNoCase(t, "com", 3) || SameNoCase(t, "lpt", 3)) return 4;
   }
   return 0;

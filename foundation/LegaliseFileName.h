@@ -13,7 +13,8 @@ extern const wchar_t kDefaultFileNameChrReplace[];
 //   backslashes and the last '.' of the path; control characters become '_';
 // - every component is cut to 254 characters, loses its leading dots and its
 //   trailing dots and spaces, and a reserved device name (CON, PRN, AUX, NUL,
-//   COM1-COM9, LPT1-LPT9, with or without extension) gets a '_' after it;
+//   COM0-COM9, LPT0-LPT9 and COM or LPT with a superscript 1, 2 or 3, with or
+//   without extension) gets a '_' after it;
 // - repeated backslashes collapse;
 // - with limitLength the path is shortened below 260 characters, keeping the
 //   file name's extension and, where possible, 60 characters of its base name.

@@ -15,7 +15,7 @@ const int kSubKeyNameUnits = 1040;
 
 }  // namespace
 
-void SetRegistryRoot() { SetRegistryRoot(HKEY_CURRENT_USER, L"Software\\Morvane\\TrevaloVideo"); }
+void SetRegistryRoot() { SetRegistryRoot(HKEY_CURRENT_USER, kProductKey); }
 
 void SetRegistryRoot(HKEY hive, const wchar_t* path) {
   gRootPath = path;

@@ -21,7 +21,10 @@ const REGSAM kRegWriteAccess = KEY_WRITE;        // 0x20006
 const REGSAM kRegEnumAccess = KEY_READ;          // 0x20019
 const REGSAM kRegDeleteAccess = KEY_ALL_ACCESS;  // 0xF003F
 
-// Root path := "Software\Morvane\TrevaloVideo", default hive := HKEY_CURRENT_USER.
+// The product's settings key under HKEY_CURRENT_USER.
+constexpr wchar_t kProductKey[] = L"Software\\Morvane\\TrevaloVideo";
+
+// Root path := kProductKey, default hive := HKEY_CURRENT_USER.
 // Called once by each deliverable before any window or thread exists.
 void SetRegistryRoot();
 // The same with a root of the caller's choice.

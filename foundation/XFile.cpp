@@ -2,6 +2,7 @@
 #include "XFile.h"
 
 #include <cstring>
+#include <string>
 
 #include "Paths.h"
 
@@ -22,6 +23,16 @@ bool AskRetry(const wchar_t* lead, const XString& name, const wchar_t* caption) 
   text.AppendText(name.text);
   text.AppendText(L"'");
   return g_messageBox(text.text, caption, MB_RETRYCANCEL | MB_ICONINFORMATION) == IDRETRY;
+}
+
+// Appends the text of bytes, read in codePage, to out.
+void AppendInCodePage(XString& out, const std::string& bytes, uint32_t codePage) {
+  if (bytes.empty()) return;
+  const int n = MultiByteToWideChar(codePage, 0, bytes.data(), (int)bytes.size(), nullptr, 0);
+  if (n <= 0) return;
+  std::wstring text((size_t)n, L'\0');
+  MultiByteToWideChar(codePage, 0, bytes.data(), (int)bytes.size(), &text[0], n);
+  out.AppendText(text.c_str());
 }
 
 }  // namespace
@@ -152,36 +163,48 @@ uint64_t XFile::GetSize() const {
   return ((uint64_t)high << 32) | low;
 }
 
-bool XFile::ReadLine(XString& out, bool wide) {
+bool XFile::ReadLine(XString& out, bool wide) { return ReadLine(out, wide, CP_ACP); }
+
+bool XFile::ReadLine(XString& out, bool wide, uint32_t codePage) {
   out = L"";
-  const uint32_t unit = wide ? 2 : 1;
+  // Narrow lines are converted once they are complete: a double-byte code
+  // page's lead byte means nothing without its trail byte.
+  std::string bytes;
+  const bool ended = wide ? ReadWideUnits(out) : ReadNarrowBytes(bytes);
+  if (!wide) AppendInCodePage(out, bytes, codePage);
+  return ended || !out.IsEmpty();
+}
+
+bool XFile::ReadWideUnits(XString& out) {
   for (;;) {
     uint16_t u = 0;
-    if (Read(&u, unit) != unit) return !out.IsEmpty();
-    if (u == 10) return true;
-    if (u == 13) {
-      uint16_t next = 0;
-      if (Read(&next, unit) != unit) return !out.IsEmpty();
-      if (next != 10 && handle != INVALID_HANDLE_VALUE)
-        SetFilePointer(handle, -(LONG)unit, nullptr, FILE_CURRENT);  // it starts the next line
-      return true;
-    }
-    if (wide) {
-      if (u == 0xFEFF && out.IsEmpty()) continue;  // byte-order mark at the start of a line
-      if (u == 0) continue;
-      wchar_t c[2] = {(wchar_t)u, 0};
-      out.AppendText(c);
-    } else {
-      if (u == 0) continue;
-      char b = (char)u;
-      wchar_t w[4] = {0, 0, 0, 0};
-      int n = MultiByteToWideChar(CP_ACP, 0, &b, 1, w, 3);
-      if (n > 0) {
-        w[n] = 0;
-        out.AppendText(w);
-      }
-    }
+    const int end = ReadLineUnit(&u, 2);
+    if (end) return end > 0;
+    if (u == 0xFEFF && out.IsEmpty()) continue;  // byte-order mark at the start of a line
+    if (u == 0) continue;
+    wchar_t c[2] = {(wchar_t)u, 0};
+    out.AppendText(c);
   }
+}
+
+bool XFile::ReadNarrowBytes(std::string& bytes) {
+  for (;;) {
+    uint16_t u = 0;
+    const int end = ReadLineUnit(&u, 1);
+    if (end) return end > 0;
+    if (u != 0) bytes.push_back((char)u);
+  }
+}
+
+int XFile::ReadLineUnit(uint16_t* u, uint32_t unit) {
+  if (Read(u, unit) != unit) return -1;
+  if (*u == 10) return 1;
+  if (*u != 13) return 0;
+  uint16_t next = 0;
+  if (Read(&next, unit) != unit) return -1;
+  if (next != 10 && handle != INVALID_HANDLE_VALUE)
+    SetFilePointer(handle, -(LONG)unit, nullptr, FILE_CURRENT);  // it starts the next line
+  return 1;
 }
 
 XString& XFile::GetLongName(XString& out, int limit) const {

@@ -6,6 +6,7 @@
 // owner window that names the file; Retry repeats the same attempt.
 #include <windows.h>
 #include <cstdint>
+#include <string>
 
 #include "XString.h"
 
@@ -64,9 +65,19 @@ class XFile {
   // line; else bytes of the system code page. False only when nothing was
   // collected and the file gave no more.
   bool ReadLine(XString& out, bool wide);
+  // ReadLine with the narrow bytes taken in codePage; ReadLine passes CP_ACP.
+  bool ReadLine(XString& out, bool wide, uint32_t codePage);
 
   // MakeLongPath of the name with that limit; returns out.
   XString& GetLongName(XString& out, int limit) const;
+
+ private:
+  // The pieces of ReadLine. A unit reader's result: 1 the line ended, -1 the
+  // file gave no more, 0 *u holds a unit of the line.
+  int ReadLineUnit(uint16_t* u, uint32_t unit);
+  // Both true when the line ended, false when the file gave no more.
+  bool ReadWideUnits(XString& out);
+  bool ReadNarrowBytes(std::string& bytes);
 };
 
 // The process-wide debug log (no handle until OpenDebugLog).

@@ -7,7 +7,19 @@
 #include "Registry.h"
 #include "XFile.h"
 
-const wchar_t* const kDecoderCacheKey = L"Software\\Morvane\\TrevaloVideo\\DecoderCache64";
+namespace {
+
+XString ProductSubkey(const wchar_t* name) {
+  XString key;
+  key.Format(L"%s\\%s", kProductKey, name);
+  return key;
+}
+
+const XString decoderCacheKey = ProductSubkey(L"DecoderCache64");
+
+}  // namespace
+
+const wchar_t* const kDecoderCacheKey = decoderCacheKey.text;
 
 XString profileSuffix;
 
@@ -147,7 +159,7 @@ XString ReadEncoderInfo(const wchar_t* encoderName, XString* program) {
 
 XString CodecSettingsKey(const wchar_t* codecName) {
   XString key;
-  key.Format(L"%s\\WkvCodec\\%s", L"Software\\Morvane\\TrevaloVideo", codecName ? codecName : L"");
+  key.Format(L"%s\\WkvCodec\\%s", kProductKey, codecName ? codecName : L"");
   if (!profileSuffix.IsEmpty()) {
     key += L"\\";
     key += profileSuffix;

@@ -58,7 +58,7 @@ XString ReadEncoderInfo(const wchar_t* encoderName, XString* program);
 // The marker extension of an encoder whose sources are never examined.
 constexpr const wchar_t* kIgnoreExtension = L".IGNORE";
 
-// "Software\Morvane\TrevaloVideo\WkvCodec\<codec>" (+ "\" + profileSuffix).
+// kProductKey + "\WkvCodec\<codec>" (+ "\" + profileSuffix).
 XString CodecSettingsKey(const wchar_t* codecName);
 // MediaProgramFolder() + "encoder\" + name + ".dll".
 XString EncoderDllPath(const wchar_t* encoderName);

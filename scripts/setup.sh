@@ -40,6 +40,12 @@ fi
 # The Windows ffmpeg and ffprobe the tests run against.
 mkdir -p tools
 if [ ! -f tools/ffmpeg.exe ] || [ ! -f tools/ffprobe.exe ]; then
+  # Only this download needs npm, and a plain Debian 12 has none.
+  if ! command -v npm >/dev/null 2>&1; then
+    need_root
+    apt-get update -q
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends npm
+  fi
   (cd tools && [ -f package.json ] || echo '{"private":true}' > package.json
    npm install --force --no-audit --no-fund --no-save \
      @ffmpeg-installer/win32-x64 @ffprobe-installer/win32-x64)

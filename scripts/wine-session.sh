@@ -1,15 +1,27 @@
 # Sourced by the scripts that run Windows binaries: a private Xvfb display, the
-# private Wine prefix under build/ and one persistent wineserver, all stopped
-# again when the calling script exits.
+# private Wine prefix under build/ (or the caller's WINEPREFIX) and one
+# persistent wineserver, stopped again when the calling script exits. A
+# wineserver that already served the prefix belongs to someone else: it is
+# used as it is and left running.
 top=${top:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
 export WINEPREFIX=${WINEPREFIX:-$top/build/wineprefix}
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
 
 started_xvfb=""
+started_wineserver=""
 stop_wine_session() {
-  wineserver -k >/dev/null 2>&1 || true
+  # -k ends every process of the prefix: only ours to do when the server is ours.
+  [ -n "$started_wineserver" ] && { wineserver -k >/dev/null 2>&1 || true; }
   [ -n "$started_xvfb" ] && kill "$started_xvfb" >/dev/null 2>&1 || true
+}
+
+# True when a wineserver already serves $WINEPREFIX: asked to wait for the
+# running server to end, wineserver returns at once when there is none.
+wineserver_running() {
+  local rc=0
+  timeout 1 wineserver -w >/dev/null 2>&1 || rc=$?
+  [ $rc = 124 ]
 }
 trap stop_wine_session EXIT
 
@@ -27,7 +39,10 @@ start_wine_session() {
   bash "$top/scripts/wine-prefix.sh"
 
   # One server for the whole run: every Windows binary then starts in a fraction of a second.
-  setsid wineserver -f -p </dev/null >/dev/null 2>&1 &
+  if ! wineserver_running; then
+    setsid wineserver -f -p </dev/null >/dev/null 2>&1 &
+    started_wineserver=$!
+  fi
   # Start the prefix's services now, detached from our output: started by the
   # first test instead, they would hold ctest's output pipe open until the end.
   setsid wine64 wineboot </dev/null >/dev/null 2>&1 || setsid wine wineboot </dev/null >/dev/null 2>&1 || true

@@ -90,12 +90,6 @@ void FontHolder::TextOut(HDC target, int x, int y, const wchar_t* text, bool tab
   }
 }
 
-void FontHolder::TextOutAnsi(HDC target, int x, int y, const char* text, bool tabbed) {
-  XString wide;
-  wide.AssignAnsi(text);
-  TextOut(target, x, y, wide.GetText(), tabbed);
-}
-
 int FontHolder::MeasureText(HDC target, const wchar_t* text, bool tabbed, int tabOrigin) {
   HDC use;
   HGDIOBJ displaced = nullptr;

@@ -41,8 +41,6 @@ class FontHolder {
   // The same into a DC: a holder that is not selected yet is selected into
   // it for the call and the DC is restored afterwards (the installer's way).
   void TextOut(HDC target, int x, int y, const wchar_t* text, bool tabbed);
-  // 8-bit text in the system code page.
-  void TextOutAnsi(HDC target, int x, int y, const char* text, bool tabbed);
   // Width in pixels; with a DC the font is selected into it for the call.
   int MeasureText(HDC target, const wchar_t* text, bool tabbed, int tabOrigin);
   int MeasureSelected(const wchar_t* text, bool tabbed, int tabOrigin) {

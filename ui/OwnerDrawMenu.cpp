@@ -110,17 +110,7 @@ bool OwnerDrawMenu::Load(int resourceId, int width, int height) {
 
 void OwnerDrawMenu::ChooseIconSize() {
   if (iconHeight != 0) return;
-  const int p = ScaleForDpi(100);
-  int size = 48;
-  if (p < 125)
-    size = 16;
-  else if (p < 150)
-    size = 20;
-  else if (p < 200)
-    size = 24;
-  else if (p < 300)
-    size = 32;
-  iconWidth = iconHeight = size;
+  iconWidth = iconHeight = ScaledIconSize();
 }
 
 void OwnerDrawMenu::Prepare(XKeyedList<OwnerDrawMenuItem>* list, bool topLevel) {
@@ -149,18 +139,18 @@ void OwnerDrawMenu::Prepare(XKeyedList<OwnerDrawMenuItem>* list, bool topLevel) 
     mii.fMask = MIIM_FTYPE;
     SetMenuItemInfoW(menuHandle, (UINT)pos, TRUE, &mii);
     if (mii.fType & MFT_SEPARATOR) continue;
-    MenuItemSpec spec = GetItemById(mii.wID);
+    MenuItemDesc desc = GetItemById(mii.wID);
     OwnerDrawMenuItem* record = list->AddNew();
     record->commandId = mii.wID;
-    BuildItem(spec, record->look, nullptr);
+    BuildItem(desc, record->look, nullptr);
   }
 }
 
-MenuItemSpec OwnerDrawMenu::GetItem(uint32_t commandId) { return GetItemById(commandId); }
+MenuItemDesc OwnerDrawMenu::GetItem(uint32_t commandId) { return GetItemById(commandId); }
 
-MenuItemSpec OwnerDrawMenu::GetItemById(uint32_t commandId) {
-  MenuItemSpec spec;
-  if (!menuHandle) return spec;
+MenuItemDesc OwnerDrawMenu::GetItemById(uint32_t commandId) {
+  MenuItemDesc desc;
+  if (!menuHandle) return desc;
   const UINT item = commandId ? commandId : 0;
   const BOOL byPosition = commandId ? FALSE : TRUE;
   wchar_t buffer[260] = {};
@@ -169,16 +159,16 @@ MenuItemSpec OwnerDrawMenu::GetItemById(uint32_t commandId) {
   mii.fMask = MIIM_STATE | MIIM_ID | MIIM_DATA | MIIM_STRING;
   mii.dwTypeData = buffer;
   mii.cch = 260;
-  if (!GetMenuItemInfoW(menuHandle, item, byPosition, &mii)) return spec;
+  if (!GetMenuItemInfoW(menuHandle, item, byPosition, &mii)) return desc;
   buffer[259] = 0;
-  spec.checked = (mii.fState & MFS_CHECKED) ? 1 : 0;
-  spec.disabled = (mii.fState & (MFS_DISABLED | MFS_GRAYED)) ? 1 : 0;
-  spec.commandId = mii.wID;
-  spec.itemData = (uint64_t)mii.dwItemData;
-  spec.text = buffer;
+  desc.checked = (mii.fState & MFS_CHECKED) ? 1 : 0;
+  desc.disabled = (mii.fState & (MFS_DISABLED | MFS_GRAYED)) ? 1 : 0;
+  desc.commandId = mii.wID;
+  desc.itemData = (uint64_t)mii.dwItemData;
+  desc.text = buffer;
   UINT type = 0;
-  if (ReadType(menuHandle, item, byPosition, type)) spec.separator = (type & MFT_SEPARATOR) ? 1 : 0;
-  return spec;
+  if (ReadType(menuHandle, item, byPosition, type)) desc.separator = (type & MFT_SEPARATOR) ? 1 : 0;
+  return desc;
 }
 
 bool OwnerDrawMenu::IsItemChecked(uint32_t commandId) { return GetItemById(commandId).checked != 0; }
@@ -195,24 +185,24 @@ uint32_t OwnerDrawMenu::MakeOwnerDrawn(int position, uint32_t commandId) {
   return mii.wID;
 }
 
-uint32_t OwnerDrawMenu::InsertItem(int position, uint32_t beforeId, const MenuItemSpec& spec) {
+uint32_t OwnerDrawMenu::InsertItem(int position, uint32_t beforeId, const MenuItemDesc& desc) {
   if (!menuHandle) return 0;
   const UINT where = beforeId ? beforeId : (UINT)position;
   const BOOL byPosition = beforeId ? FALSE : TRUE;
   MENUITEMINFOW mii = {};
   mii.cbSize = sizeof mii;
-  if (spec.separator) {
+  if (desc.separator) {
     mii.fMask = MIIM_TYPE;
     mii.fType = MFT_SEPARATOR | MFT_OWNERDRAW;
     InsertMenuItemW(menuHandle, where, byPosition, &mii);
     return 0;
   }
-  const uint32_t id = spec.commandId ? spec.commandId : TakeAutomaticMenuId();
+  const uint32_t id = desc.commandId ? desc.commandId : TakeAutomaticMenuId();
   mii.fMask = MIIM_STATE | MIIM_ID | MIIM_DATA | MIIM_STRING;
-  mii.fState = (spec.checked ? MFS_CHECKED : 0u) | (spec.disabled ? (MFS_DISABLED | MFS_GRAYED) : 0u);
+  mii.fState = (desc.checked ? MFS_CHECKED : 0u) | (desc.disabled ? (MFS_DISABLED | MFS_GRAYED) : 0u);
   mii.wID = id;
-  mii.dwItemData = (ULONG_PTR)spec.itemData;
-  XString text = spec.text;
+  mii.dwItemData = (ULONG_PTR)desc.itemData;
+  XString text = desc.text;
   mii.dwTypeData = const_cast<wchar_t*>(text.GetText());
   mii.cch = (UINT)text.GetLength();
   // A failed insertion must not look like an item that is there.
@@ -221,20 +211,20 @@ uint32_t OwnerDrawMenu::InsertItem(int position, uint32_t beforeId, const MenuIt
   return id;
 }
 
-uint32_t OwnerDrawMenu::AddItem(MenuItemSpec& spec, uint32_t beforeId, HICON icon) {
-  const uint32_t id = InsertItem(0, beforeId, spec);
-  spec.commandId = id;
+uint32_t OwnerDrawMenu::AddItem(MenuItemDesc& desc, uint32_t beforeId, HICON icon) {
+  const uint32_t id = InsertItem(0, beforeId, desc);
+  desc.commandId = id;
   if (id == 0) return 0;
   OwnerDrawMenuItem* record = items.AddNew();
   record->commandId = id;
-  BuildItem(spec, record->look, icon);
+  BuildItem(desc, record->look, icon);
   return id;
 }
 
 void OwnerDrawMenu::AppendSeparator() {
-  MenuItemSpec spec;
-  spec.separator = 1;
-  InsertItem(-1, 0, spec);
+  MenuItemDesc desc;
+  desc.separator = 1;
+  InsertItem(-1, 0, desc);
 }
 
 OwnerDrawMenuItem* OwnerDrawMenu::FindRecord(uint32_t commandId) {
@@ -246,16 +236,16 @@ OwnerDrawMenuItem* OwnerDrawMenu::FindRecord(uint32_t commandId) {
 void OwnerDrawMenu::UpdateItem(uint32_t commandId, HICON icon) {
   OwnerDrawMenuItem* record = FindRecord(commandId);
   if (!record) return;
-  MenuItemSpec spec = GetItemById(commandId);
-  BuildItem(spec, record->look, icon);
+  MenuItemDesc desc = GetItemById(commandId);
+  BuildItem(desc, record->look, icon);
 }
 
-void OwnerDrawMenu::BuildItem(const MenuItemSpec& spec, DrawList& look, HICON icon) {
+void OwnerDrawMenu::BuildItem(const MenuItemDesc& desc, DrawList& look, HICON icon) {
   look.Clear();
   const int c = iconWidth != 0 ? iconWidth + 3 : 0;
   AddFill(look, 0, 0, kFar, kFar, RGB(255, 255, 255), 0);
   if (iconWidth != 0) AddFill(look, 0, 0, iconWidth + 4, kFar, 0xF8F8F8, 0);
-  if (spec.separator) {
+  if (desc.separator) {
     AddLine(look, c + 10, kMid, kFar, kMid, 0xC4C4C4, 0);
     return;
   }
@@ -305,7 +295,7 @@ void OwnerDrawMenu::BuildItem(const MenuItemSpec& spec, DrawList& look, HICON ic
     DrawListTextElement t;
     t.x = c + 10;
     t.y = (int32_t)(DL_CENTRE | DL_LESS_HALF_SIZE);
-    t.text = spec.text;
+    t.text = desc.text;
     t.height = ScaleForDpi(13);
     t.colour = RGB(0, 0, 0);
     t.stateMask = kMaskEnabled;
@@ -371,9 +361,9 @@ LRESULT OwnerDrawMenu::OnOwnerMessage(HWND, UINT message, WPARAM, LPARAM lParam,
   const int width = rc.right - rc.left, height = rc.bottom - rc.top;
   if (IsSeparator(menuHandle, dis->itemID)) {
     if (separatorLook.fills.count == 0) {
-      MenuItemSpec spec;
-      spec.separator = 1;
-      BuildItem(spec, separatorLook, nullptr);
+      MenuItemDesc desc;
+      desc.separator = 1;
+      BuildItem(desc, separatorLook, nullptr);
     }
     FitLook(separatorLook, width, height);
     separatorLook.Paint(dis->hDC, rc.left, rc.top);

@@ -16,7 +16,7 @@ struct OwnerDrawMenuItem {
   uint32_t commandId = 0;
 };
 
-struct MenuItemSpec {
+struct MenuItemDesc {
   XString text;
   uint8_t checked = 0;
   uint8_t disabled = 0;
@@ -24,6 +24,8 @@ struct MenuItemSpec {
   uint32_t commandId = 0;  // 0 when inserting: take the next automatic id
   uint64_t itemData = 0;
 };
+// The earlier name, until the conversion window's menu code uses MenuItemDesc.
+using MenuItemSpec = MenuItemDesc;
 
 // First id handed out to items inserted without one.
 constexpr uint32_t kFirstAutomaticMenuId = 53000;
@@ -55,21 +57,21 @@ class OwnerDrawMenu {
   void Prepare(XKeyedList<OwnerDrawMenuItem>* list, bool topLevel);
 
   // The item with that command id (0: the item at position 0); empty when absent.
-  MenuItemSpec GetItem(uint32_t commandId);
-  MenuItemSpec GetItemById(uint32_t commandId);
+  MenuItemDesc GetItem(uint32_t commandId);
+  MenuItemDesc GetItemById(uint32_t commandId);
   bool IsItemChecked(uint32_t commandId);
 
   uint32_t MakeOwnerDrawn(int position, uint32_t commandId);
   // Before the item beforeId, or at position when beforeId is 0. Returns the
   // command id, 0 when nothing was inserted.
-  uint32_t InsertItem(int position, uint32_t beforeId, const MenuItemSpec& spec);
+  uint32_t InsertItem(int position, uint32_t beforeId, const MenuItemDesc& desc);
   // An owner-drawn item with a record; with beforeId 0 it goes to the top.
-  // Returns its command id (also stored in spec), 0 when nothing was inserted.
-  uint32_t AddItem(MenuItemSpec& spec, uint32_t beforeId, HICON icon);
+  // Returns its command id (also stored in desc), 0 when nothing was inserted.
+  uint32_t AddItem(MenuItemDesc& desc, uint32_t beforeId, HICON icon);
   void AppendSeparator();
   // Rebuilds the item's look from its current check and text.
   void UpdateItem(uint32_t commandId, HICON icon);
-  void BuildItem(const MenuItemSpec& spec, DrawList& look, HICON icon);
+  void BuildItem(const MenuItemDesc& desc, DrawList& look, HICON icon);
   void Clear();
 
   LRESULT OnOwnerMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,

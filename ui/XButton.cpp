@@ -20,16 +20,7 @@ void CopyFramePart(XButton& b, int index, int row, DWORD rop) {
 
 bool ButtonGroupBusy() { return g_groupBusy != 0; }
 
-int ScaledImageId(int baseId) {
-  int dpi = GetScaleDpi();
-  if (dpi <= 0) {
-    ScaleForDpi(1);  // reads the screen once
-    dpi = GetScaleDpi();
-  }
-  int s = dpi * 100 / 96;
-  int step = s < 125 ? 0 : s < 150 ? 1 : s < 200 ? 2 : s < 300 ? 3 : 4;
-  return baseId + step;
-}
+int ScaledImageId(int baseId) { return baseId + ScreenScaleTier(); }
 
 // ---- XButton ----
 
@@ -60,13 +51,13 @@ int XButton::FrameIndex(uint32_t kind) const {
   return 0;
 }
 
-void XButton::Create(HWND parentWindow, const XButtonSpec& spec, uint64_t value, int width,
+void XButton::Create(HWND parentWindow, const XButtonLook& look, uint64_t value, int width,
                      int height) {
   parent = parentWindow;
   userValue = value;
-  style = spec.style ? spec.style : kButtonDefaultStyle;
-  menuId = spec.menuId;
-  menu = spec.menu;
+  style = look.style ? look.style : kButtonDefaultStyle;
+  menuId = look.menuId;
+  menu = look.menu;
 
   if (drawListMode) {
     frameWidth = width;
@@ -81,9 +72,9 @@ void XButton::Create(HWND parentWindow, const XButtonSpec& spec, uint64_t value,
   backBuffer.Create(dc, frameWidth, frameHeight);
   background.Create(dc, frameWidth, frameHeight);
   if (background.memDC) {
-    if (spec.background && spec.background->memDC) {
-      BitBlt(background.memDC, 0, 0, frameWidth, frameHeight, spec.background->memDC, spec.x,
-             spec.y, SRCCOPY);
+    if (look.background && look.background->memDC) {
+      BitBlt(background.memDC, 0, 0, frameWidth, frameHeight, look.background->memDC, look.x,
+             look.y, SRCCOPY);
     } else {
       RECT r = {0, 0, frameWidth, frameHeight};
       FillRect(background.memDC, &r, GetSysColorBrush(COLOR_BTNFACE));
@@ -93,15 +84,15 @@ void XButton::Create(HWND parentWindow, const XButtonSpec& spec, uint64_t value,
 
   DWORD ws = WS_CHILD | WS_VISIBLE | SS_OWNERDRAW;
   if (style & kButtonFocusFrame) ws |= WS_TABSTOP;
-  HWND made = CreateWindowExW(0, L"STATIC", spec.text ? spec.text : L"", ws, spec.x, spec.y,
+  HWND made = CreateWindowExW(0, L"STATIC", look.text ? look.text : L"", ws, look.x, look.y,
                               frameWidth, frameHeight, parent, nullptr, XWindow::Module(), nullptr);
   if (made) Attach(made);
 
-  if (spec.toolTipText && hwnd) {
+  if (look.toolTipText && hwnd) {
     ToolTipRequest req;
     ZeroMemory(&req, sizeof req);
     req.target = hwnd;
-    req.text = spec.toolTipText;
+    req.text = look.toolTipText;
     toolTip.ShowStandard(req);
   }
 }
@@ -289,19 +280,19 @@ void XButtonGroup::StartTimer(HWND ownerWindow) {
   timerId = ::SetTimer(owner, 7787 + g_timerCounter, 50, nullptr);
 }
 
-void XButtonGroup::AddButton(XButton* button, const XButtonSpec& spec, int imageId,
+void XButtonGroup::AddButton(XButton* button, const XButtonLook& look, int imageId,
                              uint64_t value) {
   button->drawListMode = 0;
   button->image.LoadResource(imageId);
-  button->Create(owner, spec, value);
+  button->Create(owner, look, value);
   XMutexLock guard(lock);
   buttons.Add(button);
 }
 
-void XButtonGroup::AddDrawListButton(XButton* button, const XButtonSpec& spec, int width,
+void XButtonGroup::AddDrawListButton(XButton* button, const XButtonLook& look, int width,
                                      int height) {
   button->drawListMode = 1;
-  button->Create(owner, spec, 0, width, height);
+  button->Create(owner, look, 0, width, height);
   XMutexLock guard(lock);
   buttons.Add(button);
 }

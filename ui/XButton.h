@@ -24,7 +24,7 @@ constexpr uint32_t kButtonHotPressedFrame = 0x10;
 constexpr uint32_t kButtonMasks = 0x80;
 constexpr uint32_t kButtonDefaultStyle = 0x87;
 
-struct XButtonSpec {
+struct XButtonLook {
   int32_t x = 0, y = 0;
   const wchar_t* text = nullptr;
   const wchar_t* toolTipText = nullptr;  // null = no tooltip
@@ -33,6 +33,8 @@ struct XButtonSpec {
   uint32_t menuId = 0;
   HMENU menu = nullptr;  // not owned
 };
+// The earlier name, until the conversion window's banner code uses XButtonLook.
+using XButtonSpec = XButtonLook;
 
 class XButton : public XSubClassCtrl {
  public:
@@ -66,7 +68,7 @@ class XButton : public XSubClassCtrl {
   virtual void OnPressCancelled(int button) {}
 
   // width and height are used only in draw-list mode.
-  void Create(HWND parentWindow, const XButtonSpec& spec, uint64_t value, int width = 0,
+  void Create(HWND parentWindow, const XButtonLook& look, uint64_t value, int width = 0,
               int height = 0);
   void Destroy();
   // dc null = the button's own DC.
@@ -96,8 +98,8 @@ class XButtonGroup {
   XButtonGroup& operator=(const XButtonGroup&) = delete;
 
   void StartTimer(HWND ownerWindow);
-  void AddButton(XButton* button, const XButtonSpec& spec, int imageId, uint64_t value);
-  void AddDrawListButton(XButton* button, const XButtonSpec& spec, int width, int height);
+  void AddButton(XButton* button, const XButtonLook& look, int imageId, uint64_t value);
+  void AddDrawListButton(XButton* button, const XButtonLook& look, int width, int height);
   XButton* ButtonUnderCursor();
   void UpdateStates();
   LRESULT OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,

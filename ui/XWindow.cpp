@@ -527,6 +527,16 @@ int ScaleForDpi(int value) {
 int GetScaleDpi() { return g_scaleDpi; }
 void SetScaleDpi(int dpi) { g_scaleDpi = dpi; }
 
+int ScreenScaleTier() {
+  const int s = ScaleForDpi(100);
+  return s < 125 ? 0 : s < 150 ? 1 : s < 200 ? 2 : s < 300 ? 3 : 4;
+}
+
+int ScaledIconSize() {
+  static const int kSizes[] = {16, 20, 24, 32, 48};
+  return kSizes[ScreenScaleTier()];
+}
+
 bool CopyTextToClipboard(bool alreadyOpen, const void* data, size_t byteCount) {
   if (!alreadyOpen) {
     if (!OpenClipboard(nullptr)) return false;

@@ -121,6 +121,12 @@ int ScaleForDpi(int value);
 // scale for another screen.
 int GetScaleDpi();
 void SetScaleDpi(int dpi);
+// The screen-scale tier that picks among images and icon sizes made for
+// five scales: 0 to 4 for 100, 125, 150, 200 and 300 % (ScaleForDpi(100)
+// below 125, below 150, below 200, below 300, and the rest).
+int ScreenScaleTier();
+// The small-icon size of the tier: 16, 20, 24, 32 or 48 pixels.
+int ScaledIconSize();
 
 // Puts UTF-16 text on the clipboard. byteCount 0 hands data itself over as the
 // clipboard handle. Returns whether SetClipboardData succeeded.

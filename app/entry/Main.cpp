@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr const wchar_t* kProductKey = L"Software\\Morvane\\TrevaloVideo";
 constexpr const wchar_t* kDebugWatchOption = L"DebugWatch";
 constexpr const wchar_t* kDebugFileOption = L"DebugFile";
 

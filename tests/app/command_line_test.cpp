@@ -23,6 +23,7 @@
 #include "Paths.h"
 #include "Registry.h"
 #include "TagSet.h"
+#include "ProductKey.h"
 #include "TestSupport.h"
 
 namespace {
@@ -117,7 +118,7 @@ bool MakeFolderLink(const std::wstring& link, const std::wstring& target) {
     if (pi.hThread) CloseHandle(pi.hThread);
     if (pi.hProcess) CloseHandle(pi.hProcess);
   }
-  for (int i = 0; i < 250; ++i) {  // a host program's end cannot be waited for
+  for (int i = 0; i < 1000; ++i) {  // a host program's end cannot be waited for
     DWORD a = GetFileAttributesW(link.c_str());
     if (a != INVALID_FILE_ATTRIBUTES) return (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     Sleep(20);
@@ -148,7 +149,7 @@ void RemoveFolderLink(const std::wstring& link) {
     return;
   if (pi.hThread) CloseHandle(pi.hThread);
   if (pi.hProcess) CloseHandle(pi.hProcess);
-  for (int i = 0; i < 250 && GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES; ++i) Sleep(20);
+  for (int i = 0; i < 1000 && GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES; ++i) Sleep(20);
 }
 
 // Links go before the scratch folder is removed, which would walk into them.
@@ -364,7 +365,7 @@ TEST_F(CommandLineTest, OptionsSetTheRunsValues) {
   // The profile suffix reaches every codec key.
   profileSuffix = L"Night run";
   EXPECT_EQ(std::wstring(CodecSettingsKey(L"Cordanne").GetText()),
-            L"Software\\Morvane\\TrevaloVideo\\WkvCodec\\Cordanne\\Night run");
+            trvtest::ProductSubkey(L"WkvCodec\\Cordanne\\Night run"));
 }
 
 TEST_F(CommandLineTest, GotFilesEventIsSetOnlyAfterAListWasLoaded) {

@@ -129,7 +129,7 @@ class EndToEnd : public ::testing::Test {
 
   void TearDown() override {
     RegDeleteKeyValueW(HKEY_CURRENT_USER, kProductKey, LastCodecValueName().GetText());
-    DeleteKeyTree(HKEY_CURRENT_USER, L"Software\\Morvane\\TrevaloVideo\\WkvCodec", entry.c_str());
+    DeleteKeyTree(HKEY_CURRENT_USER, trvtest::ProductSubkey(L"WkvCodec").c_str(), entry.c_str());
     profileSuffix = L"";
   }
 
@@ -278,6 +278,154 @@ TEST_F(EndToEnd, DebugWatcherRefusesFilesItDidNotMake) {
   // One option empty: the program ends at once and shows nothing.
   EXPECT_EQ(trvtest::RunAndWait(L"\"" + program + L"Halberon.exe\" -DebugWatch=\"\" -DebugFile=\"" + document + L"\"", 30000), 0);
   EXPECT_EQ(trvtest::ReadBytes(document), "keep me");
+}
+
+// Points the shell's "open" of .txt files at a program for the test's
+// lifetime, in both registry views of the machine's classes (where the shell
+// looks under Wine), and puts back what was there.
+class TxtFileViewer {
+ public:
+  explicit TxtFileViewer(const std::wstring& program)
+      : progId_(L"TrvTest.DebugLogViewer." + std::to_wstring(GetCurrentProcessId())) {
+    const std::wstring command = L"\"" + program + L"\" \"%1\"";
+    ok = true;
+    for (int v = 0; v < 2; ++v) {
+      View& view = views_[v];
+      view.wow = v == 0 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY;
+      HKEY ext = nullptr;
+      DWORD disposition = 0;
+      if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Classes\\.txt", 0, nullptr, 0,
+                          KEY_ALL_ACCESS | view.wow, nullptr, &ext, &disposition) != ERROR_SUCCESS) {
+        ok = false;
+        continue;
+      }
+      view.created = disposition == REG_CREATED_NEW_KEY;
+      wchar_t old[256] = {};
+      DWORD size = sizeof old - sizeof(wchar_t);
+      view.hadDefault = RegQueryValueExW(ext, nullptr, nullptr, nullptr, (BYTE*)old, &size) == ERROR_SUCCESS;
+      view.oldDefault = old;
+      ok = SetDefault(ext, progId_) && ok;
+      RegCloseKey(ext);
+      HKEY cmd = nullptr;
+      const std::wstring cmdKey = L"Software\\Classes\\" + progId_ + L"\\shell\\open\\command";
+      if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, cmdKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view.wow,
+                          nullptr, &cmd, nullptr) != ERROR_SUCCESS) {
+        ok = false;
+        continue;
+      }
+      ok = SetDefault(cmd, command) && ok;
+      RegCloseKey(cmd);
+    }
+  }
+  ~TxtFileViewer() {
+    for (int v = 1; v >= 0; --v) {
+      const View& view = views_[v];
+      if (!view.wow) continue;
+      HKEY classes = nullptr;
+      if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Classes", 0, KEY_ALL_ACCESS | view.wow,
+                        &classes) != ERROR_SUCCESS)
+        continue;
+      RegDeleteTreeW(classes, progId_.c_str());
+      if (view.created) {
+        RegDeleteTreeW(classes, L".txt");
+      } else {
+        HKEY ext = nullptr;
+        if (RegOpenKeyExW(classes, L".txt", 0, KEY_ALL_ACCESS, &ext) == ERROR_SUCCESS) {
+          if (view.hadDefault)
+            SetDefault(ext, view.oldDefault);
+          else
+            RegDeleteValueW(ext, nullptr);
+          RegCloseKey(ext);
+        }
+      }
+      RegCloseKey(classes);
+    }
+  }
+  TxtFileViewer(const TxtFileViewer&) = delete;
+  TxtFileViewer& operator=(const TxtFileViewer&) = delete;
+
+  bool ok = false;
+
+ private:
+  static bool SetDefault(HKEY key, const std::wstring& text) {
+    return RegSetValueExW(key, nullptr, 0, REG_SZ, (const BYTE*)text.c_str(),
+                          (DWORD)((text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+  }
+  struct View {
+    REGSAM wow = 0;
+    bool created = false, hadDefault = false;
+    std::wstring oldDefault;
+  };
+  std::wstring progId_;
+  View views_[2];
+};
+
+// Polls until done() holds or the deadline passes; false on the deadline.
+template <typename Done>
+bool WaitUntil(Done done, DWORD timeoutMs) {
+  for (DWORD start = GetTickCount(); !done(); Sleep(50))
+    if (GetTickCount() - start > timeoutMs) return false;
+  return true;
+}
+
+// Debug mode: the run writes every job's log lines to a UTF-16LE log in the
+// temporary folder and starts a watcher copy of the program; once the
+// converting copy has ended, the watcher opens the log with the shell and
+// then deletes it. A recording viewer stands in for the user's text viewer.
+TEST_F(EndToEnd, DebugModeLogIsShownOnceTheRunHasEndedThenDeleted) {
+  TxtFileViewer viewer(trvtest::BinDir() + L"open_recorder_child.exe");
+  ASSERT_TRUE(viewer.ok);
+  const std::wstring record = root / L"opened.rec";
+  ASSERT_TRUE(SetEnvironmentVariableW(L"TRV_OPEN_RECORD", record.c_str()));
+  struct ClearRecordVariable {
+    ~ClearRecordVariable() { SetEnvironmentVariableW(L"TRV_OPEN_RECORD", nullptr); }
+  } clearRecordVariable;
+
+  StoreSettings(L"-c:v mpeg4 -an", output + L"{_._}[origfilename]");
+  const std::wstring clip = input + L"debug clip.mkv";
+  ASSERT_TRUE(MakeClipAt(clip, 1.0));
+  RegWriteDword(1, L"Debug", HKEY_CURRENT_USER, kProductKey);
+  ASSERT_EQ(RunProgram({clip}), 0);
+  EXPECT_EQ(ProbeBack(output + L"debug clip.mp4").codec, "mpeg4");
+
+  // The watcher waits for the run's end, then opens the log: the viewer
+  // records it (the deadline only guards against a watcher that never does).
+  ASSERT_TRUE(WaitUntil([&] { return trvtest::FileExists(record); }, 120000))
+      << "the watcher never opened the log";
+  const std::string got = trvtest::ReadBytes(record);
+  const size_t nul = std::wstring((const wchar_t*)got.data(), got.size() / 2).find(L'\0');
+  ASSERT_NE(nul, std::wstring::npos);
+  const std::wstring logPath((const wchar_t*)got.data(), nul);
+  const std::string log = got.substr((nul + 1) * sizeof(wchar_t));
+
+  // The program's own log: DBG*.TXT directly in the temporary folder.
+  wchar_t temp[MAX_PATH];
+  ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+  wchar_t longTemp[MAX_PATH], longLog[MAX_PATH];
+  ASSERT_GT(GetLongPathNameW(temp, longTemp, MAX_PATH), 0u);
+  std::wstring folder = logPath.substr(0, logPath.find_last_of(L'\\') + 1);
+  ASSERT_GT(GetLongPathNameW(folder.c_str(), longLog, MAX_PATH), 0u);
+  EXPECT_EQ(CompareStringOrdinal(longLog, -1, longTemp, -1, TRUE), CSTR_EQUAL)
+      << "log in " << XString(folder.c_str()).GetAnsi();
+  const std::wstring name = logPath.substr(folder.size());
+  EXPECT_EQ(CompareStringOrdinal(name.c_str(), 3, L"DBG", 3, TRUE), CSTR_EQUAL);
+  EXPECT_EQ(CompareStringOrdinal(name.c_str() + name.size() - 4, 4, L".TXT", 4, TRUE), CSTR_EQUAL);
+
+  // What the viewer was shown is the finished run's log: UTF-16LE behind its
+  // byte-order mark, CR LF lines, the job's command line (naming the clip)
+  // through to its last line.
+  ASSERT_GE(log.size(), 4u);
+  ASSERT_EQ(log.size() % 2, 0u);
+  EXPECT_EQ(log.substr(0, 2), std::string("\xFF\xFE", 2));
+  const std::wstring text((const wchar_t*)(log.data() + 2), (log.size() - 2) / 2);
+  EXPECT_EQ(text.substr(text.size() - 2), L"\r\n");
+  EXPECT_NE(text.find(L"debug clip.mkv"), std::wstring::npos);
+  EXPECT_NE(text.find(L"Encoding exit\r\n"), std::wstring::npos)
+      << "the log was opened before the job had ended";
+
+  // Then the watcher deletes it.
+  EXPECT_TRUE(WaitUntil([&] { return !trvtest::FileExists(logPath); }, 120000))
+      << "the log was left behind";
 }
 
 // A second copy started with a list alone while an options window holds the

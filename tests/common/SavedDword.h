@@ -3,11 +3,10 @@
 // (or removed when it was not there).
 #include <windows.h>
 
+#include "ProductKey.h"
 #include "Registry.h"
 
 namespace trvtest {
-
-constexpr const wchar_t* kProductKey = L"Software\\Morvane\\TrevaloVideo";
 
 class SavedDword {
  public:

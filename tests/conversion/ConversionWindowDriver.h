@@ -140,7 +140,7 @@ class MissingEncoderRun : public ::testing::Test {
     CurrentCodecName = codec_.c_str();
   }
   void TearDown() override {
-    DeleteKeyTree(HKEY_CURRENT_USER, L"Software\\Morvane\\TrevaloVideo\\WkvCodec", codec_.c_str());
+    DeleteKeyTree(HKEY_CURRENT_USER, trvtest::ProductSubkey(L"WkvCodec").c_str(), codec_.c_str());
     profileSuffix = L"";
     CurrentCodecName = L"";
     SetMediaProgramFolder(nullptr);

@@ -89,7 +89,7 @@ class ConversionCommands : public ::testing::Test {
   void TearDown() override {
     SetSystemPowerActions(savedPower);
     for (const wchar_t* name : {L"CmdSlow", L"CmdFast"})
-      DeleteKeyTree(HKEY_CURRENT_USER, L"Software\\Morvane\\TrevaloVideo\\WkvCodec", name);
+      DeleteKeyTree(HKEY_CURRENT_USER, trvtest::ProductSubkey(L"WkvCodec").c_str(), name);
     profileSuffix = L"";
     CurrentCodecName = L"";
     SetMediaProgramFolder(nullptr);

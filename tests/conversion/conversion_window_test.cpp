@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr const wchar_t* kProductKey = L"Software\\Morvane\\TrevaloVideo";
 
 using convtest::SavedDword;
 
@@ -74,7 +73,7 @@ class ConversionWindowRun : public ::testing::TestWithParam<WindowCase> {
   }
   void TearDown() override {
     const WindowCase& c = GetParam();
-    DeleteKeyTree(HKEY_CURRENT_USER, L"Software\\Morvane\\TrevaloVideo\\WkvCodec", c.encoder);
+    DeleteKeyTree(HKEY_CURRENT_USER, trvtest::ProductSubkey(L"WkvCodec").c_str(), c.encoder);
     profileSuffix = L"";
     CurrentCodecName = L"";
     SetMediaProgramFolder(nullptr);
@@ -305,7 +304,7 @@ TEST_P(ConversionWindowCancel, CancelEndsTheChildAndLeavesNoOutput) {
   }
   EXPECT_EQ(entries, 3);
 
-  DeleteKeyTree(HKEY_CURRENT_USER, L"Software\\Morvane\\TrevaloVideo\\WkvCodec", L"SlowEnc");
+  DeleteKeyTree(HKEY_CURRENT_USER, trvtest::ProductSubkey(L"WkvCodec").c_str(), L"SlowEnc");
   profileSuffix = L"";
   CurrentCodecName = L"";
   SetMediaProgramFolder(nullptr);

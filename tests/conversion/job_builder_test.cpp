@@ -14,6 +14,7 @@
 #include "JobBuilder.h"
 #include "Registry.h"
 #include "SpecialFolders.h"
+#include "ProductKey.h"
 #include "TestSupport.h"
 
 namespace {
@@ -252,7 +253,7 @@ class StoredSettings : public ::testing::Test {
   }
   void TearDown() override {
     for (const wchar_t* entry : {L"Cordanne", L"Mine \"[Tandrel]\""})
-      DeleteKeyTree(HKEY_CURRENT_USER, L"Software\\Morvane\\TrevaloVideo\\WkvCodec", entry);
+      DeleteKeyTree(HKEY_CURRENT_USER, trvtest::ProductSubkey(L"WkvCodec").c_str(), entry);
     profileSuffix = L"";
     SetMediaProgramFolder(nullptr);
   }

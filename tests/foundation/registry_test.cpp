@@ -15,8 +15,6 @@
 
 namespace {
 
-const wchar_t kProductKey[] = L"Software\\Morvane\\TrevaloVideo";
-
 // Root, hive and a unique test key below the product key; restores the
 // settings root and removes the test key (with whatever is under it) at the end.
 class RegistryTest : public ::testing::Test {

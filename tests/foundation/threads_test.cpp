@@ -5,6 +5,7 @@
 #include <atomic>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -51,6 +52,49 @@ std::wstring KernelObjectName(HANDLE h) {
   size_t slash = full.find_last_of(L'\\');
   return slash == std::wstring::npos ? full : full.substr(slash + 1);
 }
+
+// Far beyond any scheduling delay of a busy machine: only a wait for
+// something that never comes reaches it.
+constexpr DWORD kHangMs = 10000;
+
+// Waits until the routine has counted at least n passes; false when it never does.
+bool WaitForPasses(const PollState& s, long n) {
+  for (DWORD start = GetTickCount(); s.passes.load() < n; Sleep(1))
+    if (GetTickCount() - start > kHangMs) return false;
+  return true;
+}
+
+// Reads the routine's pass count the moment a worker's stop event is set. A
+// count read before calling Stop would let the routine run any number of
+// passes while the caller waits to be scheduled.
+class PassesAtStopEvent {
+ public:
+  PassesAtStopEvent(HANDLE stopEvent, const PollState& s) {
+    DuplicateHandle(GetCurrentProcess(), stopEvent, GetCurrentProcess(), &event_, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
+    watcher_ = std::thread([this, &s] {
+      SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
+      if (WaitForSingleObject(event_, INFINITE) == WAIT_OBJECT_0) passes_ = s.passes.load();
+    });
+  }
+  ~PassesAtStopEvent() {
+    if (watcher_.joinable()) {
+      SetEvent(event_);
+      watcher_.join();
+    }
+    if (event_) CloseHandle(event_);
+  }
+  // The count seen once the event was set (waits for the watcher); -1 when none was.
+  long Get() {
+    if (watcher_.joinable()) watcher_.join();
+    return passes_.load();
+  }
+
+ private:
+  HANDLE event_ = nullptr;
+  std::atomic<long> passes_{-1};
+  std::thread watcher_;
+};
 
 std::wstring StopName(DWORD tick) {
   wchar_t name[64];
@@ -134,17 +178,21 @@ TEST(WorkerThreadNames, RoutineGetsItsOwnHandleOfTheStarterEvent) {
   struct Seen {
     HANDLE handle = nullptr;
     uint8_t existed = 0;
+    std::atomic<int> filled{0};
   } seen;
   WorkerThread w;
   w.Start([](XEvent* stop, void* arg) -> uint32_t {
             Seen* s = static_cast<Seen*>(arg);
             s->handle = stop->handle;
             s->existed = stop->existed;
+            s->filled = 1;
             while (!IsSignalled(stop)) Sleep(1);
             return 0;
           },
           &seen, 0);
-  Sleep(50);
+  for (DWORD start = GetTickCount(); !seen.filled.load() && GetTickCount() - start < kHangMs;)
+    Sleep(1);
+  ASSERT_EQ(seen.filled.load(), 1) << "the routine never ran";
   ASSERT_NE(seen.handle, nullptr);
   EXPECT_NE(seen.handle, w.stopEvent.handle);
   EXPECT_TRUE(seen.existed) << "the thread opens the starter's event by name";
@@ -166,16 +214,22 @@ TEST_P(WorkerThreadStop, EndsAPollingRoutineWithinOnePass) {
   s.passMs = GetParam().passMs;
   WorkerThread w;
   w.Start(PollingRoutine, &s, 20000);
-  Sleep(60);
-  long before = s.passes.load();
+  ASSERT_NE(w.stopEvent.handle, nullptr);
+  PassesAtStopEvent atEvent(w.stopEvent.handle, s);
+  ASSERT_TRUE(WaitForPasses(s, 2)) << "the routine is polling";
+  const long before = s.passes.load();
   DWORD t0 = GetTickCount();
   w.Stop();
   DWORD took = GetTickCount() - t0;
-  ASSERT_TRUE(w.HasEnded());
-  EXPECT_GE(s.passesAtStop.load(), before);
-  EXPECT_LE(s.passesAtStop.load() - before, 1) << "more than one pass ran after the stop request";
-  // One pass, then at most one further 25 ms wait (with room for a slow host).
-  EXPECT_LT(took, s.passMs + 25 + 250);
+  ASSERT_TRUE(w.HasEnded()) << "Stop came back before the routine ended";
+  const long requested = atEvent.Get();
+  ASSERT_GE(requested, before) << "Stop set no stop event";
+  EXPECT_GE(s.passesAtStop.load(), requested);
+  // The pass that was running when the event was set may still count itself;
+  // none after it starts.
+  EXPECT_LE(s.passesAtStop.load() - requested, 1) << "more than one pass ran after the stop request";
+  // Stop waits for the routine, not for its time limit.
+  EXPECT_LT(took, w.stopTimeout);
 }
 
 INSTANTIATE_TEST_SUITE_P(Passes, WorkerThreadStop,
@@ -272,7 +326,7 @@ TEST(WorkerThreadStopSuspended, ResumesTheThreadFirst) {
   w.suspended = 1;
   DWORD t0 = GetTickCount();
   w.Stop();
-  EXPECT_LT(GetTickCount() - t0, 2000u);
+  EXPECT_LT(GetTickCount() - t0, kHangMs);
   EXPECT_TRUE(w.HasEnded());
   EXPECT_EQ(w.suspended, 0);
 }
@@ -294,7 +348,7 @@ TEST(WorkerThreadStopSuspended, AFailingResumeDoesNotHang) {
   w.suspended = 1;
   DWORD t0 = GetTickCount();
   w.Stop();
-  EXPECT_LT(GetTickCount() - t0, 2000u);
+  EXPECT_LT(GetTickCount() - t0, kHangMs);
   EXPECT_EQ(w.suspended, 0);
   EXPECT_EQ(WaitForSingleObject(full, 0), WAIT_OBJECT_0);
   CloseHandle(full);

@@ -350,7 +350,7 @@ const LineCase kLineCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, XFileReadLine, ::testing::ValuesIn(kLineCases));
 
-TEST_F(XFileTest, NarrowLinesUseTheSystemCodePageByteByByte) {
+TEST_F(XFileTest, NarrowLinesUseTheSystemCodePage) {
   if (GetACP() != 1252) GTEST_SKIP() << "expects code page 1252, have " << GetACP();
   std::wstring p = dir_ / L"acp.txt";
   ASSERT_TRUE(trvtest::WriteBytes(p, "caf\xE9\r\n\x80"));
@@ -362,6 +362,76 @@ TEST_F(XFileTest, NarrowLinesUseTheSystemCodePageByteByByte) {
   EXPECT_EQ(std::wstring(line.GetText()), L"caf\u00E9");
   ASSERT_TRUE(f.ReadLine(line, false));
   EXPECT_EQ(std::wstring(line.GetText()), L"\u20AC");
+}
+
+// The lines of bytes read in a given code page, every call up to the first false.
+std::vector<std::wstring> LinesInCodePage(const std::wstring& path, const std::string& bytes,
+                                          UINT codePage) {
+  std::vector<std::wstring> got;
+  if (!trvtest::WriteBytes(path, bytes)) return got;
+  XFile f;
+  f.name = path.c_str();
+  f.Open(GENERIC_READ, OPEN_EXISTING, false, true);
+  XString line;
+  for (int guard = 0; guard < 50 && f.ReadLine(line, false, codePage); ++guard)
+    got.push_back(line.GetText());
+  return got;
+}
+
+struct CodePageCase {
+  const char* what;
+  UINT codePage;
+  std::string bytes;
+  std::vector<std::wstring> lines;
+};
+
+void PrintTo(const CodePageCase& c, std::ostream* os) { *os << c.what; }
+
+class XFileCodePageLines : public XFileTest, public ::testing::WithParamInterface<CodePageCase> {};
+
+TEST_P(XFileCodePageLines, DoubleByteCharactersConvertWhole) {
+  const CodePageCase& c = GetParam();
+  ASSERT_TRUE(IsValidCodePage(c.codePage)) << "code page " << c.codePage;
+  EXPECT_EQ(LinesInCodePage(dir_ / L"dbcs.txt", c.bytes, c.codePage), c.lines) << c.what;
+}
+
+// Kana and kanji pairs straddling every power-of-two offset of the line: the
+// pairs start at odd offsets behind one single-byte character.
+std::string KanaLine(int pairs) {
+  std::string s = "q";
+  for (int i = 0; i < pairs; ++i) s += "\x82\xA0";
+  return s;
+}
+
+const CodePageCase kCodePageCases[] = {
+    {"932 kanji, CR LF, kanji with a backslash trail byte", 932,
+     "\x93\xFA\x96\x7B\r\n\x95\x5C", {L"\u65E5\u672C", L"\u8868"}},
+    {"932 kana between single bytes", 932, "a\x82\xA9" "b\x82\xC8\nc", {L"a\u304Bb\u306A", L"c"}},
+    {"932 half-width katakana are single bytes", 932, "\xB1\xB2\r", {L"\uFF71\uFF72"}},
+    {"936 hanzi", 936, "\xD6\xD0\xCE\xC4\n\xB2\xE2", {L"\u4E2D\u6587", L"\u6D4B"}},
+    {"932 pairs across every buffer size", 932, KanaLine(3000) + "\n",
+     {L"q" + std::wstring(3000, L'\u3042')}},
+    {"1252 stays one character a byte", 1252, "caf\xE9\r\n\x80", {L"caf\u00E9", L"\u20AC"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, XFileCodePageLines, ::testing::ValuesIn(kCodePageCases));
+
+// Without a code page the line is the system code page's reading of all its
+// bytes together, whatever that code page is.
+TEST_F(XFileTest, NarrowLinesWithoutACodePageReadTheSystemCodePage) {
+  const std::string bytes = "\x93\xFA\x96\x7B \xD6\xD0\xE9";
+  wchar_t expected[64] = {};
+  ASSERT_GT(MultiByteToWideChar(CP_ACP, 0, bytes.data(), (int)bytes.size(), expected, 63), 0);
+  std::wstring p = dir_ / L"acp-whole.txt";
+  ASSERT_TRUE(trvtest::WriteBytes(p, bytes + "\r\nx"));
+  XFile f;
+  f.name = p.c_str();
+  f.Open(GENERIC_READ, OPEN_EXISTING, false, true);
+  XString line;
+  ASSERT_TRUE(f.ReadLine(line, false));
+  EXPECT_EQ(std::wstring(line.GetText()), std::wstring(expected));
+  EXPECT_EQ(LinesInCodePage(dir_ / L"acp-cp.txt", bytes + "\r\nx", CP_ACP),
+            (std::vector<std::wstring>{expected, L"x"}));
 }
 
 TEST_F(XFileTest, ReadLineOnAClosedFileIsFalse) {

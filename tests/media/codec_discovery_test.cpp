@@ -8,6 +8,7 @@
 #include <set>
 
 #include "CodecDiscovery.h"
+#include "ProductKey.h"
 #include "plugins/FixtureSupport.h"
 
 using mediatest::CopyFixture;
@@ -237,12 +238,12 @@ TEST_F(CodecDiscoveryTest, EncoderDescriptionHeader) {
 TEST_F(CodecDiscoveryTest, SettingsKeyAndDllPath) {
   XString saved = profileSuffix;
   profileSuffix = L"";
-  EXPECT_STREQ(L"Software\\Morvane\\TrevaloVideo\\WkvCodec\\Cordanne", CodecSettingsKey(L"Cordanne").GetText());
+  EXPECT_EQ(trvtest::ProductSubkey(L"WkvCodec\\Cordanne"), CodecSettingsKey(L"Cordanne").GetText());
   profileSuffix = L"Second";
-  EXPECT_STREQ(L"Software\\Morvane\\TrevaloVideo\\WkvCodec\\Cordanne\\Second",
-               CodecSettingsKey(L"Cordanne").GetText());
-  EXPECT_STREQ(L"Software\\Morvane\\TrevaloVideo\\WkvCodec\\My profile \"Tandrel\"\\Second",
-               CodecSettingsKey(L"My profile \"Tandrel\"").GetText());
+  EXPECT_EQ(trvtest::ProductSubkey(L"WkvCodec\\Cordanne\\Second"),
+            CodecSettingsKey(L"Cordanne").GetText());
+  EXPECT_EQ(trvtest::ProductSubkey(L"WkvCodec\\My profile \"Tandrel\"\\Second"),
+            CodecSettingsKey(L"My profile \"Tandrel\"").GetText());
   profileSuffix = saved;
   EXPECT_EQ(prog + L"encoder\\Cordanne.dll", std::wstring(EncoderDllPath(L"Cordanne").GetText()));
 }

@@ -47,9 +47,9 @@ class StandInProbeTest : public ::testing::Test {
     folder_.reset();
     MediaInfoWanted = false;
   }
-  std::wstring Media(const std::wstring& name, const std::string& spec) {
+  std::wstring Media(const std::wstring& name, const std::string& content) {
     std::wstring path = dir / name;
-    EXPECT_TRUE(WriteBytes(path, spec));
+    EXPECT_TRUE(WriteBytes(path, content));
     return path;
   }
 
@@ -229,9 +229,9 @@ void RunPreScan(SourceList& list) {
 }  // namespace
 
 TEST_F(StandInProbeTest, PreScanFillsTheLevelsAsked) {
-  std::string spec = StandIn(R"({"format":{"duration":"3.25","tags":{"title":"One","artist":"Two"}}})");
-  std::wstring a = Media(L"a.mkv", spec);
-  std::wstring done = Media(L"done.mkv", spec);
+  std::string content = StandIn(R"({"format":{"duration":"3.25","tags":{"title":"One","artist":"Two"}}})");
+  std::wstring a = Media(L"a.mkv", content);
+  std::wstring done = Media(L"done.mkv", content);
   std::wstring missing = dir / L"missing.mkv";
   SourceList list;
   AddRecord(list, a);
@@ -243,7 +243,7 @@ TEST_F(StandInProbeTest, PreScanFillsTheLevelsAsked) {
   MediaInfoWanted = false;
   RunPreScan(list);
   EXPECT_EQ(1, ReadScanLevel(*list[0]));
-  EXPECT_EQ(spec.size(), list[0]->fileSize);
+  EXPECT_EQ(content.size(), list[0]->fileSize);
   EXPECT_EQ(0u, list[0]->durationMs);
   EXPECT_EQ(0u, list[0]->tags.GetSize());
   EXPECT_EQ(1, ReadScanLevel(*list[1]));

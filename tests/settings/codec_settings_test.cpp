@@ -12,6 +12,7 @@
 #include "DspEffectChain.h"
 #include "Registry.h"
 #include "SpecialFolders.h"
+#include "ProductKey.h"
 #include "TestSupport.h"
 
 namespace {
@@ -118,15 +119,14 @@ TEST(DspEffectFile, LoadsFirstLineAndSkipsMark) {
 // test process and removed afterwards with the parent keys the tests made.
 class CodecSettingsTest : public ::testing::Test {
  protected:
-  static constexpr const wchar_t* kParents[3] = {
-      L"Software\\Morvane", L"Software\\Morvane\\TrevaloVideo",
-      L"Software\\Morvane\\TrevaloVideo\\WkvCodec"};
+  const std::wstring codecsKey_ = trvtest::ProductSubkey(L"WkvCodec");
+  const wchar_t* const parents_[3] = {L"Software\\Morvane", kProductKey, codecsKey_.c_str()};
 
   void SetUp() override {
     entry_ = L"TrvTest-h-settings-" + std::to_wstring(GetCurrentProcessId());
     for (int i = 0; i < 3; ++i) {
       HKEY key = nullptr;
-      existed_[i] = RegOpenKeyExW(HKEY_CURRENT_USER, kParents[i], 0, KEY_READ, &key) == ERROR_SUCCESS;
+      existed_[i] = RegOpenKeyExW(HKEY_CURRENT_USER, parents_[i], 0, KEY_READ, &key) == ERROR_SUCCESS;
       if (key) RegCloseKey(key);
     }
     profileSuffix = L"";
@@ -134,20 +134,18 @@ class CodecSettingsTest : public ::testing::Test {
   void TearDown() override {
     profileSuffix = L"";
     SetSpecialFolderQueries(nullptr);
-    DeleteKeyTree(HKEY_CURRENT_USER, kParents[2], entry_.c_str());
+    DeleteKeyTree(HKEY_CURRENT_USER, parents_[2], entry_.c_str());
     for (int i = 2; i >= 0; --i)
-      if (!existed_[i]) RegDeleteKeyW(HKEY_CURRENT_USER, kParents[i]);  // only when empty
+      if (!existed_[i]) RegDeleteKeyW(HKEY_CURRENT_USER, parents_[i]);  // only when empty
   }
   std::wstring KeyPath() const {
-    return std::wstring(kParents[2]) + L"\\" + entry_;
+    return std::wstring(parents_[2]) + L"\\" + entry_;
   }
   const wchar_t* Entry() const { return entry_.c_str(); }
 
   std::wstring entry_;
   bool existed_[3] = {};
 };
-
-constexpr const wchar_t* CodecSettingsTest::kParents[3];
 
 class FixedVideoFolder : public SpecialFolderQueries {
  public:
@@ -181,7 +179,7 @@ TEST_F(CodecSettingsTest, OutputSettingsFromStoredValues) {
       {7, L"D:\\Out\\", L"[artist]", L"D:\\Out\\", L"[origpath]\\[origfilename]"},
   };
   for (const Case& c : cases) {
-    DeleteKeyTree(HKEY_CURRENT_USER, kParents[2], Entry());
+    DeleteKeyTree(HKEY_CURRENT_USER, parents_[2], Entry());
     if (c.mode >= 0) {
       ASSERT_TRUE(WriteCodecDword(Entry(), kCodecOutputMode, (uint32_t)c.mode));
     }

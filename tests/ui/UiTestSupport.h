@@ -156,6 +156,11 @@ inline void PumpUi() {
   }
 }
 
+// The time-out of waits for something that must happen: far beyond any delay
+// of a busy machine, and costless when it happens, since the waits return
+// as soon as it has. Waits that measure a duration use their own bounds.
+constexpr DWORD kDeadlineMs = 20000;
+
 // Pumps this thread's messages until done() or the time-out; answers the
 // milliseconds waited.
 inline DWORD WaitFor(const std::function<bool()>& done, DWORD timeoutMs) {

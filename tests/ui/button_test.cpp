@@ -8,7 +8,7 @@
 #include <string>
 
 #include "DpiScope.h"
-#include "../../ui/res/FrameworkImages.h"
+#include "FrameworkImages.h"
 #include "UiTestSupport.h"
 #include "XButton.h"
 #include "XWindow.h"
@@ -47,11 +47,11 @@ class ButtonForm : public XWindow {
     RECT r = {100, 100, 500, 360};
     CreateWnd(r, WS_POPUP | WS_VISIBLE | WS_BORDER, 0, nullptr);
     group.StartTimer(hwnd);
-    XButtonSpec spec;
-    spec.x = 40, spec.y = 60, spec.text = L"Close", spec.toolTipText = closeTip;
-    group.AddButton(&close, spec, ScaledImageId(IDB_BUTTON_CLOSE), (uint64_t)(uintptr_t)this);
-    spec.x = 120, spec.text = L"Help", spec.toolTipText = nullptr;
-    group.AddButton(&help, spec, ScaledImageId(IDB_BUTTON_HELP), (uint64_t)(uintptr_t)this);
+    XButtonLook look;
+    look.x = 40, look.y = 60, look.text = L"Close", look.toolTipText = closeTip;
+    group.AddButton(&close, look, ScaledImageId(IDB_BUTTON_CLOSE), (uint64_t)(uintptr_t)this);
+    look.x = 120, look.text = L"Help", look.toolTipText = nullptr;
+    group.AddButton(&help, look, ScaledImageId(IDB_BUTTON_HELP), (uint64_t)(uintptr_t)this);
     PumpFor(100);
   }
   ~ButtonForm() override {
@@ -136,9 +136,9 @@ TEST(ButtonCreate, FrameSizeFromStyleAndStrip) {
     XButton b;
     b.image.SetFromHBitmap(bmp);
     DeleteObject(bmp);
-    XButtonSpec spec;
-    spec.x = 10, spec.y = 10, spec.style = c.style;
-    b.Create(form.hwnd, spec, 7);
+    XButtonLook look;
+    look.x = 10, look.y = 10, look.style = c.style;
+    b.Create(form.hwnd, look, 7);
     EXPECT_EQ(b.style, c.effectiveStyle);
     EXPECT_EQ(b.frameWidth, c.frameW);
     EXPECT_EQ(b.frameHeight, c.frameH);
@@ -203,11 +203,11 @@ TEST(ButtonGroup, HoverPressClickAndCancelledPress) {
   EXPECT_EQ(b.state, 0u);
 
   POINT on = form.Centre(b);
-  EXPECT_LT(form.HoldCursorUntil(on, [&] { return b.state == 2; }, 1500), 1500u);
+  EXPECT_LT(form.HoldCursorUntil(on, [&] { return b.state == 2; }, uitest::kDeadlineMs), uitest::kDeadlineMs);
   EXPECT_EQ(form.help.state, 0u);
 
   PostMessageW(form.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, form.ClientPoint(on));
-  form.HoldCursorUntil(on, [&] { return b.presses[0] == 1; }, 1500);
+  form.HoldCursorUntil(on, [&] { return b.presses[0] == 1; }, uitest::kDeadlineMs);
   EXPECT_EQ(b.presses[0], 1);
   EXPECT_EQ(b.state, 1u);
   EXPECT_EQ(b.leftDown, 1);
@@ -215,7 +215,7 @@ TEST(ButtonGroup, HoverPressClickAndCancelledPress) {
   EXPECT_EQ(GetFocus(), b.hwnd);  // style 0x04 takes the focus
 
   PostMessageW(form.hwnd, WM_LBUTTONUP, 0, form.ClientPoint(on));
-  form.HoldCursorUntil(on, [&] { return b.clicks[0] == 1; }, 1500);
+  form.HoldCursorUntil(on, [&] { return b.clicks[0] == 1; }, uitest::kDeadlineMs);
   EXPECT_EQ(b.clicks[0], 1);
   EXPECT_EQ(b.cancels[0], 0);
   EXPECT_EQ(b.state, 2u);
@@ -223,19 +223,19 @@ TEST(ButtonGroup, HoverPressClickAndCancelledPress) {
 
   // Pressed, then the pointer leaves: released away it is cancelled.
   PostMessageW(form.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, form.ClientPoint(on));
-  form.HoldCursorUntil(on, [&] { return b.presses[0] == 2; }, 1500);
+  form.HoldCursorUntil(on, [&] { return b.presses[0] == 2; }, uitest::kDeadlineMs);
   POINT away = {on.x + 200, on.y + 100};
-  EXPECT_LT(form.HoldCursorUntil(away, [&] { return b.state == 0; }, 1500), 1500u);
+  EXPECT_LT(form.HoldCursorUntil(away, [&] { return b.state == 0; }, uitest::kDeadlineMs), uitest::kDeadlineMs);
   PostMessageW(form.hwnd, WM_LBUTTONUP, 0, form.ClientPoint(away));
-  form.HoldCursorUntil(away, [&] { return b.cancels[0] == 1; }, 1500);
+  form.HoldCursorUntil(away, [&] { return b.cancels[0] == 1; }, uitest::kDeadlineMs);
   EXPECT_EQ(b.cancels[0], 1);
   EXPECT_EQ(b.clicks[0], 1);
 
   // The right button the same way, reported as button 1.
-  form.HoldCursorUntil(on, [&] { return b.state == 2; }, 1500);
+  form.HoldCursorUntil(on, [&] { return b.state == 2; }, uitest::kDeadlineMs);
   PostMessageW(form.hwnd, WM_RBUTTONDOWN, MK_RBUTTON, form.ClientPoint(on));
   PostMessageW(form.hwnd, WM_RBUTTONUP, 0, form.ClientPoint(on));
-  form.HoldCursorUntil(on, [&] { return b.clicks[1] == 1; }, 1500);
+  form.HoldCursorUntil(on, [&] { return b.clicks[1] == 1; }, uitest::kDeadlineMs);
   EXPECT_EQ(b.presses[1], 1);
   EXPECT_EQ(b.clicks[1], 1);
   EXPECT_EQ(form.help.presses[0] + form.help.clicks[0], 0);
@@ -252,19 +252,19 @@ TEST(ButtonGroup, TimerTracksHoverAndRaisesHeldEveryTick) {
   PumpFor(500);
   EXPECT_GE(form.group.ticks - ticksBefore, 6);  // 50 ms ticks
   POINT on = form.Centre(b);
-  DWORD t = form.HoldCursorUntil(on, [&] { return b.state == 2; }, 1500);
-  EXPECT_LT(t, 1500u);
-  EXPECT_LT(form.HoldCursorUntil({480, 340}, [&] { return b.state == 0; }, 1500), 1500u);
+  DWORD t = form.HoldCursorUntil(on, [&] { return b.state == 2; }, uitest::kDeadlineMs);
+  EXPECT_LT(t, uitest::kDeadlineMs);
+  EXPECT_LT(form.HoldCursorUntil({480, 340}, [&] { return b.state == 0; }, uitest::kDeadlineMs), uitest::kDeadlineMs);
 
-  form.HoldCursorUntil(on, [&] { return b.state == 2; }, 1500);
+  form.HoldCursorUntil(on, [&] { return b.state == 2; }, uitest::kDeadlineMs);
   PostMessageW(form.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, form.ClientPoint(on));
-  form.HoldCursorUntil(on, [&] { return b.state == 1; }, 1500);
+  form.HoldCursorUntil(on, [&] { return b.state == 1; }, uitest::kDeadlineMs);
   int heldBefore = b.held;
   form.HoldCursorUntil(on, [] { return false; }, 500);
   EXPECT_GE(b.held - heldBefore, 6);
   EXPECT_EQ(b.heldOnlyRight, 0);
   PostMessageW(form.hwnd, WM_LBUTTONUP, 0, form.ClientPoint(on));
-  form.HoldCursorUntil(on, [&] { return b.clicks[0] == 1; }, 1500);
+  form.HoldCursorUntil(on, [&] { return b.clicks[0] == 1; }, uitest::kDeadlineMs);
   EXPECT_EQ(b.clicks[0], 1);
   int heldAfter = b.held;
   PumpFor(200);
@@ -285,11 +285,11 @@ TEST(ButtonKeys, EnterReachesTheFocusedButtonAndClicksIt) {
   enter.wParam = VK_RETURN;
   EXPECT_EQ(SendMessageW(b.hwnd, WM_GETDLGCODE, VK_RETURN, (LPARAM)&enter), (LRESULT)DLGC_WANTALLKEYS);
   PostMessageW(b.hwnd, WM_KEYDOWN, VK_RETURN, 0);
-  WaitFor([&] { return b.presses[0] == 1; }, 1500);
+  WaitFor([&] { return b.presses[0] == 1; }, uitest::kDeadlineMs);
   EXPECT_EQ(b.presses[0], 1);
   EXPECT_EQ(b.keyDown, 1);
   PostMessageW(b.hwnd, WM_KEYUP, VK_RETURN, 0);
-  WaitFor([&] { return b.clicks[0] == 1; }, 1500);
+  WaitFor([&] { return b.clicks[0] == 1; }, uitest::kDeadlineMs);
   EXPECT_EQ(b.clicks[0], 1);
   EXPECT_EQ(b.keyDown, 0);
   // Space too; another key neither presses nor clicks.
@@ -328,7 +328,7 @@ TEST(ButtonGroup, BusyFlagSurvivesANestedItemPaint) {
     ticksAfter = form.group.ticks;
   };
   POINT on = form.Centre(b);
-  form.HoldCursorUntil(on, [&] { return b.state == 2; }, 1500);
+  form.HoldCursorUntil(on, [&] { return b.state == 2; }, uitest::kDeadlineMs);
   SendMessageW(form.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, form.ClientPoint(on));
   EXPECT_EQ(b.presses[0], 1);
   EXPECT_TRUE(busyInside);
@@ -345,8 +345,9 @@ TEST(ButtonToolTip, ButtonWithTextTipShowsItOnHover) {
   RecordingButton& b = form.close;
   EXPECT_TRUE(ToolTipHoverRunning());
   POINT on = form.Centre(b);
-  DWORD t = form.HoldCursorUntil(on, [&] { return b.toolTip.hwnd && IsWindowVisible(b.toolTip.hwnd); }, 6000);
-  EXPECT_LT(t, 6000u);
+  DWORD t = form.HoldCursorUntil(on, [&] { return b.toolTip.hwnd && IsWindowVisible(b.toolTip.hwnd); },
+                                   uitest::kDeadlineMs);
+  EXPECT_LT(t, uitest::kDeadlineMs);
   EXPECT_GE(t, 900u);  // the default rest of a second
   // A screenshot of the form can be taken while it is held open.
   char hold[16] = {0};
@@ -378,7 +379,7 @@ TEST(ButtonMenu, MenuButtonShowsItsMenuInsteadOfPressing) {
   AppendMenuW(bar, MF_POPUP, (UINT_PTR)popup, L"Help");
   b.menu = bar;
   POINT on = form.Centre(b);
-  form.HoldCursorUntil(on, [&] { return b.state == 2; }, 1500);
+  form.HoldCursorUntil(on, [&] { return b.state == 2; }, uitest::kDeadlineMs);
 
   gMenuSeen = 0;
   SetTimer(nullptr, 0, 300, EndMenuSoon);
@@ -411,9 +412,9 @@ TEST(ButtonDrawList, LooksFollowStateDisabledAndFocus) {
   XButtonGroup group;
   group.StartTimer(form.hwnd);
   XButton b;
-  XButtonSpec spec;
-  spec.x = 20, spec.y = 20, spec.style = 0x1E;  // hot, focus, disabled, hot-pressed looks
-  group.AddDrawListButton(&b, spec, 30, 20);
+  XButtonLook look;
+  look.x = 20, look.y = 20, look.style = 0x1E;  // hot, focus, disabled, hot-pressed looks
+  group.AddDrawListButton(&b, look, 30, 20);
   ASSERT_NE(b.hwnd, nullptr);
   EXPECT_EQ(b.frameWidth, 30);
   EXPECT_EQ(b.frameHeight, 20);
@@ -470,11 +471,11 @@ TEST(ButtonPartner, PartnersShowHotTogetherAndUnlinkOnDestroy) {
   form.help.partner = &form.close;
   POINT on = form.Centre(form.close);
   EXPECT_LT(form.HoldCursorUntil(
-                on, [&] { return form.help.state == 2 && form.close.state == 2; }, 1500),
-            1500u);
+                on, [&] { return form.help.state == 2 && form.close.state == 2; }, uitest::kDeadlineMs),
+            uitest::kDeadlineMs);
   // Off both, both go back.
-  EXPECT_LT(form.HoldCursorUntil({480, 340}, [&] { return form.help.state == 0 && form.close.state == 0; }, 1500),
-            1500u);
+  EXPECT_LT(form.HoldCursorUntil({480, 340}, [&] { return form.help.state == 0 && form.close.state == 0; }, uitest::kDeadlineMs),
+            uitest::kDeadlineMs);
   form.close.Destroy();
   EXPECT_EQ(form.help.partner, nullptr);
   EXPECT_EQ(form.close.partner, nullptr);
@@ -545,9 +546,9 @@ TEST(ButtonPaint, StripFrameFollowsStateStyleAndDisabled) {
     HBITMAP strip = MakeStrip(c.frames, fw, fh, false, -1);
     b.image.SetFromHBitmap(strip);
     DeleteObject(strip);
-    XButtonSpec spec;
-    spec.x = 10, spec.y = 200, spec.style = c.style;
-    b.Create(form.hwnd, spec, 0);
+    XButtonLook look;
+    look.x = 10, look.y = 200, look.style = c.style;
+    b.Create(form.hwnd, look, 0);
     ASSERT_EQ(fw, b.frameWidth);
     ASSERT_EQ(fh, b.frameHeight);
     if (c.disabled) EnableWindow(b.hwnd, FALSE);
@@ -570,9 +571,9 @@ TEST(ButtonPaint, MaskedStripLaysTheDisabledFrameOverTheStatesFrame) {
   HBITMAP strip = MakeStrip(3, fw, fh, true, 2);
   b.image.SetFromHBitmap(strip);
   DeleteObject(strip);
-  XButtonSpec spec;
-  spec.x = 10, spec.y = 200, spec.style = 0x88;
-  b.Create(form.hwnd, spec, 0);
+  XButtonLook look;
+  look.x = 10, look.y = 200, look.style = 0x88;
+  b.Create(form.hwnd, look, 0);
   ASSERT_EQ(fw, b.frameWidth);
   ASSERT_EQ(fh, b.frameHeight);
   EnableWindow(b.hwnd, FALSE);

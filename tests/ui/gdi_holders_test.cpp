@@ -177,7 +177,7 @@ TEST(FontHolder, TextOutIntoADcSelectsOnlyForTheCall) {
   HGDIOBJ before = GetCurrentObject(dib.dc, OBJ_FONT);
   FontHolder f(nullptr, "Tahoma", 20, RGB(0, 0, 255), true, false, false);
   ASSERT_FALSE(f.selected);
-  f.TextOutAnsi(dib.dc, 2, 2, "WW", false);
+  f.TextOut(dib.dc, 2, 2, L"WW", false);
   EXPECT_FALSE(f.selected);
   EXPECT_EQ(before, GetCurrentObject(dib.dc, OBJ_FONT));
   int blue = 0;

@@ -117,7 +117,7 @@ TEST(OwnerDrawMenu, LoadMakesEveryItemBelowTheTopRowOwnerDrawnWithOneRecordEach)
   EXPECT_STREQ(DrawList::At<DrawListTextElement>(r->look.texts, 0)->text.GetText(), L"Nested one");
 
   // The items as the menu holds them.
-  MenuItemSpec s = m.GetItem(kChecked);
+  MenuItemDesc s = m.GetItem(kChecked);
   EXPECT_EQ(s.commandId, kChecked);
   EXPECT_STREQ(s.text.GetText(), L"Checked item");
   EXPECT_EQ(s.checked, 1);
@@ -125,7 +125,7 @@ TEST(OwnerDrawMenu, LoadMakesEveryItemBelowTheTopRowOwnerDrawnWithOneRecordEach)
   EXPECT_EQ(s.separator, 0);
   EXPECT_EQ(m.GetItemById(kNestedDisabled).disabled, 1);
   EXPECT_STREQ(m.GetItemById(0).text.GetText(), L"Top") << "id 0 is the item at position 0";
-  MenuItemSpec none = m.GetItemById(39999);
+  MenuItemDesc none = m.GetItemById(39999);
   EXPECT_EQ(none.commandId, 0u);
   EXPECT_TRUE(none.text.IsEmpty());
   EXPECT_EQ(none.checked + none.disabled + none.separator, 0);
@@ -170,9 +170,9 @@ TEST(OwnerDrawMenu, ItemsWithoutAnIdTakeConsecutiveAutomaticIdsFrom53000) {
   EXPECT_EQ(PeekAutomaticMenuId(), 53000u) << "a new process starts at 53000";
   OwnerDrawMenu m;
   m.menuHandle = CreatePopupMenu();
-  MenuItemSpec a;
+  MenuItemDesc a;
   a.text = L"First";
-  MenuItemSpec b;
+  MenuItemDesc b;
   b.text = L"Second";
   b.itemData = 0x1234567;
   const uint32_t first = m.InsertItem(-1, 0, a);
@@ -195,14 +195,14 @@ TEST(OwnerDrawMenu, AddItemInsertsBeforeACommandInAscendingOrder) {
   HMENU popup = GetSubMenu(m.menuHandle, 0);
   const int before = GetMenuItemCount(popup);
   for (int k = 1; k <= 3; ++k) {
-    MenuItemSpec spec;
+    MenuItemDesc desc;
     wchar_t text[64];
     wsprintfW(text, L"Using %d %s", k, k == 1 ? L"Encoder" : L"Encoders");
-    spec.text = text;
-    spec.commandId = 12344 + k;
-    spec.checked = k == 2 ? 1 : 0;
-    EXPECT_EQ(m.AddItem(spec, kPlaceholder, nullptr), 12344u + k);
-    EXPECT_EQ(spec.commandId, 12344u + k);
+    desc.text = text;
+    desc.commandId = 12344 + k;
+    desc.checked = k == 2 ? 1 : 0;
+    EXPECT_EQ(m.AddItem(desc, kPlaceholder, nullptr), 12344u + k);
+    EXPECT_EQ(desc.commandId, 12344u + k);
   }
   EXPECT_TRUE(DeleteMenu(m.menuHandle, kPlaceholder, MF_BYCOMMAND));
   ASSERT_EQ(GetMenuItemCount(popup), before + 2);
@@ -230,11 +230,11 @@ TEST(OwnerDrawMenu, AddItemWithoutBeforeIdGoesToTheTopAndDisabledItemsAreGreyed)
   OwnerDrawMenu m;
   m.menuHandle = CreatePopupMenu();
   AppendMenuW(m.menuHandle, MF_STRING, 700, L"Old");
-  MenuItemSpec spec;
-  spec.text = L"New";
-  spec.commandId = 701;
-  spec.disabled = 1;
-  EXPECT_EQ(m.AddItem(spec, 0, nullptr), 701u);
+  MenuItemDesc desc;
+  desc.text = L"New";
+  desc.commandId = 701;
+  desc.disabled = 1;
+  EXPECT_EQ(m.AddItem(desc, 0, nullptr), 701u);
   EXPECT_EQ(IdAt(m.menuHandle, 0), 701u);
   EXPECT_NE(GetMenuState(m.menuHandle, 701, MF_BYCOMMAND) & MF_GRAYED, 0u);
   EXPECT_EQ(m.GetItemById(701).disabled, 1);
@@ -243,23 +243,23 @@ TEST(OwnerDrawMenu, AddItemWithoutBeforeIdGoesToTheTopAndDisabledItemsAreGreyed)
 TEST(OwnerDrawMenu, AddItemWithoutAMenuReportsNothingInserted) {
   OwnerDrawMenu m;
   EXPECT_FALSE(m.Load(399, 16, 16));
-  MenuItemSpec spec;
-  spec.text = L"Nowhere";
-  spec.commandId = 702;
-  EXPECT_EQ(m.AddItem(spec, 0, nullptr), 0u);
-  EXPECT_EQ(spec.commandId, 0u);
+  MenuItemDesc desc;
+  desc.text = L"Nowhere";
+  desc.commandId = 702;
+  EXPECT_EQ(m.AddItem(desc, 0, nullptr), 0u);
+  EXPECT_EQ(desc.commandId, 0u);
   EXPECT_EQ(m.items.GetCount(), 0) << "no record for an item that is not there";
-  EXPECT_EQ(m.InsertItem(0, 0, spec), 0u);
+  EXPECT_EQ(m.InsertItem(0, 0, desc), 0u);
 }
 
 TEST(OwnerDrawMenu, AddItemBeforeAMissingCommandLandsAtTheEndOfTheMenu) {
   OwnerDrawMenu m;
   ASSERT_TRUE(m.Load(kTestMenu, 16, 16));
-  MenuItemSpec spec;
-  spec.text = L"Appended";
-  spec.commandId = 704;
+  MenuItemDesc desc;
+  desc.text = L"Appended";
+  desc.commandId = 704;
   // The system appends an item whose neighbour is not found.
-  EXPECT_EQ(m.AddItem(spec, 39999, nullptr), 704u);
+  EXPECT_EQ(m.AddItem(desc, 39999, nullptr), 704u);
   const int last = GetMenuItemCount(m.menuHandle) - 1;
   EXPECT_EQ(IdAt(m.menuHandle, last), 704u);
   EXPECT_NE(TypeAt(m.menuHandle, last) & MFT_OWNERDRAW, 0u);
@@ -484,11 +484,11 @@ TEST(OwnerDrawMenu, CheckedItemWithoutAnIconGetsTheSystemCheckMark) {
   // In a menu without an icon size the drawn check is used instead.
   OwnerDrawMenu flat;
   flat.menuHandle = CreatePopupMenu();
-  MenuItemSpec spec;
-  spec.text = L"Flat";
-  spec.commandId = 703;
-  spec.checked = 1;
-  ASSERT_EQ(flat.AddItem(spec, 0, nullptr), 703u);
+  MenuItemDesc desc;
+  desc.text = L"Flat";
+  desc.commandId = 703;
+  desc.checked = 1;
+  ASSERT_EQ(flat.AddItem(desc, 0, nullptr), 703u);
   uitest::Dib tick(w, h);
   ASSERT_TRUE(Draw(flat, 703, tick, {0, 0, w, h}));
   EXPECT_EQ(uitest::Hex(tick.At(w - 11, h / 2 + 3)), "000000");
@@ -590,7 +590,7 @@ struct MenuDriver {
   void Start(HWND owner, bool select) {
     thread = std::thread([this, owner, select] {
       HWND shown = nullptr;
-      for (int i = 0; i < 400 && !shown; ++i) {
+      for (DWORD start = GetTickCount(); !shown && GetTickCount() - start < uitest::kDeadlineMs;) {
         Sleep(10);
         shown = FindShownMenu();
       }
@@ -599,26 +599,18 @@ struct MenuDriver {
         return;
       }
       seen = true;
-      // A pause so the menu can be looked at on the test display.
-      const char* hold = getenv("TRV_MENU_HOLD_MS");
       if (select) {
         PostMessageW(owner, WM_KEYDOWN, VK_DOWN, 0);
-        Sleep(300);
+        // The first item turns hot once the menu has taken the key and
+        // repainted: look for its frame until it shows.
+        for (DWORD start = GetTickCount();
+             hotFrame == CLR_INVALID && GetTickCount() - start < uitest::kDeadlineMs; Sleep(20))
+          Sample(shown);
+      } else {
+        Sample(shown);
       }
-      Sleep(hold ? atoi(hold) : 200);
-      if (HDC dc = GetDC(shown)) {
-        RECT r;
-        GetClientRect(shown, &r);
-        column = GetPixel(dc, 6, r.bottom / 2);
-        // The first item is hot after the Down key: look for its frame.
-        for (int y = 0; y < 40 && hotFrame == CLR_INVALID; ++y)
-          for (int x = 0; x < r.right; ++x)
-            if (GetPixel(dc, x, y) == 0xEBD8A8) {
-              hotFrame = 0xEBD8A8;
-              break;
-            }
-        ReleaseDC(shown, dc);
-      }
+      // A pause so the menu can be looked at on the test display.
+      if (const char* hold = getenv("TRV_MENU_HOLD_MS")) Sleep(atoi(hold));
       if (select)
         PostMessageW(owner, WM_KEYDOWN, VK_RETURN, 0);
       else
@@ -627,6 +619,21 @@ struct MenuDriver {
   }
   void Join() {
     if (thread.joinable()) thread.join();
+  }
+  // Reads the icon column's colour and looks for the hot item's frame.
+  void Sample(HWND shown) {
+    HDC dc = GetDC(shown);
+    if (!dc) return;
+    RECT r;
+    GetClientRect(shown, &r);
+    column = GetPixel(dc, 6, r.bottom / 2);
+    for (int y = 0; y < 40 && hotFrame == CLR_INVALID; ++y)
+      for (int x = 0; x < r.right; ++x)
+        if (GetPixel(dc, x, y) == 0xEBD8A8) {
+          hotFrame = 0xEBD8A8;
+          break;
+        }
+    ReleaseDC(shown, dc);
   }
 };
 

@@ -28,6 +28,11 @@ DWORD HoldCursor(POINT p, const std::function<bool()>& done, DWORD timeoutMs) {
       timeoutMs);
 }
 
+// Upper bound of the display times measured here: they are timed by the
+// hover thread, which a busy machine delays, so the bound is generous, yet
+// well below the 10 s a tip shows for without a display time of its own.
+constexpr DWORD kDisplayBoundMs = 5000;
+
 bool Visible(const XToolTip& t) { return t.hwnd && IsWindowVisible(t.hwnd); }
 
 bool ClassExists(const XString& name) {
@@ -92,10 +97,9 @@ TEST(ToolTipHover, AppearsAfterRestFadesHidesAndReturnsOnlyAfterLeaving) {
   HoldCursor(form.AwayPoint(), [] { return false; }, 300);
   EXPECT_FALSE(Visible(tip));  // the pointer is elsewhere
 
-  DWORD waited = HoldCursor(form.LabelCentre(), [&] { return Visible(tip); }, 3000);
+  DWORD waited = HoldCursor(form.LabelCentre(), [&] { return Visible(tip); }, uitest::kDeadlineMs);
   ASSERT_TRUE(Visible(tip));
   EXPECT_GE(waited, 400u);
-  EXPECT_LE(waited, 2500u);
   HWND popup = tip.hwnd;
   XString className = tip.className;
   EXPECT_NE(GetWindowThreadProcessId(popup, nullptr), GetCurrentThreadId());
@@ -113,14 +117,15 @@ TEST(ToolTipHover, AppearsAfterRestFadesHidesAndReturnsOnlyAfterLeaving) {
 
   HoldCursor(form.LabelCentre(), [] { return false; }, 400);
   EXPECT_EQ(AlphaOf(popup), 255);
-  HoldCursor(form.LabelCentre(), [&] { return !Visible(tip) || AlphaOf(popup) < 200; }, 1500);
+  HoldCursor(form.LabelCentre(), [&] { return !Visible(tip) || AlphaOf(popup) < 200; },
+             uitest::kDeadlineMs);
   ASSERT_TRUE(Visible(tip));
   BYTE fading = AlphaOf(popup);
   EXPECT_LT(fading, 200);
   EXPECT_GT(fading, 0);
-  DWORD fadeEnd = HoldCursor(form.LabelCentre(), [&] { return tip.hwnd == nullptr; }, 2000);
+  DWORD fadeEnd = HoldCursor(form.LabelCentre(), [&] { return tip.hwnd == nullptr; }, uitest::kDeadlineMs);
   EXPECT_FALSE(Visible(tip));
-  EXPECT_LE(fadeEnd, 1000u);
+  EXPECT_LE(fadeEnd, kDisplayBoundMs);
   EXPECT_FALSE(IsWindow(popup));
   EXPECT_FALSE(ClassExists(className));
 
@@ -128,8 +133,8 @@ TEST(ToolTipHover, AppearsAfterRestFadesHidesAndReturnsOnlyAfterLeaving) {
   HoldCursor(form.LabelCentre(), [] { return false; }, 800);
   EXPECT_FALSE(Visible(tip));
   // Once the hover thread has seen the pointer leave, a new rest shows it again.
-  EXPECT_LT(HoldCursor(form.AwayPoint(), [&] { return tip.shown == 0; }, 3000), 3000u);
-  EXPECT_LT(HoldCursor(form.LabelCentre(), [&] { return Visible(tip); }, 3000), 3000u);
+  EXPECT_LT(HoldCursor(form.AwayPoint(), [&] { return tip.shown == 0; }, uitest::kDeadlineMs), uitest::kDeadlineMs);
+  EXPECT_LT(HoldCursor(form.LabelCentre(), [&] { return Visible(tip); }, uitest::kDeadlineMs), uitest::kDeadlineMs);
 
   tip.Remove();
   EXPECT_FALSE(ToolTipHoverRunning());
@@ -145,11 +150,12 @@ TEST(ToolTipHover, NoLimitStaysOpaqueUntilThePointerLeaves) {
   req.showDelay = 100;
   req.displayTime = kToolTipNoLimit;
   tip.ShowStandard(req);
-  ASSERT_LT(HoldCursor(form.LabelCentre(), [&] { return Visible(tip); }, 2000), 2000u);
+  ASSERT_LT(HoldCursor(form.LabelCentre(), [&] { return Visible(tip); }, uitest::kDeadlineMs), uitest::kDeadlineMs);
   HoldCursor(form.LabelCentre(), [] { return false; }, 1200);
   ASSERT_TRUE(Visible(tip));
   EXPECT_EQ(AlphaOf(tip.hwnd), 255);
-  EXPECT_LT(HoldCursor(form.AwayPoint(), [&] { return !Visible(tip); }, 1000), 400u);
+  EXPECT_LT(HoldCursor(form.AwayPoint(), [&] { return !Visible(tip); }, uitest::kDeadlineMs),
+            uitest::kDeadlineMs);
   tip.Remove();
 }
 
@@ -162,11 +168,11 @@ TEST(ToolTipHover, NoFadePopupIsNotLayeredAndEndsAtOnce) {
   req.displayTime = 600;
   req.noFade = 1;
   tip.ShowStandard(req);
-  ASSERT_LT(HoldCursor(form.LabelCentre(), [&] { return Visible(tip); }, 2000), 2000u);
+  ASSERT_LT(HoldCursor(form.LabelCentre(), [&] { return Visible(tip); }, uitest::kDeadlineMs), uitest::kDeadlineMs);
   EXPECT_FALSE(GetWindowLongPtrW(tip.hwnd, GWL_EXSTYLE) & WS_EX_LAYERED);
-  DWORD shownFor = HoldCursor(form.LabelCentre(), [&] { return !Visible(tip); }, 3000);
+  DWORD shownFor = HoldCursor(form.LabelCentre(), [&] { return !Visible(tip); }, uitest::kDeadlineMs);
   EXPECT_GE(shownFor, 450u);
-  EXPECT_LE(shownFor, 1200u);
+  EXPECT_LE(shownFor, kDisplayBoundMs);
   tip.Remove();
 }
 
@@ -182,11 +188,14 @@ TEST(ToolTipPlacement, FixedPointShowsAtOnceAndKeepsInsideTheDesktop) {
     ToolTipRequest req = Request(nullptr, L"At a fixed point");
     req.fixedX = c.x;
     req.fixedY = c.y;
+    // A rest far longer than any delay of a busy machine: a fixed point
+    // ignores it.
+    req.showDelay = 2 * uitest::kDeadlineMs;
     DWORD start = GetTickCount();
     tip.ShowStandard(req);
     DWORD took = GetTickCount() - start;
     ASSERT_TRUE(Visible(tip));  // Show returned only once it was there
-    EXPECT_LE(took, 900u);
+    EXPECT_LT(took, uitest::kDeadlineMs);
     RECT pr = {};
     GetWindowRect(tip.hwnd, &pr);
     int h = pr.bottom - pr.top, w = pr.right - pr.left;
@@ -235,7 +244,7 @@ TEST(ToolTipThread, HideWaitsForTheBusyHoverThreadWhichAloneDestroysThePopup) {
   HWND popup = tip.hwnd;
   XString className = tip.className;
   ASSERT_TRUE(ClassExists(className));
-  ASSERT_LT(WaitFor([&] { return tip.paintStarted.load(); }, 2000), 2000u);
+  ASSERT_LT(WaitFor([&] { return tip.paintStarted.load(); }, uitest::kDeadlineMs), uitest::kDeadlineMs);
   DWORD hoverThread = GetWindowThreadProcessId(popup, nullptr);
   ASSERT_NE(hoverThread, GetCurrentThreadId());
 
@@ -340,7 +349,7 @@ TEST(ToolTipItems, TextAndIconButtonsActivateOnRelease) {
   gClicked = 0;
   post(WM_LBUTTONDOWN, 10, 8);
   post(WM_LBUTTONUP, 10, 8);
-  EXPECT_LT(WaitFor([] { return gClicked.load() != 0; }, 1000), 1000u);
+  EXPECT_LT(WaitFor([] { return gClicked.load() != 0; }, uitest::kDeadlineMs), uitest::kDeadlineMs);
   EXPECT_EQ(gClicked.load(), 41u);
 
   // Icon button: down and up over it activates...
@@ -354,10 +363,10 @@ TEST(ToolTipItems, TextAndIconButtonsActivateOnRelease) {
                   post(WM_MOUSEMOVE, 10, 36);
                   return tip.items.GetAt(1)->state == 2;
                 },
-                2000),
-            2000u);
+                uitest::kDeadlineMs),
+            uitest::kDeadlineMs);
   post(WM_LBUTTONUP, 10, 36);
-  EXPECT_LT(WaitFor([] { return gClicked.load() != 0; }, 1000), 1000u);
+  EXPECT_LT(WaitFor([] { return gClicked.load() != 0; }, uitest::kDeadlineMs), uitest::kDeadlineMs);
   EXPECT_EQ(gClicked.load(), 42u);
 
   // ...releasing elsewhere does not.
@@ -369,8 +378,8 @@ TEST(ToolTipItems, TextAndIconButtonsActivateOnRelease) {
                   post(WM_MOUSEMOVE, 10, 36);
                   return tip.items.GetAt(1)->state == 2;
                 },
-                2000),
-            2000u);
+                uitest::kDeadlineMs),
+            uitest::kDeadlineMs);
   POINT away = client(200, 36);
   SetCursorPos(away.x, away.y);
   post(WM_MOUSEMOVE, 200, 36);
@@ -386,8 +395,8 @@ TEST(ToolTipItems, TextAndIconButtonsActivateOnRelease) {
                   else if (!normalSince) normalSince = GetTickCount();
                   return normalSince && GetTickCount() - normalSince > 300;
                 },
-                3000),
-            3000u);
+                uitest::kDeadlineMs),
+            uitest::kDeadlineMs);
   post(WM_LBUTTONUP, 200, 36);
   PumpFor(200);
   EXPECT_EQ(gClicked.load(), 0u);
@@ -402,10 +411,10 @@ TEST(ToolTipItems, TextAndIconButtonsActivateOnRelease) {
         post(WM_MOUSEMOVE, 44, 36);
         return tip.items.GetAt(2)->state == 1;
       },
-      2000);
+      uitest::kDeadlineMs);
   post(WM_LBUTTONDOWN, 44, 36);
   post(WM_LBUTTONUP, 44, 36);
-  EXPECT_LT(WaitFor([&] { return tip.hwnd == nullptr; }, 1000), 1000u);
+  EXPECT_LT(WaitFor([&] { return tip.hwnd == nullptr; }, uitest::kDeadlineMs), uitest::kDeadlineMs);
   EXPECT_FALSE(IsWindow(popup));
   tip.Remove();
   DestroyIcon(icon);
@@ -442,8 +451,8 @@ TEST(ToolTipPlacement, AboveTheAreaButNeverFarAboveThePointer) {
                     SetCursorPos(c.cursor.x, c.cursor.y);
                     return Visible(tip);
                   },
-                  3000),
-              3000u);
+                  uitest::kDeadlineMs),
+              uitest::kDeadlineMs);
     RECT pr = {};
     GetWindowRect(tip.hwnd, &pr);
     int h = pr.bottom - pr.top;

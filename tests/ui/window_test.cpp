@@ -465,6 +465,27 @@ TEST(ScaleForDpi, ScalesWithTheInjectedDpiTruncatingTowardZero) {
   ReleaseDC(nullptr, dc);
 }
 
+TEST(ScaleForDpi, TierAndIconSizeFollowTheFiveScreenScales) {
+  struct {
+    int dpi, tier, icon;
+  } cases[] = {{96, 0, 16},  {119, 0, 16}, {120, 1, 20}, {143, 1, 20}, {144, 2, 24},
+               {191, 2, 24}, {192, 3, 32}, {287, 3, 32}, {288, 4, 48}, {480, 4, 48},
+               {0, 0, 16},   {72, 0, 16}};
+  const int previous = GetScaleDpi();
+  for (auto& c : cases) {
+    SetScaleDpi(c.dpi);
+    EXPECT_EQ(c.tier, ScreenScaleTier()) << c.dpi;
+    EXPECT_EQ(c.icon, ScaledIconSize()) << c.dpi;
+  }
+  // An unread scale is read from the screen first.
+  SetScaleDpi(-1);
+  const int tier = ScreenScaleTier();
+  EXPECT_NE(-1, GetScaleDpi());
+  SetScaleDpi(GetScaleDpi());
+  EXPECT_EQ(tier, ScreenScaleTier());
+  SetScaleDpi(previous);
+}
+
 namespace {
 std::wstring ClipboardText() {
   std::wstring s;

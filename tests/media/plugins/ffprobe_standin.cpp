@@ -51,12 +51,12 @@ int wmain() {
   std::wstring path = cmd.substr(open + 1, close - open - 1);
   WriteAll(path + L".cmdline", Utf8(cmd));
 
-  std::string spec = ReadAll(path);
-  if (spec.rfind("#standin", 0) != 0) return 1;
-  size_t sep = spec.find("\n---\n");
+  std::string script = ReadAll(path);
+  if (script.rfind("#standin", 0) != 0) return 1;
+  size_t sep = script.find("\n---\n");
   if (sep == std::string::npos) return 1;
-  std::string head = spec.substr(0, sep);
-  std::string body = spec.substr(sep + 5);
+  std::string head = script.substr(0, sep);
+  std::string body = script.substr(sep + 5);
   DWORD chunk = 0, delay = 0, pause = 0;
   size_t pos = 0;
   while (pos < head.size()) {

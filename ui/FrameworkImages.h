@@ -1,5 +1,5 @@
 #pragma once
-// Resource ids of the window framework's own images (ui/res). Each button
+// Resource ids of the window framework's own images (in res/). Each button
 // image has five resources, one per screen scale, at consecutive ids: see
 // ScaledImageId in XButton.h.
 #define IDI_PROGRAM 101
