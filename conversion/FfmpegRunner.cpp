@@ -11,7 +11,7 @@
 #include "Paths.h"
 #include "Progress.h"
 #include "WorkerThread.h"
-#include "Process.h"
+#include "TempFile.h"
 #include "XFile.h"
 #include "XPipe.h"
 
