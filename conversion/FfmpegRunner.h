@@ -12,8 +12,8 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <vector>
 
+#include "CommandLineTokens.h"
 #include "ConversionRecords.h"
 #include "XString.h"
 
@@ -38,16 +38,6 @@ XString RewriteFilterOptions(const XString& options);
 // out as they went in; with fewer than two such options, or no values to
 // join, the text is returned unchanged.
 XString MergeFilterOptionText(const wchar_t* name, const XString& text);
-
-// One argument of a Windows command line as the child will see it, and the
-// inverse: a value quoted so that the child reads it back unchanged.
-struct CommandToken {
-  int start;      // 0-based offset of the token's first unit in the text
-  int end;        // offset just past its last unit
-  XString value;  // the argument after quote and backslash processing
-};
-std::vector<CommandToken> SplitCommandTokens(const XString& text);
-XString QuoteArgument(const XString& value);
 
 // Handles complete progress lines (LF-separated, CR ignored): "out_time_ms="
 // sets the job's percent from its durationMs (0 counts as 1; a negative one,

@@ -208,34 +208,6 @@ TEST(RewriteFilterOptions, LongNamesBecomeShortThenMerge) {
                L"-metadata title=\"x-filter:v\" -crf 20");
 }
 
-// What the child's own parser makes of a text, and quoting that survives it.
-TEST(CommandTokens, SplitLikeTheChildAndQuoteBack) {
-  struct Case {
-    const wchar_t* text;
-    std::vector<std::wstring> values;
-  };
-  const Case cases[] = {
-      {L"a  b\t c", {L"a", L"b", L"c"}},
-      {L"title=\"a b\" x", {L"title=a b", L"x"}},
-      {L"\"a \\\"q\\\" b\"", {L"a \"q\" b"}},
-      {L"C:\\dir\\ \"C:\\with space\\\\\"", {L"C:\\dir\\", L"C:\\with space\\"}},
-      {L"", {}},
-  };
-  for (const Case& c : cases) {
-    std::vector<CommandToken> t = SplitCommandTokens(XString(c.text));
-    ASSERT_EQ(t.size(), c.values.size()) << Narrow(c.text);
-    for (size_t i = 0; i < t.size(); ++i) {
-      EXPECT_EQ(std::wstring(t[i].value.GetText()), c.values[i]) << Narrow(c.text);
-      // Quoting the value gives one token that reads back the same.
-      std::vector<CommandToken> back = SplitCommandTokens(QuoteArgument(t[i].value));
-      ASSERT_EQ(back.size(), 1u);
-      EXPECT_EQ(std::wstring(back[0].value.GetText()), c.values[i]);
-    }
-  }
-  EXPECT_STREQ(QuoteArgument(XString(L"scale=640:-2")).GetText(), L"scale=640:-2");
-  EXPECT_STREQ(QuoteArgument(XString(L"a, b")).GetText(), L"\"a, b\"");
-}
-
 // ---- Progress lines ----
 
 struct ProgressCase {
