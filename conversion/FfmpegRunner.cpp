@@ -108,7 +108,8 @@ XString EncodeJob::MergeFilterOptions(const wchar_t* name, const XString& text) 
   return MergeFilterOptionText(name, text);
 }
 
-void HandleProgressText(EncodeJob& job, const XString& text) {
+bool HandleProgressText(EncodeJob& job, const XString& text) {
+  bool finished = false;
   XStringList lines;
   SplitText(lines, text.GetText(), L"\n");
   for (int64_t i = 0; i < lines.GetCount(); ++i) {
@@ -121,8 +122,11 @@ void HandleProgressText(EncodeJob& job, const XString& text) {
     } else if (line.Left(4) == L"fps=") {
       XMutexLock lock(job.fpsMutex);
       job.fps = line.From(5).ToDouble();
+    } else if (line == L"progress=end") {
+      finished = true;
     }
   }
+  return finished;
 }
 
 PriorityRow PriorityForLevel(int32_t level) {
@@ -233,29 +237,43 @@ uint64_t WholeLineLength(const uint8_t* bytes, uint64_t count) {
 }
 
 // Reads what the child appended to its progress file since the last pass.
-// Only whole lines are handled; a line still being written waits for the
-// next pass.
 class ProgressReader {
  public:
   XFile file;
   uint64_t consumed = 0;
+  // "progress=end" was read: the child finished its work. It writes that
+  // line only then, so a run cut short never shows it.
+  bool finished = false;
 
-  void Poll(EncodeJob& job) {
-    if (!file.IsOpen()) return;
+  // Only whole lines are handled; a line still being written waits for the
+  // next pass.
+  void Poll(EncodeJob& job) { ReadFresh(job, false); }
+  // Once the child has ended: everything left, a last line without its line
+  // feed as well.
+  void ReadRest(EncodeJob& job) {
+    while (ReadFresh(job, true)) {
+    }
+  }
+
+ private:
+  // Answers whether anything was handled.
+  bool ReadFresh(EncodeJob& job, bool takeAll) {
+    if (!file.IsOpen()) return false;
     uint64_t size = file.GetSize();
-    if (size <= consumed) return;
+    if (size <= consumed) return false;
     uint64_t fresh = size - consumed < kProgressChunk ? size - consumed : kProgressChunk;
     XByteBuffer buffer;
-    if (!buffer.Resize(fresh, false, false) || !file.Seek(consumed)) return;
+    if (!buffer.Resize(fresh, false, false) || !file.Seek(consumed)) return false;
     uint8_t failed = 0;
     uint32_t got = file.Read(buffer.data, (uint32_t)fresh, &failed);
-    if (failed || got != fresh) return;
+    if (failed || got != fresh) return false;
     uint64_t whole = WholeLineLength(buffer.data, fresh);
     // A single line longer than the buffer is taken as it is.
-    if (whole == 0 && fresh == kProgressChunk) whole = fresh;
-    if (whole == 0) return;
-    HandleProgressText(job, XString::FromAnsiBytes(buffer.data, whole));
+    if (whole == 0 && (takeAll || fresh == kProgressChunk)) whole = fresh;
+    if (whole == 0) return false;
+    if (HandleProgressText(job, XString::FromAnsiBytes(buffer.data, whole))) finished = true;
     consumed += whole;
+    return true;
   }
 };
 
@@ -420,7 +438,7 @@ bool LoopPass(JobRun& run, bool lookAgain) {
   EncodeJob& job = run.job;
   if (lookAgain && IsSignalled(run.stopEvent)) return false;
   if (lookAgain && run.child.HasEnded()) {
-    run.progress.Poll(job);
+    run.progress.ReadRest(job);
     job.percent = 100;
     run.ended = true;
     return false;
@@ -470,8 +488,10 @@ void EndChild(JobRun& run) {
   job.fps = 0;
 }
 
-// A child that ended by itself is judged by its exit code as well: ffmpeg
-// can fail without printing a line at the error level.
+// A child that ended by itself is judged by its exit code and by its
+// progress stream: ffmpeg can fail without printing a line at the error
+// level, and a child ended from outside may report 0 (under Wine a signal
+// gives 0, and any program may call TerminateProcess with 0).
 void JudgeEnd(JobRun& run) {
   EncodeJob& job = run.job;
   DWORD code = 0;
@@ -480,6 +500,7 @@ void JudgeEnd(JobRun& run) {
   if (job.cancelRequest) return;
   // The code is reported only when the child said nothing itself.
   if (code != 0 && !job.errorFlag) job.AddError(ExitCodeErrorText((int32_t)code).GetText());
+  if (code == 0 && !run.progress.finished) job.AddError(kUnfinishedError);
 }
 
 // A job that ran to its end keeps the probe's duration (the run's media

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <string>
 #include <vector>
@@ -96,17 +95,23 @@ std::string ProbeEntry(const std::wstring& file, const wchar_t* stream, const wc
   return s;
 }
 
-// The ffmpeg children this process has now.
-int CountChildren(const wchar_t* exeName) {
-  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snap == INVALID_HANDLE_VALUE) return -1;
-  PROCESSENTRY32W e;
-  e.dwSize = sizeof e;
-  int n = 0;
-  for (BOOL ok = Process32FirstW(snap, &e); ok; ok = Process32NextW(snap, &e))
-    if (e.th32ParentProcessID == GetCurrentProcessId() && _wcsicmp(e.szExeFile, exeName) == 0) ++n;
-  CloseHandle(snap);
-  return n;
+// How long a test waits for something that must happen; reaching it means a hang.
+constexpr DWORD kHangGuardMs = 120000;
+
+// The children of this process that run the named program now.
+int CountChildren(const wchar_t* exeName) { return (int)trvtest::ChildProcessIds(exeName).size(); }
+
+// Ends every child of this process running the named program the way a
+// stranger could: TerminateProcess with the given exit code.
+int KillChildren(const wchar_t* exeName, UINT exitCode) {
+  int killed = 0;
+  for (DWORD id : trvtest::ChildProcessIds(exeName)) {
+    HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
+    if (!h) continue;
+    if (TerminateProcess(h, exitCode) && WaitForSingleObject(h, kHangGuardMs) == WAIT_OBJECT_0) ++killed;
+    CloseHandle(h);
+  }
+  return killed;
 }
 
 // Names in a folder other than the ones given (leftover temporary outputs).
@@ -242,6 +247,27 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgressCase{-1, L"out_time_ms=5000000\nfps=12\n", -7, 12},
                       ProgressCase{10000, L"out_time_ms=N/A\n", 0, -1},
                       ProgressCase{4000, L"fps=0.0\nout_time_ms=1000000\nout_time_ms=3000000\n", 75, 0}));
+
+// Only the exact closing line says the child finished its work.
+TEST(ProgressLines, TheClosingLineIsReported) {
+  struct Case {
+    const wchar_t* text;
+    bool finished;
+  };
+  const Case cases[] = {{L"progress=continue\n", false},
+                        {L"frame=9\nprogress=end\n", true},
+                        {L"progress=end\r\n", true},
+                        {L"out_time_ms=1000\nprogress=end", true},
+                        {L"PROGRESS=END\n", false},
+                        {L" progress=end\n", false},
+                        {L"progress=ended\n", false},
+                        {L"", false}};
+  for (const Case& c : cases) {
+    EncodeJob job;
+    job.durationMs = 1000;
+    EXPECT_EQ(HandleProgressText(job, XString(c.text)), c.finished) << Narrow(c.text);
+  }
+}
 
 // ---- Priorities, program, command line ----
 
@@ -686,6 +712,27 @@ TEST_F(RunnerControl, StopEndsTheChildLikeACancel) {
   EXPECT_EQ(CountChildren(L"ffmpeg.exe"), 0);
   EXPECT_FALSE(FileExists(dest));
   EXPECT_TRUE(OtherFiles(dir.Path(), {L"long.avi"}).empty());
+}
+
+// A child ended from outside with exit code 0 (any program may do so, and
+// under Wine a child killed by a signal reports 0) did not finish: its
+// partial output must not stand under the final name.
+TEST_F(RunnerControl, ChildEndedFromOutsideIsNoSuccess) {
+  ScratchDir dir(L"trvkilled");
+  std::wstring src = dir / L"long.avi";
+  ASSERT_TRUE(trvtest::MakeClip(src, 30.0, L"-c:v mjpeg"));
+  std::wstring dest = dir / L"killed.mp4";
+  EncodeJob job;
+  job.Start(L"-vf realtime -c:v mpeg4 -an", src.c_str(), dest.c_str(), L"TestEnc");
+  std::wstring progress;
+  ASSERT_TRUE(WaitForProgress(job, progress)) << Narrow(Errors(job));
+  ASSERT_EQ(KillChildren(L"ffmpeg.exe", 0), 1);
+  ASSERT_TRUE(WaitRunner(job, kHangGuardMs));
+  EXPECT_EQ(job.exitCode.load(), 0) << "the child's end did not read as exit code 0";
+  EXPECT_NE(Errors(job).find(kUnfinishedError), std::wstring::npos) << Narrow(Errors(job));
+  EXPECT_EQ(job.errorFlag.load(), 1);
+  EXPECT_FALSE(FileExists(dest)) << "the partial output was moved into place";
+  EXPECT_TRUE(OtherFiles(dir.Path(), {L"long.avi"}).empty()) << "the temporary output was left";
 }
 
 }  // namespace
