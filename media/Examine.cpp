@@ -39,6 +39,8 @@ bool IsProbeablePath(const wchar_t* path) {
 
 // How long the probe's reader waits when the pipe holds nothing new.
 constexpr DWORD kProbePollMs = 10;
+// How long a cancelled examination waits for its ended ffprobe to go.
+constexpr DWORD kProbeEndWaitMs = 5000;
 
 namespace {
 
@@ -93,7 +95,13 @@ bool RunProbe(const wchar_t* path, HANDLE cancelEvent, const wchar_t* options, X
     return false;
 
   XByteBuffer bytes;
-  if (!CollectUntilEnd(child, pipe, cancelEvent, bytes)) return false;
+  if (!CollectUntilEnd(child, pipe, cancelEvent, bytes)) {
+    // Nobody reads what a cancelled ffprobe would still find, and a stuck
+    // one would otherwise outlive the program.
+    child.Terminate(1);
+    child.Wait(kProbeEndWaitMs);
+    return false;
+  }
   output = Utf8Text(bytes);
   return true;
 }
