@@ -114,6 +114,18 @@ int KillChildren(const wchar_t* exeName, UINT exitCode) {
   return killed;
 }
 
+// The priority class of the one child running the named program; 0 when
+// there is not exactly one.
+DWORD ChildPriorityClass(const wchar_t* exeName) {
+  std::vector<DWORD> ids = trvtest::ChildProcessIds(exeName);
+  if (ids.size() != 1) return 0;
+  HANDLE h = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, ids[0]);
+  if (!h) return 0;
+  DWORD cls = GetPriorityClass(h);
+  CloseHandle(h);
+  return cls;
+}
+
 // Names in a folder other than the ones given (leftover temporary outputs).
 std::vector<std::wstring> OtherFiles(const std::wstring& folder, std::vector<std::wstring> keep) {
   std::vector<std::wstring> found;
@@ -733,6 +745,53 @@ TEST_F(RunnerControl, ChildEndedFromOutsideIsNoSuccess) {
   EXPECT_EQ(job.errorFlag.load(), 1);
   EXPECT_FALSE(FileExists(dest)) << "the partial output was moved into place";
   EXPECT_TRUE(OtherFiles(dir.Path(), {L"long.avi"}).empty()) << "the temporary output was left";
+}
+
+// The priority the child really runs at, for every level the runner offers:
+// the stand-in reports its main thread's priority and its class as its
+// output, and the class is read from outside as well.
+TEST_F(RunnerJobs, TheChildRunsAtThePriorityOfItsLevel) {
+  struct Level {
+    int32_t level;
+    int threadPriority;
+    DWORD priorityClass;
+  };
+  const Level levels[] = {{1, THREAD_PRIORITY_ABOVE_NORMAL, NORMAL_PRIORITY_CLASS},
+                          {2, THREAD_PRIORITY_BELOW_NORMAL, NORMAL_PRIORITY_CLASS},
+                          {3, THREAD_PRIORITY_IDLE, IDLE_PRIORITY_CLASS},
+                          {0, THREAD_PRIORITY_NORMAL, NORMAL_PRIORITY_CLASS}};
+  ScratchDir dir(L"trvprio");
+  std::wstring src = dir / L"src.avi";
+  ASSERT_TRUE(WriteBytes(src, "x"));
+  std::wstring dest = dir / L"p.mp4";
+  EncodeJob job;
+  job.Start(L"-standin priority", src.c_str(), dest.c_str(), L"StandIn");
+  std::wstring report;
+  for (DWORD start = GetTickCount(); report.empty() && GetTickCount() - start < kHangGuardMs;) {
+    {
+      XMutexLock lock(job.jobMutex);
+      report = job.temporaryPath.GetText();
+    }
+    if (report.empty()) Sleep(20);
+  }
+  ASSERT_FALSE(report.empty()) << "the runner reserved no output";
+  for (const Level& l : levels) {
+    job.priorityLevel = l.level;
+    // Measured from the change: the child's report follows at the runner's next pass.
+    const std::string want = std::to_string(l.threadPriority) + " " + std::to_string(l.priorityClass) + "\n";
+    std::string seen;
+    for (DWORD start = GetTickCount(); seen != want && GetTickCount() - start < kHangGuardMs;) {
+      Sleep(20);
+      seen = ReadBytes(report);
+    }
+    EXPECT_EQ(seen, want) << "level " << l.level;
+    EXPECT_EQ(ChildPriorityClass(L"runner_standin_child.exe"), l.priorityClass) << "level " << l.level;
+  }
+  job.cancelRequest = 1;
+  ASSERT_TRUE(WaitRunner(job, kHangGuardMs));
+  EXPECT_EQ(CountChildren(L"runner_standin_child.exe"), 0);
+  EXPECT_EQ(Errors(job), L"");
+  EXPECT_FALSE(FileExists(dest));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 //             error and a line on standard output, writes its output, ends with 0
 //   nameerr   prints "<output>: Permission denied" on standard error, ends with 1
 //   args      writes its own command line (UTF-8) as its output, ends with 0
+//   priority  until it is ended (at most 120 s): writes "<main-thread
+//             priority> <priority class>\n" as its output every 20 ms
 // The output is the last argument; the progress file follows "-progress".
 // A mode that ends with 0 closes the progress file with "progress=end", as
 // ffmpeg does when it has finished.
@@ -40,6 +42,17 @@ static int Finished(const wchar_t* progress) {
   return 0;
 }
 
+static int ReportPriority(const wchar_t* output) {
+  for (int i = 0; i < 6000; ++i) {
+    char line[64];
+    snprintf(line, sizeof line, "%d %lu\n", GetThreadPriority(GetCurrentThread()),
+             (unsigned long)GetPriorityClass(GetCurrentProcess()));
+    WriteFileText(output, line);
+    Sleep(20);
+  }
+  return 6;
+}
+
 int main() {
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
@@ -51,6 +64,7 @@ int main() {
 
   if (mode == L"exit3") return 3;
   if (mode == L"nooutput") return Finished(progress);
+  if (mode == L"priority") return ReportPriority(output);
   if (mode == L"chatter") {
     fputs("x265 [info]: using cpu capabilities\r\n   encoded 25 frames in 1.0s\r\n", stderr);
     fputs("  a real failure line  \r\n", stderr);
