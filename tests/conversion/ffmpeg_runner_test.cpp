@@ -592,7 +592,7 @@ TEST_F(RunnerDuration, KnownDurationNeedsNoProbe) {
   EncodeJob job;
   job.Start(L"-vf realtime -c:v mpeg4 -an", src.c_str(), dest.c_str(), L"TestEnc", 8000);
   EXPECT_EQ(job.durationMs.load(), 8000);
-  Observed o = Follow(job, 60000);
+  Observed o = Follow(job, kHangGuardMs);
   ASSERT_TRUE(job.runner.HasEnded());
   EXPECT_EQ(Errors(job), L"");
   EXPECT_TRUE(o.midway) << "no progress was shown";
@@ -611,7 +611,7 @@ TEST_F(RunnerDuration, UnknownDurationIsProbedWhileTheChildRuns) {
   EncodeJob job;
   job.Start(L"-vf realtime -c:v mpeg4 -an", src.c_str(), dest.c_str(), L"TestEnc");
   EXPECT_EQ(job.durationMs.load(), -1) << "an unknown duration must read as unknown";
-  Observed o = Follow(job, 60000);
+  Observed o = Follow(job, kHangGuardMs);
   ASSERT_TRUE(job.runner.HasEnded());
   EXPECT_EQ(Errors(job), L"");
   EXPECT_FALSE(o.probeRanFirst) << "the child waited for the probe";
@@ -630,7 +630,7 @@ TEST_F(RunnerDuration, FailedProbeKeepsTheDurationUnknown) {
   UseProbelessFolder();
   EncodeJob job;
   job.Start(L"-vf realtime -c:v mpeg4 -an", src.c_str(), dest.c_str(), L"TestEnc");
-  Observed o = Follow(job, 60000);
+  Observed o = Follow(job, kHangGuardMs);
   ASSERT_TRUE(job.runner.HasEnded());
   EXPECT_EQ(Errors(job), L"");
   EXPECT_EQ(o.highest, 0);
@@ -659,9 +659,37 @@ class RunnerControl : public RunnerJobs {
   }
   // Waits until the progress file has grown past a first report.
   bool WaitForProgress(EncodeJob& job, std::wstring& path) {
-    for (int i = 0; i < 400; ++i) {
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < kHangGuardMs) {
       path = ProgressPath(job);
       if (!path.empty() && SizeOf(path) > 0 && job.percent.load() > 0) return true;
+      Sleep(50);
+    }
+    return false;
+  }
+  // Waits until the progress file has not grown for quietMs (a running
+  // child reports twice a second), so a pause is known to have reached the
+  // child whenever the runner's pass got to it.
+  static bool WaitUntilQuiet(const std::wstring& path, DWORD quietMs) {
+    DWORD start = GetTickCount(), grew = GetTickCount();
+    uint64_t size = SizeOf(path);
+    while (GetTickCount() - start < kHangGuardMs) {
+      Sleep(50);
+      uint64_t now = SizeOf(path);
+      if (now != size) {
+        size = now;
+        grew = GetTickCount();
+      } else if (GetTickCount() - grew >= quietMs) {
+        return true;
+      }
+    }
+    return false;
+  }
+  // Waits until the progress file is larger than `than`.
+  static bool WaitForGrowth(const std::wstring& path, uint64_t than) {
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < kHangGuardMs) {
+      if (SizeOf(path) > than) return true;
       Sleep(50);
     }
     return false;
@@ -681,7 +709,7 @@ TEST_F(RunnerControl, PauseStopsTheProgressFileAndCancelLeavesNothing) {
   EXPECT_EQ(CountChildren(L"ffmpeg.exe"), 1);
 
   job.pauseRequest = 1;
-  Sleep(1500);  // what was on its way is written
+  ASSERT_TRUE(WaitUntilQuiet(progress, 1500)) << "the progress file kept growing after the pause";
   uint64_t paused = SizeOf(progress);
   int32_t pausedPercent = job.percent.load();
   Sleep(2500);
@@ -689,14 +717,13 @@ TEST_F(RunnerControl, PauseStopsTheProgressFileAndCancelLeavesNothing) {
   EXPECT_EQ(job.percent.load(), pausedPercent);
 
   job.pauseRequest = 0;
-  Sleep(2500);
-  EXPECT_GT(SizeOf(progress), paused) << "the child did not go on after the pause";
+  EXPECT_TRUE(WaitForGrowth(progress, paused)) << "the child did not go on after the pause";
 
   // Cancel while paused: the suspended child is terminated all the same.
   job.pauseRequest = 1;
-  Sleep(300);
+  EXPECT_TRUE(WaitUntilQuiet(progress, 1500));
   job.cancelRequest = 1;
-  ASSERT_TRUE(WaitRunner(job, 15000));
+  ASSERT_TRUE(WaitRunner(job, kHangGuardMs));
   EXPECT_EQ(CountChildren(L"ffmpeg.exe"), 0) << "the child outlived the cancel";
   EXPECT_EQ(Errors(job), L"") << "a cancel is no error";
   EXPECT_EQ(ReadBytes(dest), "previous");
@@ -716,9 +743,10 @@ TEST_F(RunnerControl, StopEndsTheChildLikeACancel) {
     ASSERT_TRUE(WaitForProgress(job, progress));
     job.priorityLevel = 3;
     Sleep(200);
-    DWORD t0 = GetTickCount();
     job.runner.Stop();
-    EXPECT_LT(GetTickCount() - t0, 10000u);
+    // Ended by the stop, not by itself at the end of the clip: only a child
+    // that ended by itself leaves its exit code.
+    EXPECT_EQ(job.exitCode.load(), -1) << "the stop waited for the child to finish";
     EXPECT_EQ(Errors(job), L"");
   }
   EXPECT_EQ(CountChildren(L"ffmpeg.exe"), 0);

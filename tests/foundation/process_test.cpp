@@ -26,7 +26,7 @@ std::wstring EchoedCommandLine(const trvtest::ScratchDir& dir, Start start, bool
   // the file can still be held by the renaming call, so read until it gives
   // its bytes.
   std::string bytes;
-  for (int i = 0; i < 400 && bytes.empty(); i++) {
+  for (DWORD t0 = GetTickCount(); bytes.empty() && GetTickCount() - t0 < 60000;) {
     if (trvtest::FileExists(echo)) bytes = trvtest::ReadBytes(echo);
     if (bytes.empty()) Sleep(25);
   }
@@ -63,17 +63,32 @@ TEST(RunProgramTest, EmptyArgumentsStillGiveTheBlank) {
   EXPECT_EQ(L"\"" + exe + L"\" ", seen);
 }
 
+// A child that is held until the test lets it go: the call has returned
+// while the child still runs, so it did not wait for the child's end.
 TEST(RunCommandLineTest, StartsTheCommandLineAsGivenWithoutWaiting) {
   trvtest::ScratchDir dir(L"trv-run");
   std::wstring exe = CopyEchoChild(dir);
+  std::wstring holdName = L"trv-echo-wait-" + std::to_wstring(GetCurrentProcessId());
+  HANDLE hold = CreateEventW(nullptr, TRUE, FALSE, holdName.c_str());
+  ASSERT_NE(nullptr, hold);
+  SetEnvironmentVariableW(L"TRV_ECHO_HOLD", holdName.c_str());
   std::wstring line = L"\"" + exe + L"\" one \"two three\"";
   bool started = false;
-  DWORD t0 = GetTickCount();
+  size_t runningAfterReturn = 0;
   std::wstring seen = EchoedCommandLine(
-      dir, [&] { return RunCommandLine(line.c_str(), NORMAL_PRIORITY_CLASS); }, &started);
+      dir,
+      [&] {
+        bool ok = RunCommandLine(line.c_str(), NORMAL_PRIORITY_CLASS);
+        runningAfterReturn = trvtest::ChildProcessIds(L"echo child.exe").size();
+        return ok;
+      },
+      &started);
+  SetEnvironmentVariableW(L"TRV_ECHO_HOLD", nullptr);
+  SetEvent(hold);
+  CloseHandle(hold);
   ASSERT_TRUE(started);
   EXPECT_EQ(line, seen);
-  EXPECT_LT(GetTickCount() - t0, 10000u);
+  EXPECT_GE(runningAfterReturn, 1u) << "the call waited for the child's end";
 }
 
 TEST(RunCommandLineTest, AProgramThatDoesNotExistIsNotStarted) {

@@ -231,7 +231,7 @@ void RunPreScan(SourceList& list) {
   WorkerThread worker;
   worker.Start(ProbeFilesThread, &list, 20000);
   ASSERT_NE(nullptr, worker.thread);
-  for (int i = 0; i < 600 && !worker.HasEnded(); ++i) Sleep(50);
+  for (DWORD t0 = GetTickCount(); !worker.HasEnded() && GetTickCount() - t0 < kHangGuardMs;) Sleep(50);
   EXPECT_TRUE(worker.HasEnded());
 }
 
@@ -368,7 +368,7 @@ TEST_F(RealProbeTest, DurationAndTagsOfAClip) {
   MediaInfoWanted = true;
   WorkerThread worker;
   worker.Start(ProbeFilesThread, &list, 20000);
-  for (int i = 0; i < 600 && !worker.HasEnded(); ++i) Sleep(50);
+  for (DWORD t0 = GetTickCount(); !worker.HasEnded() && GetTickCount() - t0 < kHangGuardMs;) Sleep(50);
   MediaInfoWanted = false;
   ASSERT_EQ(2, ReadScanLevel(*r));
   EXPECT_EQ(2000u, r->durationMs);
