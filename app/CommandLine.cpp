@@ -5,6 +5,7 @@
 #include "CodecDiscovery.h"
 #include "Examine.h"
 #include "Formatting.h"
+#include "Handle.h"
 #include "OptionString.h"
 #include "Paths.h"
 #include "SpecialFolders.h"
@@ -16,10 +17,8 @@ XTagSet NamingExtraTags;
 // ---- Command line ----
 
 void SignalNamedEvent(const wchar_t* name) {
-  HANDLE ev = CreateEventW(nullptr, TRUE, FALSE, name);
-  if (!ev) return;
-  SetEvent(ev);
-  CloseHandle(ev);
+  HandleHolder ev(CreateEventW(nullptr, TRUE, FALSE, name));
+  if (ev.IsSet()) SetEvent(ev.Get());
 }
 
 bool LoadNamingExtras(const XString& path) {
@@ -183,14 +182,11 @@ bool HandOverToRunningInstance(const XString& listPath) {
   // Opened, never created: a probe that created the event would make it
   // look present to another second copy starting at the same moment, which
   // would then hand its files to nobody.
-  HANDLE ev = OpenEventW(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE, kHandOverEventName);
-  if (!ev) return false;
+  HandleHolder ev(OpenEventW(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE, kHandOverEventName));
+  if (!ev.IsSet()) return false;
 
   const XString target = HandOverFilePath();
-  if (target.IsEmpty()) {
-    CloseHandle(ev);
-    return false;
-  }
+  if (target.IsEmpty()) return false;
   XStringList lines;
   ReadPathListFile(listPath, lines);
   CreateFolderTree(HandOverFolder());
@@ -198,10 +194,7 @@ bool HandOverToRunningInstance(const XString& listPath) {
   XFile out;
   out.name = target;
   out.Open(GENERIC_WRITE, OPEN_ALWAYS, false, false);
-  if (!out.IsOpen()) {
-    CloseHandle(ev);
-    return false;
-  }
+  if (!out.IsOpen()) return false;
   const uint64_t start = out.GetSize();
   bool ok = out.Seek(start);
   for (int64_t i = 0; ok && i < lines.GetCount(); ++i) ok = out.WriteWideLine(lines[i]->GetText());
@@ -210,12 +203,11 @@ bool HandOverToRunningInstance(const XString& listPath) {
     // with its own files instead.
     if (out.Seek(start)) SetEndOfFile(out.handle);
     out.Close();
-    CloseHandle(ev);
     return false;
   }
-  SetEvent(ev);
+  SetEvent(ev.Get());
   out.Close();
-  CloseHandle(ev);
+  ev.Reset();
   if (IsInTempFolder(listPath)) DeleteFileRetry(listPath);
   return true;
 }

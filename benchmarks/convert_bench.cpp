@@ -18,8 +18,10 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "CodecDiscovery.h"
 #include "CodecSettings.h"
 #include "DspEffectChain.h"
@@ -57,16 +59,8 @@ double ProcessCpuSeconds(HANDLE process) {
   return FileTimeSeconds(kernel) + FileTimeSeconds(user);
 }
 
-HANDLE Start(const std::wstring& commandLine) {
-  std::vector<wchar_t> cmd(commandLine.begin(), commandLine.end());
-  cmd.push_back(0);
-  STARTUPINFOW si = {sizeof si};
-  PROCESS_INFORMATION pi = {};
-  if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                      nullptr, &si, &pi))
-    return nullptr;
-  CloseHandle(pi.hThread);
-  return pi.hProcess;
+bool Start(const std::wstring& commandLine, ChildProcess& child) {
+  return child.Start(XString(commandLine.c_str()), CREATE_NO_WINDOW);
 }
 
 double Seconds(const LARGE_INTEGER& a, const LARGE_INTEGER& b) {
@@ -88,12 +82,11 @@ RunResult RunProgram(const std::wstring& program, const std::wstring& list) {
                            L"\" -skip_ready_to_conv -additionalprofile=\"" + kSuffix + L"\"";
   LARGE_INTEGER a, b;
   QueryPerformanceCounter(&a);
-  HANDLE p = Start(cmd);
-  if (!p) return r;
-  r.ok = WaitForSingleObject(p, 600000) == WAIT_OBJECT_0;
+  ChildProcess child;
+  if (!Start(cmd, child)) return r;
+  r.ok = child.Wait(600000) == ChildWait::Ended;
   QueryPerformanceCounter(&b);
-  r.cpu = ProcessCpuSeconds(p);
-  CloseHandle(p);
+  r.cpu = ProcessCpuSeconds(child.ProcessHandle());
   r.wall = Seconds(a, b);
   return r;
 }
@@ -103,23 +96,23 @@ RunResult RunDirect(const std::vector<std::wstring>& commands, int n) {
   RunResult r;
   LARGE_INTEGER a, b;
   QueryPerformanceCounter(&a);
-  std::vector<HANDLE> running;
+  std::vector<ChildProcess> running;
   size_t next = 0;
   r.ok = true;
   while (next < commands.size() || !running.empty()) {
     while ((int)running.size() < n && next < commands.size()) {
-      HANDLE p = Start(commands[next++]);
-      if (!p) r.ok = false; else running.push_back(p);
+      ChildProcess child;
+      if (Start(commands[next++], child)) running.push_back(std::move(child)); else r.ok = false;
     }
     if (running.empty()) break;
-    DWORD w = WaitForMultipleObjects((DWORD)running.size(), running.data(), FALSE, 600000);
-    if (w >= WAIT_OBJECT_0 + running.size()) { r.ok = false; break; }
-    HANDLE done = running[w - WAIT_OBJECT_0];
+    std::vector<HANDLE> handles;
+    for (const ChildProcess& c : running) handles.push_back(c.ProcessHandle());
+    DWORD w = WaitForMultipleObjects((DWORD)handles.size(), handles.data(), FALSE, 600000);
+    if (w >= WAIT_OBJECT_0 + handles.size()) { r.ok = false; break; }
+    ChildProcess& done = running[w - WAIT_OBJECT_0];
     DWORD code = 1;
-    GetExitCodeProcess(done, &code);
-    if (code != 0) r.ok = false;
-    r.cpu += ProcessCpuSeconds(done);
-    CloseHandle(done);
+    if (!done.GetExitCode(code) || code != 0) r.ok = false;
+    r.cpu += ProcessCpuSeconds(done.ProcessHandle());
     running.erase(running.begin() + (w - WAIT_OBJECT_0));
   }
   QueryPerformanceCounter(&b);

@@ -6,7 +6,7 @@
 #include "ConversionWindow.h"
 #include "OptionString.h"
 #include "Paths.h"
-#include "Process.h"
+#include "ShellOpen.h"
 #include "Progress.h"
 #include "FrameworkImages.h"
 #include "resource.h"

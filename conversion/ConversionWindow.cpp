@@ -17,7 +17,6 @@
 #include "EncoderSlot.h"
 #include "MultiCpuForce.h"
 #include "OverwriteCheck.h"
-#include "Process.h"
 #include "FrameworkImages.h"
 #include "XFile.h"
 #include "resource.h"

@@ -5,6 +5,7 @@
 #include "OptionString.h"
 #include "Paths.h"
 #include "Process.h"
+#include "TempFile.h"
 #include "XFile.h"
 #include "errors_info_res.h"
 

@@ -6,12 +6,13 @@
 
 #include <atomic>
 
+#include "ChildProcess.h"
 #include "CodecDiscovery.h"
 #include "Examine.h"
 #include "Paths.h"
 #include "Progress.h"
 #include "WorkerThread.h"
-#include "Process.h"
+#include "TempFile.h"
 #include "XFile.h"
 #include "XPipe.h"
 
@@ -38,86 +39,6 @@ XString ResolveFfmpegProgram(const XString& folder, const XString& program) {
   XString name;
   GetFileName(sibling, name);
   return name;
-}
-
-std::vector<CommandToken> SplitCommandTokens(const XString& text) {
-  std::vector<CommandToken> tokens;
-  const wchar_t* s = text.GetText();
-  const int n = text.GetLength();
-  int i = 0;
-  for (;;) {
-    while (i < n && (s[i] == L' ' || s[i] == L'\t')) ++i;
-    if (i >= n) break;
-    CommandToken t;
-    t.start = i;
-    bool quoted = false;
-    while (i < n) {
-      wchar_t c = s[i];
-      if (!quoted && (c == L' ' || c == L'\t')) break;
-      if (c == L'\\') {
-        int k = i;
-        while (k < n && s[k] == L'\\') ++k;
-        int slashes = k - i;
-        if (k < n && s[k] == L'"') {
-          // 2n backslashes and a quote: n backslashes, the quote groups;
-          // 2n+1: n backslashes and a literal quote.
-          for (int b = 0; b < slashes / 2; ++b) t.value += L"\\";
-          if (slashes % 2) {
-            t.value += L"\"";
-          } else {
-            quoted = !quoted;
-          }
-          i = k + 1;
-        } else {
-          for (int b = 0; b < slashes; ++b) t.value += L"\\";
-          i = k;
-        }
-        continue;
-      }
-      if (c == L'"') {
-        quoted = !quoted;
-        ++i;
-        continue;
-      }
-      wchar_t one[2] = {c, 0};
-      t.value += one;
-      ++i;
-    }
-    t.end = i;
-    tokens.push_back(t);
-  }
-  return tokens;
-}
-
-XString QuoteArgument(const XString& value) {
-  if (value.FindChar(L',') == 0 && value.FindChar(L' ') == 0 && value.FindChar(L'\t') == 0 &&
-      value.FindChar(L'"') == 0 && !value.IsEmpty())
-    return value;
-  XString out = L"\"";
-  const wchar_t* s = value.GetText();
-  const int n = value.GetLength();
-  for (int i = 0; i < n; ++i) {
-    int slashes = 0;
-    while (i < n && s[i] == L'\\') {
-      ++slashes;
-      ++i;
-    }
-    if (i == n) {
-      // Backslashes before the closing quote are doubled so they stay text.
-      for (int b = 0; b < slashes * 2; ++b) out += L"\\";
-      break;
-    }
-    if (s[i] == L'"') {
-      for (int b = 0; b < slashes * 2 + 1; ++b) out += L"\\";
-      out += L"\"";
-    } else {
-      for (int b = 0; b < slashes; ++b) out += L"\\";
-      wchar_t one[2] = {s[i], 0};
-      out += one;
-    }
-  }
-  out += L"\"";
-  return out;
 }
 
 XString MergeFilterOptionText(const wchar_t* name, const XString& text) {
@@ -187,7 +108,8 @@ XString EncodeJob::MergeFilterOptions(const wchar_t* name, const XString& text) 
   return MergeFilterOptionText(name, text);
 }
 
-void HandleProgressText(EncodeJob& job, const XString& text) {
+bool HandleProgressText(EncodeJob& job, const XString& text) {
+  bool finished = false;
   XStringList lines;
   SplitText(lines, text.GetText(), L"\n");
   for (int64_t i = 0; i < lines.GetCount(); ++i) {
@@ -200,8 +122,11 @@ void HandleProgressText(EncodeJob& job, const XString& text) {
     } else if (line.Left(4) == L"fps=") {
       XMutexLock lock(job.fpsMutex);
       job.fps = line.From(5).ToDouble();
+    } else if (line == L"progress=end") {
+      finished = true;
     }
   }
+  return finished;
 }
 
 PriorityRow PriorityForLevel(int32_t level) {
@@ -302,33 +227,53 @@ void EncodeJob::ScanOutput(XPipe& standardOutput, XPipe& standardError) {
 
 namespace {
 
+// The most of the progress file read in one go.
+constexpr uint64_t kProgressChunk = 1u << 20;
+
+// The length of the bytes up to and with their last line feed; 0 when none.
+uint64_t WholeLineLength(const uint8_t* bytes, uint64_t count) {
+  while (count > 0 && bytes[count - 1] != '\n') --count;
+  return count;
+}
+
 // Reads what the child appended to its progress file since the last pass.
-// Only whole lines are handled; a line still being written waits for the
-// next pass.
 class ProgressReader {
  public:
   XFile file;
   uint64_t consumed = 0;
+  // "progress=end" was read: the child finished its work. It writes that
+  // line only then, so a run cut short never shows it.
+  bool finished = false;
 
-  void Poll(EncodeJob& job) {
-    if (!file.IsOpen()) return;
+  // Only whole lines are handled; a line still being written waits for the
+  // next pass.
+  void Poll(EncodeJob& job) { ReadFresh(job, false); }
+  // Once the child has ended: everything left, a last line without its line
+  // feed as well.
+  void ReadRest(EncodeJob& job) {
+    while (ReadFresh(job, true)) {
+    }
+  }
+
+ private:
+  // Answers whether anything was handled.
+  bool ReadFresh(EncodeJob& job, bool takeAll) {
+    if (!file.IsOpen()) return false;
     uint64_t size = file.GetSize();
-    if (size <= consumed) return;
-    uint64_t fresh = size - consumed;
-    if (fresh > (1u << 20)) fresh = 1u << 20;
+    if (size <= consumed) return false;
+    uint64_t fresh = size - consumed < kProgressChunk ? size - consumed : kProgressChunk;
     XByteBuffer buffer;
-    if (!buffer.Resize(fresh, false, false)) return;
-    if (!file.Seek(consumed)) return;
+    if (!buffer.Resize(fresh, false, false) || !file.Seek(consumed)) return false;
     uint8_t failed = 0;
     uint32_t got = file.Read(buffer.data, (uint32_t)fresh, &failed);
-    if (failed || got != fresh) return;
-    uint64_t whole = fresh;
-    while (whole > 0 && buffer.data[whole - 1] != '\n') --whole;
+    if (failed || got != fresh) return false;
+    uint64_t whole = WholeLineLength(buffer.data, fresh);
     // A single line longer than the buffer is taken as it is.
-    if (whole == 0 && fresh < (1u << 20)) return;
-    if (whole == 0) whole = fresh;
-    HandleProgressText(job, XString::FromAnsiBytes(buffer.data, whole));
+    if (whole == 0 && (takeAll || fresh == kProgressChunk)) whole = fresh;
+    if (whole == 0) return false;
+    if (HandleProgressText(job, XString::FromAnsiBytes(buffer.data, whole))) finished = true;
     consumed += whole;
+    return true;
   }
 };
 
@@ -374,42 +319,52 @@ uint32_t ProbeDuration(XEvent* stopEvent, void* argument) {
   return 0;
 }
 
-void RunJob(EncodeJob& job, XEvent* stopEvent) {
-  EncodeStartingScope startingScope;
-  HANDLE stopHandle = stopEvent ? stopEvent->handle : nullptr;
-  const bool durationKnown = job.durationMs > 0;
-  if (!durationKnown) job.durationMs = -1;
-  if (IsSignalled(stopEvent)) {
-    job.starting = 0;
-    return;
-  }
-
-  // Pipes for the child's two output streams.
+// Everything one run holds. Members go in reverse order: the probe is
+// stopped first, the progress file is closed before it is deleted, and the
+// pipes outlive the child's handles.
+struct JobRun {
+  EncodeJob& job;
+  XEvent* stopEvent;
+  HANDLE stopHandle;
+  bool durationKnown;
   XPipe outPipe, errPipe;
-  if (!outPipe.Create(false)) {
-    job.AddError(L"Error creating StdOut Pipe");
-    job.starting = 0;
-    return;
-  }
-  if (!errPipe.Create(false)) {
-    job.AddError(L"Error creating StdErr Pipe");
-    job.starting = 0;
-    return;
-  }
-
-  // The progress file; without it the job runs without progress.
   XTempFile progressFile;
-  progressFile.Create("_tr", nullptr);
   ProgressReader progress;
-  progress.file.name = progressFile.path;
-  progress.file.Open(GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, false, true);
+  XString temporary;  // the run's own output beside the destination
+  ChildProcess child;
+  WorkerThread probe;
+  uint8_t pausedNow = 0;
+  int32_t levelNow = 0;
+  bool terminated = false;  // this runner ended the child
+  bool ended = false;       // the child ended by itself while the loop ran
 
-  // The options as the child gets them, and the program to run.
-  job.options = RewriteFilterOptions(job.options);
-  XString folder = MediaProgramFolder();
-  XString program;
-  ReadEncoderInfo(job.encoderName.GetText(), &program);
-  program = ResolveFfmpegProgram(folder, program);
+  JobRun(EncodeJob& j, XEvent* stop)
+      : job(j),
+        stopEvent(stop),
+        stopHandle(stop ? stop->handle : nullptr),
+        durationKnown(j.durationMs > 0) {}
+};
+
+// ---- Start ----
+
+// The pipes, the progress file and the reserved output; false (with an
+// error text where the user needs one) when the run cannot go on.
+bool OpenRun(JobRun& run) {
+  EncodeJob& job = run.job;
+  if (!run.durationKnown) job.durationMs = -1;
+  if (IsSignalled(run.stopEvent)) return false;
+  if (!run.outPipe.Create(false)) {
+    job.AddError(L"Error creating StdOut Pipe");
+    return false;
+  }
+  if (!run.errPipe.Create(false)) {
+    job.AddError(L"Error creating StdErr Pipe");
+    return false;
+  }
+  // The progress file; without it the job runs without progress.
+  run.progressFile.Create("_tr", nullptr);
+  run.progress.file.name = run.progressFile.path;
+  run.progress.file.Open(GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, false, true);
 
   // The output goes to a file of its own beside the destination, so a
   // failed or cancelled run never touches what stands there now (which may
@@ -417,171 +372,204 @@ void RunJob(EncodeJob& job, XEvent* stopEvent) {
   XString destinationFolder;
   GetFolder(job.destinationPath, destinationFolder);
   CreateFolderTree(destinationFolder);
-  XString temporary;
-  if (!ReserveTemporaryOutput(job.destinationPath, temporary)) {
+  if (!ReserveTemporaryOutput(job.destinationPath, run.temporary)) {
     job.AddError(L"Error creating destination file (check Trevalo has write access to folder)");
-    job.starting = 0;
-    return;
+    return false;
   }
-  {
-    XMutexLock lock(job.jobMutex);
-    job.temporaryPath = temporary;
-  }
+  XMutexLock lock(job.jobMutex);
+  job.temporaryPath = run.temporary;
+  return true;
+}
 
-  // The command line.
+// The child's command line, logged as the job's first line.
+XString PrepareCommand(JobRun& run) {
+  EncodeJob& job = run.job;
+  job.options = RewriteFilterOptions(job.options);
+  XString folder = MediaProgramFolder();
+  XString program;
+  ReadEncoderInfo(job.encoderName.GetText(), &program);
+  program = ResolveFfmpegProgram(folder, program);
   XString command = FormatFfmpegCommandLine(folder, program, job.sourcePath, job.options,
-                                            progressFile.path, temporary);
+                                            run.progressFile.path, run.temporary);
   job.Log(command.GetText());
+  return command;
+}
 
-  // Start the child; the write ends are inheritable only under the
-  // child-start lock, which CloseChildWriteHandle releases.
-  STARTUPINFOW si;
-  ZeroMemory(&si, sizeof si);
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = nullptr;
-  si.hStdOutput = outPipe.GetChildWriteHandle();
-  si.hStdError = errPipe.GetChildWriteHandle();
-  PROCESS_INFORMATION pi;
-  ZeroMemory(&pi, sizeof pi);
-  BOOL started = FALSE;
-  if (si.hStdOutput != INVALID_HANDLE_VALUE && si.hStdError != INVALID_HANDLE_VALUE) {
-    started = CreateProcessW(nullptr, command.text, nullptr, nullptr, TRUE,
-                             CREATE_NO_WINDOW | NORMAL_PRIORITY_CLASS, nullptr, nullptr, &si, &pi);
-  }
-  // The child must hold the only write ends, or the pipes never break.
-  errPipe.CloseChildWriteHandle();
-  outPipe.CloseChildWriteHandle();
+bool StartChild(JobRun& run, EncodeStartingScope& startingScope) {
+  XString command = PrepareCommand(run);
+  bool started = run.child.StartOnPipes(command, CREATE_NO_WINDOW | NORMAL_PRIORITY_CLASS,
+                                        run.outPipe, &run.errPipe);
   startingScope.Done();
-  job.starting = 0;
+  run.job.starting = 0;
   if (!started) {
-    job.AddError(L"Error running Halberon ffmpeg");
-    DeleteFileRetry(temporary);
-    return;
+    run.job.AddError(L"Error running Halberon ffmpeg");
+    DeleteFileRetry(run.temporary);
+    return false;
   }
-  job.Log(L"Encoding loop...");
-  WorkerThread probe;
-  if (!durationKnown) probe.Start(ProbeDuration, &job, 10000);
+  run.job.Log(L"Encoding loop...");
+  if (!run.durationKnown) run.probe.Start(ProbeDuration, &run.job, 10000);
+  return true;
+}
 
-  // The loop.
-  uint8_t pausedNow = 0;
-  int32_t levelNow = 0;
-  bool terminated = false;
-  bool ended = false;
+// ---- The loop ----
+
+void ApplyPause(JobRun& run) {
+  uint8_t wantPause = run.job.pauseRequest;
+  if (wantPause == run.pausedNow) return;
+  run.pausedNow = wantPause;
+  if (run.pausedNow) {
+    run.child.SuspendMainThread();
+  } else {
+    run.child.ResumeMainThread();
+  }
+}
+
+void ApplyPriority(JobRun& run) {
+  int32_t wantLevel = run.job.priorityLevel;
+  if (wantLevel == run.levelNow) return;
+  run.levelNow = wantLevel;
+  PriorityRow row = PriorityForLevel(run.levelNow);
+  run.child.SetPriority(row.threadPriority, row.priorityClass);
+}
+
+// One pass of the loop; false when the loop is over. lookAgain: the child
+// and the stop event may have changed since the last look.
+bool LoopPass(JobRun& run, bool lookAgain) {
+  EncodeJob& job = run.job;
+  if (lookAgain && IsSignalled(run.stopEvent)) return false;
+  if (lookAgain && run.child.HasEnded()) {
+    run.progress.ReadRest(job);
+    job.percent = 100;
+    run.ended = true;
+    return false;
+  }
+  run.progress.Poll(job);
+  if (job.cancelRequest) {
+    job.pauseRequest = 0;
+    run.terminated = true;
+    run.child.Terminate(0);
+    return false;
+  }
+  ApplyPause(run);
+  ApplyPriority(run);
+  job.ScanOutput(run.outPipe, run.errPipe);
+  return true;
+}
+
+void RunLoop(JobRun& run) {
   // A pass's wait that timed out has just seen the child alive and the stop
   // event clear, so the next pass need not ask the system again.
   bool lookAgain = true;
-  for (;;) {
-    if (lookAgain && IsSignalled(stopEvent)) break;
-    if (lookAgain && WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0) {
-      progress.Poll(job);
-      job.percent = 100;
-      ended = true;
-      break;
-    }
-    progress.Poll(job);
-    if (job.cancelRequest) {
-      job.pauseRequest = 0;
-      terminated = true;
-      TerminateProcess(pi.hProcess, 0);
-      break;
-    }
-    uint8_t wantPause = job.pauseRequest;
-    if (wantPause != pausedNow) {
-      pausedNow = wantPause;
-      if (pausedNow) {
-        SuspendThread(pi.hThread);
-      } else {
-        ResumeThread(pi.hThread);
-      }
-    }
-    int32_t wantLevel = job.priorityLevel;
-    if (wantLevel != levelNow) {
-      levelNow = wantLevel;
-      PriorityRow row = PriorityForLevel(levelNow);
-      SetThreadPriority(pi.hThread, row.threadPriority);
-      SetPriorityClass(pi.hProcess, row.priorityClass);
-    }
-    job.ScanOutput(outPipe, errPipe);
+  while (LoopPass(run, lookAgain)) {
     // Wakes at once when the child ends or the worker is stopped.
-    HANDLE waitOn[2] = {pi.hProcess, stopHandle};
-    lookAgain =
-        WaitForMultipleObjects(stopHandle ? 2 : 1, waitOn, FALSE, kRunnerPollMs) != WAIT_TIMEOUT;
+    lookAgain = run.child.Wait(kRunnerPollMs, run.stopHandle) != ChildWait::TimedOut;
   }
+}
 
-  // After the loop: a suspended child could not end.
-  if (pausedNow) ResumeThread(pi.hThread);
+// ---- Finish ----
+
+// Ends a child that is still running and takes its last output.
+void EndChild(JobRun& run) {
+  EncodeJob& job = run.job;
+  // A suspended child could not end.
+  if (run.pausedNow) run.child.ResumeMainThread();
   job.Log(L"Encoding loop exit");
   DWORD waitStart = GetTickCount();
-  while (WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0) {
-    if ((DWORD)(GetTickCount() - waitStart) > kEndWaitMs) break;
-    job.ScanOutput(outPipe, errPipe);
-    if (!terminated) {
-      terminated = true;
-      TerminateProcess(pi.hProcess, 0);
+  while (!run.child.HasEnded() && (DWORD)(GetTickCount() - waitStart) <= kEndWaitMs) {
+    job.ScanOutput(run.outPipe, run.errPipe);
+    if (!run.terminated) {
+      run.terminated = true;
+      run.child.Terminate(0);
     }
-    WaitForSingleObject(pi.hProcess, kRunnerPollMs);
+    run.child.Wait(kRunnerPollMs);
   }
-  job.ScanOutput(outPipe, errPipe);
-  {
-    XMutexLock lock(job.fpsMutex);
-    job.fps = 0;
-  }
+  job.ScanOutput(run.outPipe, run.errPipe);
+  XMutexLock lock(job.fpsMutex);
+  job.fps = 0;
+}
 
-  // A child that ended by itself is judged by its exit code as well: ffmpeg
-  // can fail without printing a line at the error level.
-  if (ended && !terminated) {
-    DWORD code = 0;
-    if (GetExitCodeProcess(pi.hProcess, &code)) {
-      job.exitCode = (int64_t)(int32_t)code;
-      // The code is reported only when the child said nothing itself.
-      if (code != 0 && !job.cancelRequest && !job.errorFlag)
-        job.AddError(ExitCodeErrorText((int32_t)code).GetText());
-    }
-  }
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+// A child that ended by itself is judged by its exit code and by its
+// progress stream: ffmpeg can fail without printing a line at the error
+// level, and a child ended from outside may report 0 (under Wine a signal
+// gives 0, and any program may call TerminateProcess with 0).
+void JudgeEnd(JobRun& run) {
+  EncodeJob& job = run.job;
+  DWORD code = 0;
+  if (!run.ended || run.terminated || !run.child.GetExitCode(code)) return;
+  job.exitCode = (int64_t)(int32_t)code;
+  if (job.cancelRequest) return;
+  // The code is reported only when the child said nothing itself.
+  if (code != 0 && !job.errorFlag) job.AddError(ExitCodeErrorText((int32_t)code).GetText());
+  if (code == 0 && !run.progress.finished) job.AddError(kUnfinishedError);
+}
 
-  // A job that ran to its end keeps the probe's duration (the run's media
-  // time counts it); a cancelled or stopped one does not wait for it.
-  if (probe.thread) {
-    HANDLE waitOn[2] = {probe.thread, stopHandle};
-    while (ended && !terminated && !job.cancelRequest &&
-           WaitForMultipleObjects(stopHandle ? 2 : 1, waitOn, FALSE, kRunnerPollMs) == WAIT_TIMEOUT) {
-    }
-    probe.Stop();
+// A job that ran to its end keeps the probe's duration (the run's media
+// time counts it); a cancelled or stopped one does not wait for it.
+void AwaitProbe(JobRun& run) {
+  if (!run.probe.thread) return;
+  HANDLE waitOn[2] = {run.probe.thread, run.stopHandle};
+  const DWORD count = run.stopHandle ? 2 : 1;
+  while (run.ended && !run.terminated && !run.job.cancelRequest &&
+         WaitForMultipleObjects(count, waitOn, FALSE, kRunnerPollMs) == WAIT_TIMEOUT) {
   }
+  run.probe.Stop();
+}
 
-  bool succeeded = ended && !terminated && !job.errorFlag && !job.cancelRequest;
+bool OutputWritten(const XString& path) {
+  XFolderScan scan(path);
+  return scan.Next() && scan.GetSize() > 0;
+}
+
+// Moves the output onto the destination; an error text, and the output
+// deleted, when it cannot.
+void PlaceOutput(JobRun& run) {
+  EncodeJob& job = run.job;
+  // A read-only destination stays, as it would if the child had written
+  // to it itself (some file systems let a replacing move through).
+  XString longDestination;
+  MakeLongPath(longDestination, job.destinationPath, kLongPathLimit);
+  DWORD attributes = GetFileAttributesW(longDestination.text);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    job.AddError(kOverwriteError);
+    DeleteFileRetry(run.temporary);
+  } else if (!MoveOutputIntoPlace(run.temporary, job.destinationPath)) {
+    DWORD e = GetLastError();
+    // A destination that is read-only or held open by another program.
+    job.AddError(e == ERROR_ACCESS_DENIED || e == ERROR_SHARING_VIOLATION
+                     ? kOverwriteError
+                     : L"Error moving temporary file to destination file");
+    DeleteFileRetry(run.temporary);
+  }
+}
+
+// The output of a successful run goes into place; any other run's output
+// is deleted.
+void FinishOutput(JobRun& run) {
+  EncodeJob& job = run.job;
+  bool succeeded = run.ended && !run.terminated && !job.errorFlag && !job.cancelRequest;
+  if (succeeded && !OutputWritten(run.temporary)) {
+    job.AddError(kNoOutputError);
+    succeeded = false;
+  }
   if (succeeded) {
-    XFolderScan scan(temporary);
-    if (!scan.Next() || scan.GetSize() == 0) {
-      job.AddError(kNoOutputError);
-      succeeded = false;
-    }
-  }
-  if (succeeded) {
-    // A read-only destination stays, as it would if the child had written
-    // to it itself (some file systems let a replacing move through).
-    XString longDestination;
-    MakeLongPath(longDestination, job.destinationPath, kLongPathLimit);
-    DWORD attributes = GetFileAttributesW(longDestination.text);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-      job.AddError(kOverwriteError);
-      DeleteFileRetry(temporary);
-    } else if (!MoveOutputIntoPlace(temporary, job.destinationPath)) {
-      DWORD e = GetLastError();
-      // A destination that is read-only or held open by another program.
-      job.AddError(e == ERROR_ACCESS_DENIED || e == ERROR_SHARING_VIOLATION
-                       ? kOverwriteError
-                       : L"Error moving temporary file to destination file");
-      DeleteFileRetry(temporary);
-    }
+    PlaceOutput(run);
   } else {
-    DeleteFileRetry(temporary);
+    DeleteFileRetry(run.temporary);
   }
+}
+
+void RunJob(EncodeJob& job, XEvent* stopEvent) {
+  EncodeStartingScope startingScope;
+  JobRun run(job, stopEvent);
+  if (!OpenRun(run)) return;
+  if (!StartChild(run, startingScope)) return;
+  RunLoop(run);
+  EndChild(run);
+  JudgeEnd(run);
+  run.child.Close();
+  AwaitProbe(run);
+  FinishOutput(run);
   job.Log(L"Encoding exit");
-  // The progress file, its reader and the pipes go with their holders.
 }
 
 }  // namespace

@@ -8,12 +8,14 @@
 //   "<folder><program>" -i "<source>" <options> -y -ignore_unknown -hide_banner
 //     -progress "<progress file>" -loglevel 16 "<temporary output>"
 // and writes "name=value" lines to the progress file, of which "out_time_ms="
-// (microseconds, despite the name) and "fps=" are read.
+// (microseconds, despite the name), "fps=" and the closing "progress=end"
+// are read. A job succeeds only when the child ended with exit code 0 after
+// that closing line and left a non-empty output.
 #include <windows.h>
 
 #include <cstdint>
-#include <vector>
 
+#include "CommandLineTokens.h"
 #include "ConversionRecords.h"
 #include "XString.h"
 
@@ -39,21 +41,13 @@ XString RewriteFilterOptions(const XString& options);
 // join, the text is returned unchanged.
 XString MergeFilterOptionText(const wchar_t* name, const XString& text);
 
-// One argument of a Windows command line as the child will see it, and the
-// inverse: a value quoted so that the child reads it back unchanged.
-struct CommandToken {
-  int start;      // 0-based offset of the token's first unit in the text
-  int end;        // offset just past its last unit
-  XString value;  // the argument after quote and backslash processing
-};
-std::vector<CommandToken> SplitCommandTokens(const XString& text);
-XString QuoteArgument(const XString& value);
-
 // Handles complete progress lines (LF-separated, CR ignored): "out_time_ms="
 // sets the job's percent from its durationMs (0 counts as 1; a negative one,
 // not yet known, leaves the percent alone), "fps=" its fps
-// under fpsMutex; names are case-sensitive, other lines are ignored.
-void HandleProgressText(EncodeJob& job, const XString& text);
+// under fpsMutex; names are case-sensitive, other lines are ignored. True
+// when the text held "progress=end", which the child writes only once it
+// has finished its work.
+bool HandleProgressText(EncodeJob& job, const XString& text);
 
 // The child's main-thread priority and process class for a priority level.
 struct PriorityRow {
@@ -78,6 +72,9 @@ constexpr const wchar_t* kOverwriteError =
     L"Error overwriting destination file (check no other program has the file open and the file is "
     L"not read only)";
 constexpr const wchar_t* kNoOutputError = L"Error converting file (ffmpeg wrote no output)";
+// A child that ended with exit code 0 without saying it had finished.
+constexpr const wchar_t* kUnfinishedError =
+    L"Error converting file (ffmpeg ended before finishing)";
 
 // How long the runner waits for a terminated child, and its poll interval
 // (it waits on the child and its stop event for at most that long).

@@ -4,7 +4,7 @@
 #include "DriveDate.h"
 #include "Icons.h"
 #include "Paths.h"
-#include "Process.h"
+#include "ShellOpen.h"
 #include "ShellIcons.h"
 #include "overwrite_res.h"
 

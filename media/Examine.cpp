@@ -1,6 +1,7 @@
 // ffprobe examination and the pre-scan worker.
 #include "Examine.h"
 
+#include "ChildProcess.h"
 #include "CodecDiscovery.h"
 #include "Paths.h"
 #include "SourceFileRecord.h"
@@ -38,6 +39,49 @@ bool IsProbeablePath(const wchar_t* path) {
 
 // How long the probe's reader waits when the pipe holds nothing new.
 constexpr DWORD kProbePollMs = 10;
+// How long a cancelled examination waits for its ended ffprobe to go.
+constexpr DWORD kProbeEndWaitMs = 5000;
+
+namespace {
+
+XString ProbeCommandLine(const wchar_t* path, const wchar_t* options) {
+  XString command;
+  command.Format(L"\"%sffprobe.exe\" -hide_banner -of json -show_format %s \"%s\"",
+                 MediaProgramFolder().GetText(), options ? options : L"", path);
+  return command;
+}
+
+// Gathers the child's output until it ends (true) or the cancel event is
+// set (false). Bytes are gathered whole and converted once: a UTF-8
+// character may be split between two reads.
+bool CollectUntilEnd(const ChildProcess& child, XPipe& pipe, HANDLE cancelEvent,
+                     XByteBuffer& bytes) {
+  for (;;) {
+    if (cancelEvent && WaitForSingleObject(cancelEvent, 0) == WAIT_OBJECT_0) return false;
+    if (child.HasEnded()) {
+      while (AppendPipeBytes(pipe, bytes) > 0) {
+      }
+      return true;
+    }
+    if (AppendPipeBytes(pipe, bytes) == 0) {
+      // Nothing new: a short wait for the child's end or the cancel instead
+      // of spinning; the pipe is looked at again right after. The child's
+      // end wakes the wait at once, so the wait only bounds how long a child
+      // that has filled the pipe waits for it to be drained.
+      child.Wait(kProbePollMs, cancelEvent);
+    }
+  }
+}
+
+// The gathered UTF-8 bytes as text; empty when there are none.
+XString Utf8Text(XByteBuffer& bytes) {
+  uint64_t n = bytes.GetSize();
+  if (n == 0 || !bytes.Resize(n + 1, true, false)) return XString();
+  bytes.data[n] = 0;
+  return XString::FromMultiByte(reinterpret_cast<const char*>(bytes.data), true);
+}
+
+}  // namespace
 
 bool RunProbe(const wchar_t* path, HANDLE cancelEvent, const wchar_t* options, XString& output) {
   output.Assign(nullptr);
@@ -45,64 +89,20 @@ bool RunProbe(const wchar_t* path, HANDLE cancelEvent, const wchar_t* options, X
 
   XPipe pipe;
   if (!pipe.Create(false)) return false;
-  HANDLE childOut = pipe.GetChildWriteHandle();
-  if (childOut == INVALID_HANDLE_VALUE) return false;
+  ChildProcess child;
+  if (!child.StartOnPipes(ProbeCommandLine(path, options),
+                          CREATE_NO_WINDOW | NORMAL_PRIORITY_CLASS, pipe, nullptr))
+    return false;
 
-  XString folder = MediaProgramFolder();
-  XString command;
-  command.Format(L"\"%sffprobe.exe\" -hide_banner -of json -show_format %s \"%s\"",
-                 folder.GetText(), options ? options : L"", path);
-
-  STARTUPINFOW si;
-  ZeroMemory(&si, sizeof si);
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = nullptr;
-  si.hStdOutput = childOut;
-  si.hStdError = nullptr;
-  PROCESS_INFORMATION pi;
-  ZeroMemory(&pi, sizeof pi);
-  BOOL started = CreateProcessW(nullptr, command.text, nullptr, nullptr, TRUE,
-                                CREATE_NO_WINDOW | NORMAL_PRIORITY_CLASS, nullptr, nullptr, &si, &pi);
-  // The child must hold the only write end, or the pipe never breaks.
-  pipe.CloseChildWriteHandle();
-  if (!started) {
-    pipe.Close();
+  XByteBuffer bytes;
+  if (!CollectUntilEnd(child, pipe, cancelEvent, bytes)) {
+    // Nobody reads what a cancelled ffprobe would still find, and a stuck
+    // one would otherwise outlive the program.
+    child.Terminate(1);
+    child.Wait(kProbeEndWaitMs);
     return false;
   }
-
-  // Bytes are gathered whole and converted once: a UTF-8 character may be
-  // split between two reads.
-  XByteBuffer bytes;
-  bool finished = false;
-  HANDLE waitOn[2] = {pi.hProcess, cancelEvent};
-  const DWORD waitCount = cancelEvent ? 2 : 1;
-  for (;;) {
-    if (cancelEvent && WaitForSingleObject(cancelEvent, 0) == WAIT_OBJECT_0) break;
-    if (WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0) {
-      while (AppendPipeBytes(pipe, bytes) > 0) {
-      }
-      finished = true;
-      break;
-    }
-    if (AppendPipeBytes(pipe, bytes) == 0) {
-      // Nothing new: a short wait for the child's end or the cancel instead
-      // of spinning; the pipe is looked at again right after. The child's
-      // end wakes the wait at once, so the wait only bounds how long a child
-      // that has filled the pipe waits for it to be drained.
-      WaitForMultipleObjects(waitCount, waitOn, FALSE, kProbePollMs);
-    }
-  }
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  pipe.Close();
-  if (!finished) return false;
-
-  uint64_t n = bytes.GetSize();
-  if (n == 0) return true;
-  if (!bytes.Resize(n + 1, true, false)) return true;
-  bytes.data[n] = 0;
-  output = XString::FromMultiByte(reinterpret_cast<const char*>(bytes.data), true);
+  output = Utf8Text(bytes);
   return true;
 }
 

@@ -39,7 +39,7 @@ bool IsProbeablePath(const wchar_t* path);
 // for the main program) and collects all of its standard output, converted
 // once from UTF-8. Returns false, with output empty, when the path is not
 // probeable, the child cannot be started, or the cancel event (may be null)
-// was set before it ended; the child is never terminated.
+// was set before it ended; a cancelled ffprobe is ended before the return.
 bool RunProbe(const wchar_t* path, HANDLE cancelEvent, const wchar_t* options, XString& output);
 
 // One examination: durationMs is set to 0 first, then to the format's

@@ -3,7 +3,7 @@
 #include "CodecDiscovery.h"
 #include "Paths.h"
 #include "PluginBindings.h"
-#include "Process.h"
+#include "ShellOpen.h"
 #include "XWindow.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <shellapi.h>
 
 #include "Paths.h"
-#include "Process.h"
+#include "ShellOpen.h"
 #include "SpecialFolders.h"
 
 HIMAGELIST GetSystemSmallImageList() {

@@ -15,6 +15,8 @@
 #include "OutputNameBuilder.h"
 #include "Paths.h"
 #include "Process.h"
+#include "ShellOpen.h"
+#include "TempFile.h"
 #include "Registry.h"
 #include "XFile.h"
 

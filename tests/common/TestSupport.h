@@ -2,6 +2,7 @@
 // Small helpers shared by the test binaries: where the tools and binaries are,
 // a scratch folder that removes itself, and running a child program to its end.
 #include <windows.h>
+#include <tlhelp32.h>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,21 @@ inline bool MakeClip(const std::wstring& out, double seconds = 1.0, const std::w
   std::wstring cmd = L"\"" + ToolsDir() + L"ffmpeg.exe\" -hide_banner -loglevel error -y -f lavfi -i testsrc=size=160x120:rate=10 -t " +
                      std::to_wstring(seconds) + L" -pix_fmt yuv420p " + extra + L" \"" + out + L"\"";
   return RunAndWait(cmd) == 0 && FileExists(out);
+}
+
+// The ids of this process's children that run the named program (its file
+// name, any case). Empty also when the system gives no process list.
+inline std::vector<DWORD> ChildProcessIds(const wchar_t* exeName) {
+  std::vector<DWORD> ids;
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snap == INVALID_HANDLE_VALUE) return ids;
+  PROCESSENTRY32W e;
+  e.dwSize = sizeof e;
+  for (BOOL ok = Process32FirstW(snap, &e); ok; ok = Process32NextW(snap, &e))
+    if (e.th32ParentProcessID == GetCurrentProcessId() && _wcsicmp(e.szExeFile, exeName) == 0)
+      ids.push_back(e.th32ProcessID);
+  CloseHandle(snap);
+  return ids;
 }
 
 }  // namespace trvtest

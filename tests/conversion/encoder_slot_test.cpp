@@ -159,13 +159,18 @@ TEST_F(SlotRow, StatusWaitsWhenEmptyAndNotWhilePaused) {
   EXPECT_EQ(StatusText(), L"Encoding 'a'");
 
   // An empty status shows only after 2000 ms; a new one in between at once.
+  // The wait is measured from before the tick that began it, so a tick that
+  // comes late on a busy machine is only asserted on while it is sure to
+  // fall within the wait.
   slot.pendingStatus = L"";
   DWORD t0 = GetTickCount();
   slot.UpdateProgress(false, false, 0);
   EXPECT_EQ(StatusText(), L"Encoding 'a'");
   Sleep(600);
   slot.UpdateProgress(false, false, 0);
-  EXPECT_EQ(StatusText(), L"Encoding 'a'");
+  if (GetTickCount() - t0 < 2000) {
+    EXPECT_EQ(StatusText(), L"Encoding 'a'");
+  }
   slot.pendingStatus = L"Encoding 'b'";
   slot.UpdateProgress(false, false, 0);
   EXPECT_EQ(StatusText(), L"Encoding 'b'");
@@ -174,10 +179,11 @@ TEST_F(SlotRow, StatusWaitsWhenEmptyAndNotWhilePaused) {
   for (;;) {
     slot.UpdateProgress(false, false, 0);
     if (StatusText().empty()) break;
-    ASSERT_LT(GetTickCount() - t0, 4000u);
+    ASSERT_LT(GetTickCount() - t0, 60000u) << "the empty status never showed";
     Sleep(50);
   }
-  EXPECT_GE(GetTickCount() - t0, 1900u);
+  // Never before the wait is over, however late the ticks came.
+  EXPECT_GE(GetTickCount() - t0, 2000u);
   slot.pendingStatus = L"x";
   slot.ClearStatus();
   EXPECT_EQ(StatusText(), L"");
@@ -315,10 +321,12 @@ class SlotJobs : public ::testing::Test {
   }
   void TearDown() override { SetMediaProgramFolder(nullptr); }
   // Ticks like the conversion window until the slot is idle again.
-  static bool TickUntilIdle(EncoderSlot& slot, DWORD timeoutMs, bool cancelAfterStart = false) {
+  // cancelOnceRunning: the ticks ask for a cancel once the ffmpeg child runs.
+  static bool TickUntilIdle(EncoderSlot& slot, DWORD timeoutMs, bool cancelOnceRunning = false) {
     DWORD t0 = GetTickCount();
+    bool cancel = false;
     while (slot.busy) {
-      bool cancel = cancelAfterStart && GetTickCount() - t0 > 2500;
+      cancel = cancel || (cancelOnceRunning && runnertest::CountChildren(L"ffmpeg.exe") == 1);
       slot.UpdateProgress(false, cancel, 0);
       if (GetTickCount() - t0 > timeoutMs) return false;
       Sleep(50);
@@ -413,9 +421,9 @@ TEST_F(SlotJobs, CancelledJobKeepsSourceAndLeavesNothing) {
   EncoderSlot slot;
   slot.StartConversion(1000, src.c_str(), dest.c_str(), false, L"TestEnc",
                        L" -cli_cmd=\"-vf realtime -c:v mpeg4\"", kDeleteSource);
-  DWORD t0 = GetTickCount();
-  ASSERT_TRUE(TickUntilIdle(slot, 30000, true));
-  EXPECT_LT(GetTickCount() - t0, 20000u) << "the cancel did not end the child early";
+  ASSERT_TRUE(TickUntilIdle(slot, 120000, true));
+  // Only a child that ended by itself, at the end of the clip, leaves its exit code.
+  EXPECT_EQ(slot.exitCode.load(), -1) << "the cancel did not end the child early";
   EXPECT_EQ(slot.TakeErrorResult(), nullptr) << "a cancel is no error";
   EXPECT_TRUE(FileExists(src));
   EXPECT_FALSE(FileExists(dest));

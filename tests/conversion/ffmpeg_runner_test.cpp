@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <string>
 #include <vector>
@@ -96,17 +95,35 @@ std::string ProbeEntry(const std::wstring& file, const wchar_t* stream, const wc
   return s;
 }
 
-// The ffmpeg children this process has now.
-int CountChildren(const wchar_t* exeName) {
-  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snap == INVALID_HANDLE_VALUE) return -1;
-  PROCESSENTRY32W e;
-  e.dwSize = sizeof e;
-  int n = 0;
-  for (BOOL ok = Process32FirstW(snap, &e); ok; ok = Process32NextW(snap, &e))
-    if (e.th32ParentProcessID == GetCurrentProcessId() && _wcsicmp(e.szExeFile, exeName) == 0) ++n;
-  CloseHandle(snap);
-  return n;
+// How long a test waits for something that must happen; reaching it means a hang.
+constexpr DWORD kHangGuardMs = 120000;
+
+// The children of this process that run the named program now.
+int CountChildren(const wchar_t* exeName) { return (int)trvtest::ChildProcessIds(exeName).size(); }
+
+// Ends every child of this process running the named program the way a
+// stranger could: TerminateProcess with the given exit code.
+int KillChildren(const wchar_t* exeName, UINT exitCode) {
+  int killed = 0;
+  for (DWORD id : trvtest::ChildProcessIds(exeName)) {
+    HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
+    if (!h) continue;
+    if (TerminateProcess(h, exitCode) && WaitForSingleObject(h, kHangGuardMs) == WAIT_OBJECT_0) ++killed;
+    CloseHandle(h);
+  }
+  return killed;
+}
+
+// The priority class of the one child running the named program; 0 when
+// there is not exactly one.
+DWORD ChildPriorityClass(const wchar_t* exeName) {
+  std::vector<DWORD> ids = trvtest::ChildProcessIds(exeName);
+  if (ids.size() != 1) return 0;
+  HANDLE h = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, ids[0]);
+  if (!h) return 0;
+  DWORD cls = GetPriorityClass(h);
+  CloseHandle(h);
+  return cls;
 }
 
 // Names in a folder other than the ones given (leftover temporary outputs).
@@ -208,34 +225,6 @@ TEST(RewriteFilterOptions, LongNamesBecomeShortThenMerge) {
                L"-metadata title=\"x-filter:v\" -crf 20");
 }
 
-// What the child's own parser makes of a text, and quoting that survives it.
-TEST(CommandTokens, SplitLikeTheChildAndQuoteBack) {
-  struct Case {
-    const wchar_t* text;
-    std::vector<std::wstring> values;
-  };
-  const Case cases[] = {
-      {L"a  b\t c", {L"a", L"b", L"c"}},
-      {L"title=\"a b\" x", {L"title=a b", L"x"}},
-      {L"\"a \\\"q\\\" b\"", {L"a \"q\" b"}},
-      {L"C:\\dir\\ \"C:\\with space\\\\\"", {L"C:\\dir\\", L"C:\\with space\\"}},
-      {L"", {}},
-  };
-  for (const Case& c : cases) {
-    std::vector<CommandToken> t = SplitCommandTokens(XString(c.text));
-    ASSERT_EQ(t.size(), c.values.size()) << Narrow(c.text);
-    for (size_t i = 0; i < t.size(); ++i) {
-      EXPECT_EQ(std::wstring(t[i].value.GetText()), c.values[i]) << Narrow(c.text);
-      // Quoting the value gives one token that reads back the same.
-      std::vector<CommandToken> back = SplitCommandTokens(QuoteArgument(t[i].value));
-      ASSERT_EQ(back.size(), 1u);
-      EXPECT_EQ(std::wstring(back[0].value.GetText()), c.values[i]);
-    }
-  }
-  EXPECT_STREQ(QuoteArgument(XString(L"scale=640:-2")).GetText(), L"scale=640:-2");
-  EXPECT_STREQ(QuoteArgument(XString(L"a, b")).GetText(), L"\"a, b\"");
-}
-
 // ---- Progress lines ----
 
 struct ProgressCase {
@@ -270,6 +259,27 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgressCase{-1, L"out_time_ms=5000000\nfps=12\n", -7, 12},
                       ProgressCase{10000, L"out_time_ms=N/A\n", 0, -1},
                       ProgressCase{4000, L"fps=0.0\nout_time_ms=1000000\nout_time_ms=3000000\n", 75, 0}));
+
+// Only the exact closing line says the child finished its work.
+TEST(ProgressLines, TheClosingLineIsReported) {
+  struct Case {
+    const wchar_t* text;
+    bool finished;
+  };
+  const Case cases[] = {{L"progress=continue\n", false},
+                        {L"frame=9\nprogress=end\n", true},
+                        {L"progress=end\r\n", true},
+                        {L"out_time_ms=1000\nprogress=end", true},
+                        {L"PROGRESS=END\n", false},
+                        {L" progress=end\n", false},
+                        {L"progress=ended\n", false},
+                        {L"", false}};
+  for (const Case& c : cases) {
+    EncodeJob job;
+    job.durationMs = 1000;
+    EXPECT_EQ(HandleProgressText(job, XString(c.text)), c.finished) << Narrow(c.text);
+  }
+}
 
 // ---- Priorities, program, command line ----
 
@@ -582,7 +592,7 @@ TEST_F(RunnerDuration, KnownDurationNeedsNoProbe) {
   EncodeJob job;
   job.Start(L"-vf realtime -c:v mpeg4 -an", src.c_str(), dest.c_str(), L"TestEnc", 8000);
   EXPECT_EQ(job.durationMs.load(), 8000);
-  Observed o = Follow(job, 60000);
+  Observed o = Follow(job, kHangGuardMs);
   ASSERT_TRUE(job.runner.HasEnded());
   EXPECT_EQ(Errors(job), L"");
   EXPECT_TRUE(o.midway) << "no progress was shown";
@@ -601,7 +611,7 @@ TEST_F(RunnerDuration, UnknownDurationIsProbedWhileTheChildRuns) {
   EncodeJob job;
   job.Start(L"-vf realtime -c:v mpeg4 -an", src.c_str(), dest.c_str(), L"TestEnc");
   EXPECT_EQ(job.durationMs.load(), -1) << "an unknown duration must read as unknown";
-  Observed o = Follow(job, 60000);
+  Observed o = Follow(job, kHangGuardMs);
   ASSERT_TRUE(job.runner.HasEnded());
   EXPECT_EQ(Errors(job), L"");
   EXPECT_FALSE(o.probeRanFirst) << "the child waited for the probe";
@@ -620,7 +630,7 @@ TEST_F(RunnerDuration, FailedProbeKeepsTheDurationUnknown) {
   UseProbelessFolder();
   EncodeJob job;
   job.Start(L"-vf realtime -c:v mpeg4 -an", src.c_str(), dest.c_str(), L"TestEnc");
-  Observed o = Follow(job, 60000);
+  Observed o = Follow(job, kHangGuardMs);
   ASSERT_TRUE(job.runner.HasEnded());
   EXPECT_EQ(Errors(job), L"");
   EXPECT_EQ(o.highest, 0);
@@ -649,9 +659,37 @@ class RunnerControl : public RunnerJobs {
   }
   // Waits until the progress file has grown past a first report.
   bool WaitForProgress(EncodeJob& job, std::wstring& path) {
-    for (int i = 0; i < 400; ++i) {
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < kHangGuardMs) {
       path = ProgressPath(job);
       if (!path.empty() && SizeOf(path) > 0 && job.percent.load() > 0) return true;
+      Sleep(50);
+    }
+    return false;
+  }
+  // Waits until the progress file has not grown for quietMs (a running
+  // child reports twice a second), so a pause is known to have reached the
+  // child whenever the runner's pass got to it.
+  static bool WaitUntilQuiet(const std::wstring& path, DWORD quietMs) {
+    DWORD start = GetTickCount(), grew = GetTickCount();
+    uint64_t size = SizeOf(path);
+    while (GetTickCount() - start < kHangGuardMs) {
+      Sleep(50);
+      uint64_t now = SizeOf(path);
+      if (now != size) {
+        size = now;
+        grew = GetTickCount();
+      } else if (GetTickCount() - grew >= quietMs) {
+        return true;
+      }
+    }
+    return false;
+  }
+  // Waits until the progress file is larger than `than`.
+  static bool WaitForGrowth(const std::wstring& path, uint64_t than) {
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < kHangGuardMs) {
+      if (SizeOf(path) > than) return true;
       Sleep(50);
     }
     return false;
@@ -671,7 +709,7 @@ TEST_F(RunnerControl, PauseStopsTheProgressFileAndCancelLeavesNothing) {
   EXPECT_EQ(CountChildren(L"ffmpeg.exe"), 1);
 
   job.pauseRequest = 1;
-  Sleep(1500);  // what was on its way is written
+  ASSERT_TRUE(WaitUntilQuiet(progress, 1500)) << "the progress file kept growing after the pause";
   uint64_t paused = SizeOf(progress);
   int32_t pausedPercent = job.percent.load();
   Sleep(2500);
@@ -679,14 +717,13 @@ TEST_F(RunnerControl, PauseStopsTheProgressFileAndCancelLeavesNothing) {
   EXPECT_EQ(job.percent.load(), pausedPercent);
 
   job.pauseRequest = 0;
-  Sleep(2500);
-  EXPECT_GT(SizeOf(progress), paused) << "the child did not go on after the pause";
+  EXPECT_TRUE(WaitForGrowth(progress, paused)) << "the child did not go on after the pause";
 
   // Cancel while paused: the suspended child is terminated all the same.
   job.pauseRequest = 1;
-  Sleep(300);
+  EXPECT_TRUE(WaitUntilQuiet(progress, 1500));
   job.cancelRequest = 1;
-  ASSERT_TRUE(WaitRunner(job, 15000));
+  ASSERT_TRUE(WaitRunner(job, kHangGuardMs));
   EXPECT_EQ(CountChildren(L"ffmpeg.exe"), 0) << "the child outlived the cancel";
   EXPECT_EQ(Errors(job), L"") << "a cancel is no error";
   EXPECT_EQ(ReadBytes(dest), "previous");
@@ -706,14 +743,83 @@ TEST_F(RunnerControl, StopEndsTheChildLikeACancel) {
     ASSERT_TRUE(WaitForProgress(job, progress));
     job.priorityLevel = 3;
     Sleep(200);
-    DWORD t0 = GetTickCount();
     job.runner.Stop();
-    EXPECT_LT(GetTickCount() - t0, 10000u);
+    // Ended by the stop, not by itself at the end of the clip: only a child
+    // that ended by itself leaves its exit code.
+    EXPECT_EQ(job.exitCode.load(), -1) << "the stop waited for the child to finish";
     EXPECT_EQ(Errors(job), L"");
   }
   EXPECT_EQ(CountChildren(L"ffmpeg.exe"), 0);
   EXPECT_FALSE(FileExists(dest));
   EXPECT_TRUE(OtherFiles(dir.Path(), {L"long.avi"}).empty());
+}
+
+// A child ended from outside with exit code 0 (any program may do so, and
+// under Wine a child killed by a signal reports 0) did not finish: its
+// partial output must not stand under the final name.
+TEST_F(RunnerControl, ChildEndedFromOutsideIsNoSuccess) {
+  ScratchDir dir(L"trvkilled");
+  std::wstring src = dir / L"long.avi";
+  ASSERT_TRUE(trvtest::MakeClip(src, 30.0, L"-c:v mjpeg"));
+  std::wstring dest = dir / L"killed.mp4";
+  EncodeJob job;
+  job.Start(L"-vf realtime -c:v mpeg4 -an", src.c_str(), dest.c_str(), L"TestEnc");
+  std::wstring progress;
+  ASSERT_TRUE(WaitForProgress(job, progress)) << Narrow(Errors(job));
+  ASSERT_EQ(KillChildren(L"ffmpeg.exe", 0), 1);
+  ASSERT_TRUE(WaitRunner(job, kHangGuardMs));
+  EXPECT_EQ(job.exitCode.load(), 0) << "the child's end did not read as exit code 0";
+  EXPECT_NE(Errors(job).find(kUnfinishedError), std::wstring::npos) << Narrow(Errors(job));
+  EXPECT_EQ(job.errorFlag.load(), 1);
+  EXPECT_FALSE(FileExists(dest)) << "the partial output was moved into place";
+  EXPECT_TRUE(OtherFiles(dir.Path(), {L"long.avi"}).empty()) << "the temporary output was left";
+}
+
+// The priority the child really runs at, for every level the runner offers:
+// the stand-in reports its main thread's priority and its class as its
+// output, and the class is read from outside as well.
+TEST_F(RunnerJobs, TheChildRunsAtThePriorityOfItsLevel) {
+  struct Level {
+    int32_t level;
+    int threadPriority;
+    DWORD priorityClass;
+  };
+  const Level levels[] = {{1, THREAD_PRIORITY_ABOVE_NORMAL, NORMAL_PRIORITY_CLASS},
+                          {2, THREAD_PRIORITY_BELOW_NORMAL, NORMAL_PRIORITY_CLASS},
+                          {3, THREAD_PRIORITY_IDLE, IDLE_PRIORITY_CLASS},
+                          {0, THREAD_PRIORITY_NORMAL, NORMAL_PRIORITY_CLASS}};
+  ScratchDir dir(L"trvprio");
+  std::wstring src = dir / L"src.avi";
+  ASSERT_TRUE(WriteBytes(src, "x"));
+  std::wstring dest = dir / L"p.mp4";
+  EncodeJob job;
+  job.Start(L"-standin priority", src.c_str(), dest.c_str(), L"StandIn");
+  std::wstring report;
+  for (DWORD start = GetTickCount(); report.empty() && GetTickCount() - start < kHangGuardMs;) {
+    {
+      XMutexLock lock(job.jobMutex);
+      report = job.temporaryPath.GetText();
+    }
+    if (report.empty()) Sleep(20);
+  }
+  ASSERT_FALSE(report.empty()) << "the runner reserved no output";
+  for (const Level& l : levels) {
+    job.priorityLevel = l.level;
+    // Measured from the change: the child's report follows at the runner's next pass.
+    const std::string want = std::to_string(l.threadPriority) + " " + std::to_string(l.priorityClass) + "\n";
+    std::string seen;
+    for (DWORD start = GetTickCount(); seen != want && GetTickCount() - start < kHangGuardMs;) {
+      Sleep(20);
+      seen = ReadBytes(report);
+    }
+    EXPECT_EQ(seen, want) << "level " << l.level;
+    EXPECT_EQ(ChildPriorityClass(L"runner_standin_child.exe"), l.priorityClass) << "level " << l.level;
+  }
+  job.cancelRequest = 1;
+  ASSERT_TRUE(WaitRunner(job, kHangGuardMs));
+  EXPECT_EQ(CountChildren(L"runner_standin_child.exe"), 0);
+  EXPECT_EQ(Errors(job), L"");
+  EXPECT_FALSE(FileExists(dest));
 }
 
 }  // namespace

@@ -14,6 +14,10 @@
 
 namespace {
 
+// How long a test waits for something that must happen; reaching it means a
+// hang, never a slow machine.
+constexpr DWORD kHangGuardMs = 60000;
+
 std::wstring Child(const wchar_t* name) { return trvtest::BinDir() + name + L".exe"; }
 
 // A named event the children wait for before they end.
@@ -94,7 +98,7 @@ bool PatternOk(const std::string& bytes) {
 
 // Polls until the pipe breaks (or the time runs out); everything read is
 // appended to out. Answers whether it broke.
-bool DrainUntilBroken(XPipe& pipe, std::string& out, DWORD timeoutMs = 30000) {
+bool DrainUntilBroken(XPipe& pipe, std::string& out, DWORD timeoutMs = kHangGuardMs) {
   DWORD t0 = GetTickCount();
   for (;;) {
     uint8_t broken = 7;
@@ -209,7 +213,7 @@ TEST_P(XPipeWriter, ReadsEverythingThenBreaksWhenTheChildEnds) {
   std::string got, errText;
   // While the child lives the pipe is never broken, also once all data is in.
   DWORD t0 = GetTickCount();
-  while (got.size() < c.bytes && GetTickCount() - t0 < 30000) {
+  while (got.size() < c.bytes && GetTickCount() - t0 < kHangGuardMs) {
     uint8_t broken = 7;
     XByteBuffer* b = out.ReadAvailable(&broken);
     ASSERT_EQ(broken, 0);
@@ -224,13 +228,13 @@ TEST_P(XPipeWriter, ReadsEverythingThenBreaksWhenTheChildEnds) {
   EXPECT_EQ(broken, 0);
   EXPECT_FALSE(child.Ended());
   exit.Set();
-  ASSERT_TRUE(child.Ended(10000));
+  ASSERT_TRUE(child.Ended(kHangGuardMs));
   DWORD code = 99;
   GetExitCodeProcess(child.process, &code);
   EXPECT_EQ(code, 0u);
-  EXPECT_TRUE(DrainUntilBroken(out, got, 5000));
+  EXPECT_TRUE(DrainUntilBroken(out, got));
   EXPECT_EQ(got.size(), c.bytes);
-  EXPECT_TRUE(DrainUntilBroken(err, errText, 5000));
+  EXPECT_TRUE(DrainUntilBroken(err, errText));
   EXPECT_EQ(errText, "done\n");
 }
 
@@ -275,9 +279,9 @@ TEST(XPipeTest, SilentChildGivesNothingAndBreaksOnlyAtItsEnd) {
   }
   EXPECT_FALSE(child.Ended());
   exit.Set();
-  ASSERT_TRUE(child.Ended(10000));
+  ASSERT_TRUE(child.Ended(kHangGuardMs));
   std::string got;
-  EXPECT_TRUE(DrainUntilBroken(out, got, 5000));
+  EXPECT_TRUE(DrainUntilBroken(out, got));
   EXPECT_TRUE(got.empty());
 }
 
@@ -307,15 +311,15 @@ TEST(XPipeTest, TwoChildrenAtOnceEachPipeBreaksWithItsOwnChild) {
     std::string gotA, gotB;
     // A (which both writes and ends first) breaks while B still runs.
     exitA.Set();
-    ASSERT_TRUE(DrainUntilBroken(pipeA, gotA, 10000)) << "pipe A held open by another child";
+    ASSERT_TRUE(DrainUntilBroken(pipeA, gotA)) << "pipe A held open by another child";
     EXPECT_EQ(gotA.size(), 70000u + 5);
     EXPECT_FALSE(childB.Ended());
     uint8_t broken = 7;
     pipeB.ReadAvailable(&broken);
     EXPECT_EQ(broken, 0) << "pipe B broke with A's child";
     exitB.Set();
-    ASSERT_TRUE(childB.Ended(10000));
-    EXPECT_TRUE(DrainUntilBroken(pipeB, gotB, 5000));
+    ASSERT_TRUE(childB.Ended(kHangGuardMs));
+    EXPECT_TRUE(DrainUntilBroken(pipeB, gotB));
     EXPECT_TRUE(gotB.empty());
   }
 }
@@ -383,13 +387,13 @@ TEST(ChildStartLockTest, OtherStartsWaitUntilTheCopyIsClosed) {
     ASSERT_EQ(longStarted.load(), 1);
 
     std::string got;
-    ASSERT_TRUE(shortChild.Ended(10000));
-    EXPECT_TRUE(DrainUntilBroken(shortPipe, got, 5000))
+    ASSERT_TRUE(shortChild.Ended(kHangGuardMs));
+    EXPECT_TRUE(DrainUntilBroken(shortPipe, got))
         << "the long-running child holds the short child's pipe open";
     EXPECT_EQ(got.size(), 1005u);
     EXPECT_FALSE(longChild.Ended());
     exitLong.Set();
-    EXPECT_TRUE(longChild.Ended(10000));
+    EXPECT_TRUE(longChild.Ended(kHangGuardMs));
   }
 }
 

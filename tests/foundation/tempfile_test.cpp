@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Process.h"
+#include "TempFile.h"
 #include "TestSupport.h"
 
 namespace {

@@ -29,6 +29,9 @@ std::string StandIn(const std::string& output, const std::string& directives = "
   return "#standin\n" + directives + "\n---\n" + output;
 }
 
+// How long a test waits for something that must happen; reaching it means a hang.
+constexpr DWORD kHangGuardMs = 60000;
+
 bool WaitForFile(const std::wstring& path, DWORD ms) {
   for (DWORD waited = 0; waited < ms; waited += 50) {
     if (FileExists(path)) return true;
@@ -172,29 +175,35 @@ TEST_F(StandInProbeTest, PathsThatCouldAddOptionsAreNotProbed) {
   EXPECT_EQ(8000u, ms);
 }
 
-TEST_F(StandInProbeTest, CancelEndsTheCallAndLeavesFfprobeRunning) {
-  std::wstring path = Media(L"slow.mkv", StandIn(R"({"format":{"duration":"8"}})", "sleep=3000"));
+// The cancel ends the call and the ffprobe child with it. The stand-in
+// would sleep far longer than any guard, so only the cancel can end the
+// call, and it is set once the child is known to run.
+TEST_F(StandInProbeTest, CancelEndsTheCallAndTheFfprobeChild) {
+  std::wstring path = Media(L"slow.mkv", StandIn(R"({"format":{"duration":"8"}})", "sleep=600000"));
   HANDLE cancel = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  HANDLE timer = CreateThread(nullptr, 0, [](void* ev) -> DWORD {
-    Sleep(400);
-    SetEvent((HANDLE)ev);
+  struct Watch {
+    std::wstring started;  // the stand-in's trace of its command line
+    HANDLE cancel;
+    size_t runningBefore = 0;
+  } watch{path + L".cmdline", cancel};
+  HANDLE canceller = CreateThread(nullptr, 0, [](void* arg) -> DWORD {
+    Watch* w = static_cast<Watch*>(arg);
+    if (WaitForFile(w->started, kHangGuardMs))
+      w->runningBefore = trvtest::ChildProcessIds(L"ffprobe.exe").size();
+    SetEvent(w->cancel);
     return 0;
-  }, cancel, 0, nullptr);
+  }, &watch, 0, nullptr);
   uint64_t ms = 5;
   XTagSet tags;
-  DWORD start = GetTickCount();
   EXPECT_FALSE(ProbeMediaFile(path.c_str(), cancel, ms, &tags));
-  DWORD took = GetTickCount() - start;
-  EXPECT_LT(took, 2500u);
+  WaitForSingleObject(canceller, INFINITE);
+  CloseHandle(canceller);
+  CloseHandle(cancel);
+  EXPECT_EQ(1u, watch.runningBefore) << "the stand-in was not seen running before the cancel";
   EXPECT_EQ(0u, ms);
   EXPECT_EQ(0, tags.GetCount());
-  // The child was not terminated: it ends by itself.
+  EXPECT_TRUE(trvtest::ChildProcessIds(L"ffprobe.exe").empty()) << "ffprobe outlived the cancel";
   EXPECT_FALSE(FileExists(path + L".done"));
-  EXPECT_TRUE(WaitForFile(path + L".done", 15000));
-  WaitForSingleObject(timer, INFINITE);
-  CloseHandle(timer);
-  CloseHandle(cancel);
-  Sleep(200);  // let it leave before the folder goes
 }
 
 TEST_F(StandInProbeTest, MissingFfprobeGivesNothing) {
@@ -222,7 +231,7 @@ void RunPreScan(SourceList& list) {
   WorkerThread worker;
   worker.Start(ProbeFilesThread, &list, 20000);
   ASSERT_NE(nullptr, worker.thread);
-  for (int i = 0; i < 600 && !worker.HasEnded(); ++i) Sleep(50);
+  for (DWORD t0 = GetTickCount(); !worker.HasEnded() && GetTickCount() - t0 < kHangGuardMs;) Sleep(50);
   EXPECT_TRUE(worker.HasEnded());
 }
 
@@ -286,7 +295,7 @@ TEST_F(StandInProbeTest, InterruptedExaminationKeepsTheLevel) {
   {
     WorkerThread worker;
     worker.Start(ProbeFilesThread, &list, 20000);
-    ASSERT_TRUE(WaitForFile(slow + L".cmdline", 10000));
+    ASSERT_TRUE(WaitForFile(slow + L".cmdline", kHangGuardMs));
     worker.Stop();
     EXPECT_TRUE(worker.HasEnded());
   }
@@ -294,10 +303,11 @@ TEST_F(StandInProbeTest, InterruptedExaminationKeepsTheLevel) {
   EXPECT_EQ(123u, list[0]->fileSize);
   EXPECT_EQ(0u, list[0]->tags.GetSize());
   EXPECT_EQ(0, ReadScanLevel(*list[1]));
+  // The stop ended the stand-in with the examination.
+  EXPECT_TRUE(trvtest::ChildProcessIds(L"ffprobe.exe").empty());
+  EXPECT_FALSE(FileExists(slow + L".done"));
 
-  // Let the abandoned stand-in end, then make the file quick: the next pass examines it.
-  ASSERT_TRUE(WaitForFile(slow + L".done", 15000));
-  Sleep(200);
+  // Make the file quick: the next pass examines it.
   ASSERT_TRUE(WriteBytes(slow, quick));
   RunPreScan(list);
   EXPECT_EQ(2, ReadScanLevel(*list[0]));
@@ -358,7 +368,7 @@ TEST_F(RealProbeTest, DurationAndTagsOfAClip) {
   MediaInfoWanted = true;
   WorkerThread worker;
   worker.Start(ProbeFilesThread, &list, 20000);
-  for (int i = 0; i < 600 && !worker.HasEnded(); ++i) Sleep(50);
+  for (DWORD t0 = GetTickCount(); !worker.HasEnded() && GetTickCount() - t0 < kHangGuardMs;) Sleep(50);
   MediaInfoWanted = false;
   ASSERT_EQ(2, ReadScanLevel(*r));
   EXPECT_EQ(2000u, r->durationMs);

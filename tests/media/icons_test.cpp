@@ -9,7 +9,7 @@
 #include "DpiScope.h"
 #include "CodecDiscovery.h"
 #include "Icons.h"
-#include "Process.h"
+#include "ShellOpen.h"
 #include "TestSupport.h"
 #include "XWindow.h"
 #include "plugins/FixtureSupport.h"

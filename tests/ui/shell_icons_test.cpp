@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Process.h"
+#include "ShellOpen.h"
 #include "ShellIcons.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"

@@ -1,0 +1,108 @@
+// Starting, waiting for, steering and ending one child program.
+#include "ChildProcess.h"
+
+#include "XPipe.h"
+
+namespace {
+
+// The write end of a pipe for a child; closed again by CloseChildWriteHandle.
+HANDLE ChildEnd(XPipe* pipe) {
+  if (!pipe) return nullptr;
+  HANDLE end = pipe->GetChildWriteHandle();
+  return end == INVALID_HANDLE_VALUE ? nullptr : end;
+}
+
+}  // namespace
+
+bool ChildProcess::Start(const XString& commandLine, uint32_t creationFlags,
+                         const ChildStdHandles* handles) {
+  Close();
+  // CreateProcessW may write into the command line, so it gets a copy.
+  XString buffer(commandLine);
+  STARTUPINFOW si;
+  ZeroMemory(&si, sizeof si);
+  si.cb = sizeof si;
+  if (handles) {
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = handles->input;
+    si.hStdOutput = handles->output;
+    si.hStdError = handles->error;
+  }
+  PROCESS_INFORMATION pi;
+  ZeroMemory(&pi, sizeof pi);
+  BOOL ok;
+  {
+    // A child without inherited handles takes the lock as well, so that
+    // none can slip between another's handle set-up and its CreateProcess.
+    ChildStartLock childStart;
+    ok = CreateProcessW(nullptr, buffer.text, nullptr, nullptr, handles ? TRUE : FALSE,
+                        creationFlags, nullptr, nullptr, &si, &pi);
+  }
+  if (!ok) return false;
+  process_.Reset(pi.hProcess);
+  thread_.Reset(pi.hThread);
+  processId_ = pi.dwProcessId;
+  return true;
+}
+
+bool ChildProcess::StartOnPipes(const XString& commandLine, uint32_t creationFlags,
+                                XPipe& output, XPipe* error) {
+  ChildStdHandles handles;
+  handles.output = ChildEnd(&output);
+  handles.error = ChildEnd(error);
+  bool ready = handles.output && (!error || handles.error);
+  bool started = ready && Start(commandLine, creationFlags, &handles);
+  // The child must hold the only write ends, or the pipes never break.
+  if (error) error->CloseChildWriteHandle();
+  output.CloseChildWriteHandle();
+  return started;
+}
+
+ChildWait ChildProcess::Wait(DWORD timeoutMs, HANDLE other) const {
+  if (!process_.IsSet()) return ChildWait::Failed;
+  HANDLE waitOn[2] = {process_.Get(), other};
+  DWORD count = IsUsableHandle(other) ? 2 : 1;
+  DWORD result = WaitForMultipleObjects(count, waitOn, FALSE, timeoutMs);
+  if (result == WAIT_OBJECT_0) return ChildWait::Ended;
+  if (result == WAIT_OBJECT_0 + 1) return ChildWait::Other;
+  if (result == WAIT_TIMEOUT) return ChildWait::TimedOut;
+  return ChildWait::Failed;
+}
+
+bool ChildProcess::HasEnded() const { return Wait(0) == ChildWait::Ended; }
+
+bool ChildProcess::GetExitCode(DWORD& code) const {
+  if (!HasEnded()) return false;
+  return GetExitCodeProcess(process_.Get(), &code) != 0;
+}
+
+bool ChildProcess::Terminate(uint32_t exitCode) {
+  return process_.IsSet() && TerminateProcess(process_.Get(), exitCode) != 0;
+}
+
+bool ChildProcess::SuspendMainThread() {
+  return thread_.IsSet() && SuspendThread(thread_.Get()) != (DWORD)-1;
+}
+
+bool ChildProcess::ResumeMainThread() {
+  return thread_.IsSet() && ResumeThread(thread_.Get()) != (DWORD)-1;
+}
+
+bool ChildProcess::SetPriority(int threadPriority, DWORD priorityClass) {
+  if (!process_.IsSet()) return false;
+  bool threadSet = SetThreadPriority(thread_.Get(), threadPriority) != 0;
+  bool classSet = SetPriorityClass(process_.Get(), priorityClass) != 0;
+  return threadSet && classSet;
+}
+
+bool ChildProcess::IsStarted() const { return process_.IsSet(); }
+
+HANDLE ChildProcess::ProcessHandle() const { return process_.Get(); }
+
+DWORD ChildProcess::ProcessId() const { return process_.IsSet() ? processId_ : 0; }
+
+void ChildProcess::Close() {
+  thread_.Reset();
+  process_.Reset();
+  processId_ = 0;
+}

@@ -1,0 +1,87 @@
+#pragma once
+// ChildProcess: one program started by this process, with its process and
+// main-thread handles. The holder closes the handles when it goes; it never
+// ends the child by itself (a program started and left to run stays).
+//
+// Every start goes through the process-wide child-start lock (XPipe.h), so
+// an inheritable handle made for one child cannot leak into another.
+#include <windows.h>
+#include <cstdint>
+
+#include "Handle.h"
+#include "XString.h"
+
+class XPipe;
+
+// The standard handles a child gets; null ones are left without a handle.
+// Given handles must be inheritable and are inherited with every other
+// inheritable handle of the process, which is why they are only made under
+// the child-start lock.
+struct ChildStdHandles {
+  HANDLE input = nullptr;
+  HANDLE output = nullptr;
+  HANDLE error = nullptr;
+};
+
+// How a wait ended.
+enum class ChildWait {
+  Ended,     // the child has ended
+  Other,     // the other handle waited on was signalled first
+  TimedOut,  // neither within the time
+  Failed,    // no child, or the wait itself failed
+};
+
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  ~ChildProcess() = default;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  ChildProcess(ChildProcess&&) noexcept = default;
+  ChildProcess& operator=(ChildProcess&&) noexcept = default;
+
+  // ---- Starting ----
+  // CreateProcessW of a writable copy of the command line (no application
+  // name, the caller's environment and folder) with the creation flags.
+  // Without standard handles nothing is inherited. A held child is let go
+  // first (its handles closed). False when the system refused.
+  bool Start(const XString& commandLine, uint32_t creationFlags,
+             const ChildStdHandles* handles = nullptr);
+  // Start with the child's standard output (and error, when given) on the
+  // pipes' write ends; the write ends are made inheritable under the
+  // child-start lock and closed right after the start, so the child holds
+  // the only ones and each pipe breaks when the child ends.
+  bool StartOnPipes(const XString& commandLine, uint32_t creationFlags, XPipe& output,
+                    XPipe* error);
+
+  // ---- Waiting ----
+  // Waits for the child's end, or also for `other` (may be null) to be
+  // signalled; INFINITE waits without limit.
+  ChildWait Wait(DWORD timeoutMs, HANDLE other = nullptr) const;
+  // True when a child is held and has ended.
+  bool HasEnded() const;
+  // The exit code of a child that has ended; false while it runs or when
+  // none is held.
+  bool GetExitCode(DWORD& code) const;
+
+  // ---- Steering ----
+  // Ends the child with the given exit code; it is gone once Wait says so.
+  bool Terminate(uint32_t exitCode);
+  // Suspends or resumes the main thread (the system counts suspensions).
+  bool SuspendMainThread();
+  bool ResumeMainThread();
+  // The main thread's priority and the process's priority class.
+  bool SetPriority(int threadPriority, DWORD priorityClass);
+
+  // ---- The handles ----
+  bool IsStarted() const;
+  HANDLE ProcessHandle() const;  // null when none; still owned here
+  DWORD ProcessId() const;       // 0 when none
+  // Closes both handles; the child itself runs on.
+  void Close();
+
+ private:
+  HandleHolder process_;
+  HandleHolder thread_;
+  DWORD processId_ = 0;
+};
