@@ -616,3 +616,52 @@ TEST(NamingDialog, TheBannersCloseButtonEndsTheDialogWithoutTakingTheEdit) {
   EXPECT_EQ(run.Result(), 0);
   EXPECT_EQ(run.Value(), incoming);
 }
+
+TEST(NamingDialog, APressInTheTopBandDragsTheWindow) {
+  DpiScope dpi(96);
+  NamingDialogRun run(L"C:\\{_._}[title]");
+  ASSERT_NE(run.dialog, nullptr);
+  dlgNaming* dialog = static_cast<dlgNaming*>(XWindow::FromHandle(run.dialog));
+  ASSERT_NE(dialog, nullptr);
+  RECT before;
+  GetWindowRect(run.dialog, &before);
+  // In the banner, left of the title and away from the buttons. The display
+  // may hand the dialog's thread a moved pointer late: press again until
+  // the press starts where the pointer is.
+  const POINT press = {before.left + 30, before.top + 8};
+  const POINT to = {press.x + 40, press.y + 25};
+  WaitFor(
+      [&] {
+        SendMessageW(run.dialog, WM_LBUTTONUP, 0, MAKELPARAM(30, 8));
+        SetCursorPos(press.x, press.y);
+        Sleep(50);
+        SendMessageW(run.dialog, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 8));
+        return dialog->dragging && dialog->dragLast.x == press.x && dialog->dragLast.y == press.y;
+      },
+      10000);
+  ASSERT_TRUE(dialog->dragging);
+  GUITHREADINFO gui = {};
+  gui.cbSize = sizeof gui;
+  GetGUIThreadInfo(GetWindowThreadProcessId(run.dialog, nullptr), &gui);
+  EXPECT_EQ(gui.hwndCapture, run.dialog) << "the dialog holds the mouse while dragging";
+  SetCursorPos(to.x, to.y);
+  WaitFor(
+      [&] {
+        SendMessageW(run.dialog, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(30, 8));
+        return dialog->dragLast.x == to.x && dialog->dragLast.y == to.y;
+      },
+      10000);
+  SendMessageW(run.dialog, WM_LBUTTONUP, 0, MAKELPARAM(70, 33));
+  EXPECT_FALSE(dialog->dragging);
+  RECT after;
+  GetWindowRect(run.dialog, &after);
+  EXPECT_EQ(after.left - before.left, to.x - press.x);
+  EXPECT_EQ(after.top - before.top, to.y - press.y);
+  EXPECT_EQ(after.right - after.left, before.right - before.left) << "the size stays";
+  // Below the band a press starts no drag.
+  SendMessageW(run.dialog, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 200));
+  EXPECT_FALSE(dialog->dragging);
+  SendMessageW(run.dialog, WM_LBUTTONUP, 0, MAKELPARAM(30, 200));
+  run.Post(IDCANCEL);
+  EXPECT_TRUE(run.Ended());
+}
