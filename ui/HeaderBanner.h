@@ -1,0 +1,29 @@
+#pragma once
+// The painted header of the borderless forms: a banner band with a tab
+// behind its title, and the frame whose inner lines follow the activation.
+// The tab comes as a colour image and a mask (see res/BannerImages.h): the
+// mask is ANDed, the colour image ORed, the first and last 40 columns are the
+// tab's caps and its middle is repeated to fill the span.
+#include <windows.h>
+
+#include "Bitmaps.h"
+
+// Width of each cap of the tab images.
+constexpr int kBannerTabCap = 40;
+constexpr COLORREF kHeaderBannerColour = 0xF6F6F6;
+constexpr COLORREF kHeaderFrameOuterColour = 0x808080;
+constexpr COLORREF kHeaderFrameInactiveColour = 0xC8C8C8;
+
+// Screen scale step: 0..4 for below 125, 150, 200, 300 per cent, or above.
+int ScreenScaleStep();
+// The banner's program icon size at the screen scale (16, 20, 24, 32, 48).
+int BannerIconSize();
+// The tab's colour and mask resource ids at the screen scale.
+int BannerTabImageId();
+int BannerTabMaskId();
+
+// Draws the tab span pixels wide around centre, from y = 0 at the images'
+// height; nothing when either image is missing or has no middle.
+void DrawBannerTab(HDC dc, int centre, int span, XMemBitmap& image, XMemBitmap& mask);
+// One outer line and four inner ones in the caption colour (active) or grey.
+void DrawActivationFrame(HDC dc, const RECT& client, bool active);
