@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include "Process.h"
+#include "ShellOpen.h"
 #include "XWindow.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "ListTestIds.h"
 #include "ListTestSupport.h"
-#include "Process.h"
+#include "ShellOpen.h"
 #include "XValueList.h"
 #include "XWindow.h"
 
