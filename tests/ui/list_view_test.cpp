@@ -734,3 +734,123 @@ TEST_F(ListViewTest, CheckChangesAreReported) {
   PumpDialog(dialog);
   EXPECT_EQ("check 3 1;check 3 0", Joined(view.events));
 }
+
+// ---- Notification results ----
+
+namespace {
+class NotifiedList : public RecordingList {
+ public:
+  bool refuse = false;
+  bool OnBeginLabelEdit(int item) override {
+    Add("beginlabel " + std::to_string(item));
+    return refuse;
+  }
+  bool OnMarqueeBegin() override {
+    Add("marquee");
+    return refuse;
+  }
+  void OnColumnClick(int column) override { Add("columnclick " + std::to_string(column)); }
+  void OnClick(int item, int subItem, POINT p) override {
+    Add("click " + std::to_string(item) + " " + std::to_string(subItem) + " " + std::to_string(p.x));
+  }
+  void OnDoubleClick(int item, int, POINT) override { Add("dblclick " + std::to_string(item)); }
+  void OnRightClick(int item, int, POINT) override { Add("rclick " + std::to_string(item)); }
+  void OnRightDoubleClick(int item, int, POINT) override { Add("rdblclick " + std::to_string(item)); }
+  void OnBeginDrag(NMLISTVIEW* info) override { Add("drag " + std::to_string(info->iItem)); }
+};
+
+class NotifiedForm : public XWindow {
+ public:
+  NotifiedList view;
+  LRESULT OnMessage(HWND w, UINT m, WPARAM wp, LPARAM lp, uint32_t* handledFlag) override {
+    return view.OnOwnerMessage(w, m, wp, lp, handledFlag);
+  }
+};
+}  // namespace
+
+// What each notification raises and what the list is answered; a result of
+// 0 from the form also stands for "not claimed".
+TEST(XListViewNotify, EachNotificationReachesItsHandlerWithItsResult) {
+  struct Case {
+    UINT code;
+    bool refuse;
+    LRESULT result;
+    const char* events;
+  };
+  const Case cases[] = {
+      {LVN_BEGINLABELEDITW, false, 0, "beginlabel 2"},
+      {LVN_BEGINLABELEDITW, true, 1, "beginlabel 2"},
+      {LVN_MARQUEEBEGIN, false, 0, "marquee"},
+      {LVN_MARQUEEBEGIN, true, 1, "marquee"},
+      {LVN_COLUMNCLICK, false, 0, "columnclick 1"},
+      {LVN_BEGINDRAG, false, 0, "drag 2"},
+      {NM_CLICK, false, 0, "click 2 1 33"},
+      {NM_DBLCLK, false, 0, "dblclick 2"},
+      {NM_RCLICK, false, 0, "rclick 2"},
+      {NM_RDBLCLK, false, 0, "rdblclick 2"},
+  };
+  NotifiedForm form;
+  ASSERT_EQ(1, form.ShowDialog(IDD_LIST_FORM, nullptr, false));
+  HWND list = GetDlgItem(form.hwnd, IDC_TEST_LIST);
+  form.view.Attach(list);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    form.view.refuse = c.refuse;
+    form.view.events.clear();
+    NMITEMACTIVATE n = {};  // begins with the NMLISTVIEW fields every code reads
+    n.hdr.hwndFrom = list;
+    n.hdr.idFrom = IDC_TEST_LIST;
+    n.hdr.code = c.code;
+    n.iItem = 2;
+    n.iSubItem = 1;
+    n.ptAction = {33, 44};
+    NMLVDISPINFOW disp = {};
+    disp.hdr = n.hdr;
+    disp.item.iItem = 2;
+    LPARAM l = c.code == LVN_BEGINLABELEDITW ? (LPARAM)&disp : (LPARAM)&n;
+    EXPECT_EQ(c.result, SendMessageW(form.hwnd, WM_NOTIFY, IDC_TEST_LIST, l));
+    EXPECT_EQ(c.events, Joined(form.view.events));
+  }
+  // From another control nothing is raised.
+  form.view.events.clear();
+  NMHDR other = {GetDlgItem(form.hwnd, IDOK), IDOK, (UINT)NM_CLICK};
+  SendMessageW(form.hwnd, WM_NOTIFY, IDOK, (LPARAM)&other);
+  EXPECT_EQ("", Joined(form.view.events));
+  form.Destroy();
+}
+
+// Without a list every operation does nothing and reads give nothing.
+TEST(XListViewNotify, WithoutAListNothingHappens) {
+  XListView view;
+  view.InsertColumn(L"x", 10, 0);
+  view.SetItemText(L"x", 0, 0);
+  EXPECT_EQ(0, view.columns.GetCount());
+  EXPECT_TRUE(view.GetItemText(0, 0).IsEmpty());
+  EXPECT_EQ(-1, view.GetFirstSelected());
+  EXPECT_EQ(-1, view.HitTestCursor());
+  EXPECT_EQ(0, view.CheckBoxColumnLeft());
+  EXPECT_FALSE(view.HandleCheckBoxClick());
+  view.editMode = 2;
+  view.EditCell(0, 0);
+  EXPECT_FALSE(view.editor.IsEditing());
+  uint32_t handled = 0;
+  MEASUREITEMSTRUCT mis = {ODT_LISTVIEW};
+  view.OnOwnerMessage(nullptr, WM_MEASUREITEM, 0, (LPARAM)&mis, &handled);
+  EXPECT_EQ(0u, handled);
+}
+
+// The editor's EDIT goes with the wrapper, so it never outlives its font.
+TEST_F(ListViewTest, DestroyingTheWrapperClosesAnOpenEdit) {
+  auto* other = new XListView;
+  view.Detach();
+  other->Attach(list);
+  for (int c = 0; c < kColumns; ++c) other->columns.Add(nullptr);  // the columns it finds
+  other->editMode = 1;
+  other->EditCell(1, 0);
+  HWND edit = OpenEdit();
+  ASSERT_NE(nullptr, edit);
+  delete other;
+  EXPECT_FALSE(IsWindow(edit));
+  EXPECT_EQ(nullptr, OpenEdit());
+  EXPECT_EQ("r1c0", Text(1, 0));
+}
