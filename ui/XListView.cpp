@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "GrowingTextRead.h"
+
 namespace {
 
 // Index of the state image in LVIS_STATEIMAGEMASK: 1 unchecked, 2 checked.
@@ -109,29 +111,19 @@ void XListView::SetItemText(const wchar_t* text, int row, int column) {
   SendMessageW(list, LVM_SETITEMW, 0, (LPARAM)&item);
 }
 
-// The list cannot say how long a text is, so the buffer grows until the text
-// fits with room to spare: a full buffer may hold a cut text.
 XString XListView::GetItemText(int row, int column) const {
-  XString result;
-  if (!list) return result;
-  for (int room = 1024; room <= (1 << 24); room *= 4) {
-    std::vector<wchar_t> buffer(room, 0);
+  if (!list) return XString();
+  return ReadGrowingText([&](wchar_t* buffer, int room, const wchar_t** text) {
     LVITEMW item = {};
     item.mask = LVIF_TEXT;
     item.iItem = row;
     item.iSubItem = column;
-    item.pszText = buffer.data();
+    item.pszText = buffer;
     item.cchTextMax = room;
-    if (!SendMessageW(list, LVM_GETITEMW, 0, (LPARAM)&item)) return result;
-    // The list may answer with its own storage rather than the buffer.
-    const wchar_t* text = item.pszText ? item.pszText : L"";
-    size_t length = wcsnlen(text, room);
-    if (text != buffer.data() || length < (size_t)room - 1) {
-      result = text;
-      return result;
-    }
-  }
-  return result;
+    if (!SendMessageW(list, LVM_GETITEMW, 0, (LPARAM)&item)) return false;
+    *text = item.pszText;  // the list may answer with its own storage
+    return true;
+  });
 }
 
 // ---- Selection and check boxes ----

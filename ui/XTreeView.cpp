@@ -1,30 +1,21 @@
 #include "XTreeView.h"
 
-#include <vector>
+#include "GrowingTextRead.h"
 
 // ---- XTreeItem ----
 
-// The tree cannot say how long a text is, so the buffer grows until the text
-// fits with room to spare: a full buffer may hold a cut text.
 XString XTreeItem::GetText() const {
-  XString result;
-  if (!item || !tree) return result;
-  for (int room = 1024; room <= (1 << 24); room *= 4) {
-    std::vector<wchar_t> buffer(room, 0);
+  if (!item || !tree) return XString();
+  return ReadGrowingText([&](wchar_t* buffer, int room, const wchar_t** text) {
     TVITEMW info = {};
     info.mask = TVIF_TEXT;
     info.hItem = item;
-    info.pszText = buffer.data();
+    info.pszText = buffer;
     info.cchTextMax = room;
-    if (!SendMessageW(tree, TVM_GETITEMW, 0, (LPARAM)&info)) return result;
-    const wchar_t* text = info.pszText ? info.pszText : L"";
-    size_t length = wcsnlen(text, room);
-    if (text != buffer.data() || length < (size_t)room - 1) {
-      result = text;
-      return result;
-    }
-  }
-  return result;
+    if (!SendMessageW(tree, TVM_GETITEMW, 0, (LPARAM)&info)) return false;
+    *text = info.pszText;  // the tree may answer with its own storage
+    return true;
+  });
 }
 
 // ---- Handlers with their base behaviour ----
