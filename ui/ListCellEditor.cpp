@@ -90,6 +90,12 @@ LRESULT ListCellEditor::OnMessage(HWND, UINT message, WPARAM wParam, LPARAM lPar
     case WM_KEYDOWN:
       if (OnKeyDown(wParam, lParam)) *handledFlag = 1;
       return 0;
+    case WM_NCDESTROY:
+      // Destroyed with its list: the editor is idle, with nothing to store.
+      edit = nullptr;
+      row = -1;
+      Detach();
+      return 0;
   }
   return 0;
 }

@@ -284,6 +284,11 @@ LRESULT XListView::OnMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam,
       return 0;
     case WM_NOTIFY:
       return OnOwnHeaderNotify((NMHDR*)lParam, handledFlag);
+    case WM_NCDESTROY:
+      // The form went first: the wrapper is left without a list.
+      Detach();
+      list = nullptr;
+      return 0;
   }
   return 0;
 }

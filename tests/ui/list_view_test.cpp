@@ -854,3 +854,22 @@ TEST_F(ListViewTest, DestroyingTheWrapperClosesAnOpenEdit) {
   EXPECT_EQ(nullptr, OpenEdit());
   EXPECT_EQ("r1c0", Text(1, 0));
 }
+
+// A form closed while a cell is edited leaves the wrapper without a list and
+// the editor idle; nothing is stored or raised afterwards.
+TEST_F(ListViewTest, FormClosedDuringAnEditLeavesTheWrapperIdle) {
+  view.editMode = 2;
+  view.EditCell(1, 1);
+  ASSERT_TRUE(view.editor.IsEditing());
+  TypeText(dialog, L"lost with the form");
+  view.events.clear();
+  form.Destroy();
+  EXPECT_EQ(nullptr, view.list);
+  EXPECT_EQ(nullptr, view.hwnd);
+  EXPECT_FALSE(view.editor.IsEditing());
+  EXPECT_EQ(-1, view.editor.row);
+  EXPECT_EQ(nullptr, view.editor.hwnd);
+  view.EndEdit();
+  view.DeleteAllItems();
+  EXPECT_EQ("", Joined(view.events));
+}
