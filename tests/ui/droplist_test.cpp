@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ListTestIds.h"
+#include "ControlTestIds.h"
 #include "ListTestSupport.h"
 #include "XDropList.h"
 #include "XWindow.h"

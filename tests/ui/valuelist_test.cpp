@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ListTestIds.h"
+#include "ControlTestIds.h"
 #include "ListTestSupport.h"
 #include "ShellOpen.h"
 #include "XValueList.h"
