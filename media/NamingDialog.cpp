@@ -5,7 +5,7 @@
 #include "Dialogs.h"
 #include "HeaderBanner.h"
 #include "OptionString.h"
-#include "Process.h"
+#include "ShellOpen.h"
 #include "naming_dialog_res.h"
 
 namespace {

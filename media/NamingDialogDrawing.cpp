@@ -4,7 +4,7 @@
 #include "NamingDialog.h"
 
 #include "HeaderBanner.h"
-#include "res/FrameworkImages.h"
+#include "FrameworkImages.h"
 
 namespace {
 
