@@ -62,10 +62,10 @@ LRESULT CALLBACK TickHook(int code, WPARAM wp, LPARAM lp) {
     frmConverting* w = convtest::OpenConversionWindow();
     if (w && m->hwnd == w->hwnd) {
       int32_t idle = 0;
-      for (int32_t i = 0; i < w->wantedEncoders && i < w->rowsInUse && i < w->slots.GetCount();
+      for (int32_t i = 0; i < w->Run().WantedEncoders() && i < w->Run().RowsInUse() && i < w->Run().Slots().GetCount();
            ++i)
-        if (!w->slots.GetAt(i)->busy) ++idle;
-      g_ticks->push_back({NowMs(), w->state, w->nextJob, idle});
+        if (!w->Run().Slot(i)->busy) ++idle;
+      g_ticks->push_back({NowMs(), w->Run().State(), w->Run().NextJob(), idle});
     }
   }
   return CallNextHookEx(nullptr, code, wp, lp);
@@ -88,8 +88,8 @@ TEST_F(BannerAndDispatch, JobsStartInTheTickThatBuildsOrFreesThem) {
     while (!stop) {
       if (!w) w = convtest::OpenConversionWindow();
       if (w) {
-        Sample s = {NowMs(), *(volatile uint32_t*)&w->state, *(volatile int32_t*)&w->nextJob,
-                    *(volatile int32_t*)&w->currentFileNumber};
+        Sample s = {NowMs(), w->Run().State(), w->Run().NextJob(),
+                    w->Run().CurrentFileNumber()};
         if (s.state != last.state || s.nextJob != last.nextJob || s.fileNumber != last.fileNumber)
           samples.push_back(s);
         last = s;
@@ -97,15 +97,15 @@ TEST_F(BannerAndDispatch, JobsStartInTheTickThatBuildsOrFreesThem) {
       Sleep(1);
     }
   });
-  frmConverting* window = new frmConverting(list);
+  frmConverting* window = convtest::ShowConversionWindow(list, values);
   stop = true;
   poller.join();
   UnhookWindowsHookEx(hook);
   g_ticks = nullptr;
-  ASSERT_EQ(window->state, (uint32_t)kStateFinished);
-  ASSERT_EQ(window->nextJob, kJobs);
-  ASSERT_EQ(window->currentFileNumber, 1 + kJobs);
-  const int32_t encoders = window->wantedEncoders;
+  ASSERT_EQ(window->Run().State(), (uint32_t)kStateFinished);
+  ASSERT_EQ(window->Run().NextJob(), kJobs);
+  ASSERT_EQ(window->Run().CurrentFileNumber(), 1 + kJobs);
+  const int32_t encoders = window->Run().WantedEncoders();
   delete window;
 
   double converting = -1, firstStart = -1;
@@ -222,7 +222,7 @@ TEST_F(BannerAndDispatch, BannerButtonsAndTheCloseQuestion) {
         MapDialogRect(w->hwnd, &units36);
         seen.expectedCloseX = client.right - units.right;
         seen.expectedHelpX = client.right - units36.right;
-        seen.stateAtClick = w->state;
+        seen.stateAtClick = w->Run().State();
         answerer.owner = w->hwnd;
         answerer.uiThread = GetCurrentThreadId();
         answering = std::thread([&] { answerer.Run(); });
@@ -232,7 +232,7 @@ TEST_F(BannerAndDispatch, BannerButtonsAndTheCloseQuestion) {
       },
       10);
   const DWORD start = GetTickCount();
-  frmConverting* window = new frmConverting(list);
+  frmConverting* window = convtest::ShowConversionWindow(list, values);
   answerer.stop = true;
   if (answering.joinable()) answering.join();
   EXPECT_LT(GetTickCount() - start, 20000u);
@@ -256,7 +256,7 @@ TEST_F(BannerAndDispatch, BannerButtonsAndTheCloseQuestion) {
   EXPECT_NE(seen.stateAtClick, (uint32_t)kStateFinished);
   EXPECT_TRUE(answerer.answered);
   EXPECT_EQ(answerer.text, L"Cancel Conversion?");
-  EXPECT_EQ(window->state, (uint32_t)kStateCancelling);
+  EXPECT_EQ(window->Run().State(), (uint32_t)kStateCancelling);
   // The buttons went with the window.
   EXPECT_EQ(window->bannerButtons.buttons.count, 0);
   EXPECT_FALSE(IsWindow(seen.close));
@@ -269,7 +269,8 @@ TEST_F(BannerAndDispatch, BannerButtonsAndTheCloseQuestion) {
 // drew or where it stands, and lets the run end (every job fails at once).
 
 // Runs `look` once on the UI thread with the run held, then releases it.
-void LookWhilePaused(XKeyedList<SourceFileRecord>& list, std::function<void(frmConverting*)> look) {
+void LookWhilePaused(XKeyedList<SourceFileRecord>& list, const ConversionRunValues& values,
+                     std::function<void(frmConverting*)> look) {
   bool looked = false;
   convtest::UiTicker step(
       [&] {
@@ -285,7 +286,7 @@ void LookWhilePaused(XKeyedList<SourceFileRecord>& list, std::function<void(frmC
         return true;
       },
       10);
-  delete new frmConverting(list);
+  delete convtest::ShowConversionWindow(list, values);
   EXPECT_TRUE(looked);
 }
 
@@ -351,13 +352,12 @@ TEST_F(BannerAndDispatch, BannerTabSurroundsTheText) {
     bool rebuilt;
   };
   std::vector<Probe> probes;
-  LookWhilePaused(list, [&](frmConverting* w) {
+  LookWhilePaused(list, values, [&](frmConverting* w) {
     for (int32_t progress : {0, 10000}) {
-      w->overallProgress = progress;
-      w->RenderHeaderBanner();
+      w->RenderHeaderBanner(progress);
       Probe p = {};
       p.percent = progress / 100;
-      p.rebuilt = BannerPercent == p.percent;
+      p.rebuilt = w->BannerPercent() == p.percent;
       RECT client;
       GetClientRect(w->hwnd, &client);
       const int textWidth = TahomaWidth(w->hwnd, 21, BannerText(p.percent).GetText());
@@ -430,7 +430,7 @@ TEST_F(BannerAndDispatch, EffectStripLabelAndIcons) {
                                   n > 100 ? L"NoIcon" : L"Fx", n > 100 ? n - 100 : n);
     return text;
   };
-  LookWhilePaused(list, [&](frmConverting* w) {
+  LookWhilePaused(list, values, [&](frmConverting* w) {
     const XString chains[3] = {chain(101, 103), chain(1, 1), chain(1, 20)};
     for (const XString& c : chains) {
       w->LoadEffectIcons(c);
@@ -492,11 +492,9 @@ TEST_F(BannerAndDispatch, HeightFollowsTheRows) {
     int height, expected, buttonY, expectedButtonY, optionsX;
   };
   std::vector<Seen> seen;
-  LookWhilePaused(list, [&](frmConverting* w) {
-    const int32_t saved = w->rowsInUse;
-    for (int32_t rows : {1, 16}) {
-      w->rowsInUse = rows;
-      w->LayoutEncoderRows();
+  LookWhilePaused(list, values, [&](frmConverting* w) {
+    for (int32_t rows : {1, kEncoderSlotCount}) {
+      w->LayoutEncoderRows(rows);
       Seen s = {};
       s.rows = rows;
       RECT r, client;
@@ -514,7 +512,6 @@ TEST_F(BannerAndDispatch, HeightFollowsTheRows) {
       s.optionsX = button.left;
       seen.push_back(s);
     }
-    w->rowsInUse = saved;
     w->LayoutEncoderRows();
   });
   ASSERT_EQ(seen.size(), 2u);
@@ -532,7 +529,7 @@ TEST_F(BannerAndDispatch, DraggingByTheTopBand) {
   AddSources(1);
   RECT before = {}, afterBelow = {}, afterDrag = {};
   bool draggingBelow = true;
-  LookWhilePaused(list, [&](frmConverting* w) {
+  LookWhilePaused(list, values, [&](frmConverting* w) {
     HWND h = w->hwnd;
     GetWindowRect(h, &before);
     const POINT band = {60, DialogUnits(h, 0, 14).y - 3};
