@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Workers, EncoderSlotTeardown,
 
 TEST(EncoderSlotTeardown, IdleSlotAndEndedWorkersGoWithoutWaiting) {
   XKeyedList<EncoderSlot> slots;
-  for (int i = 0; i < 16; ++i) FillSlot(slots.AddNew());
+  for (int i = 0; i < kEncoderSlotCount; ++i) FillSlot(slots.AddNew());
   slots.GetAt(3)->copyWorker.Start(NoOp, nullptr, 60000);
   slots.GetAt(5)->runner.Start(NoOp, nullptr, 10000);
   WaitForSingleObject(slots.GetAt(3)->copyWorker.thread, 5000);
