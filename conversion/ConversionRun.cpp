@@ -123,7 +123,6 @@ void ConversionRun::StartExamining() {
     MediaInfoWanted = false;
   else
     MediaInfoWanted = ConditionalRulesNeedMediaInfo() || TemplateUsesTags(namingTemplate_);
-  ReleasePrescanPause();
   prescanThread_.Start(PausablePrescanThread, &prescan_, 20000);
 }
 

@@ -87,7 +87,8 @@ class ConversionRun {
   // number of simultaneous encoders for that many processors, and the
   // kEncoderSlotCount slots, bound to no window (hidden as the count says).
   void Prepare(uint32_t processorCount);
-  // Starts the pre-scan; what it gathers follows the run's settings.
+  // Starts the pre-scan; what it gathers follows the run's settings. A
+  // paused tick before it holds the pre-scan from its first file.
   void StartExamining();
   // Where the overwrite window is owned, and who answers it (null: the window).
   void SetOverwriteOwner(HWND owner, OverwriteAsker* asker = nullptr);
@@ -122,6 +123,7 @@ class ConversionRun {
   int32_t CurrentFileNumber() const { return currentFileNumber_; }
   int32_t ExaminedCount() const { return examinedCount_; }
   int64_t SourceCount() const { return sourceFiles_->GetCount(); }
+  const SourceFileRecord* Source(int64_t index) const { return sourceFiles_->GetAt(index); }
   int32_t OverallProgress() const { return overallProgress_; }
   int64_t TotalWork() const { return totalWork_; }
   int64_t WorkDone() const { return workDone_; }
