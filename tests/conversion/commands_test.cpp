@@ -345,6 +345,131 @@ TEST_F(ConversionCommands, RaisingTheEncoderCountStartsMoreJobs) {
   delete window;
 }
 
+// "Using 1 Encoder" chosen while two jobs run: both run to their end, and
+// the second slot takes no job after its own; its row stays shown.
+TEST_F(ConversionCommands, LoweringTheEncoderCountLetsRunningJobsFinish) {
+  AddClips(5, 2.0);
+  std::wstring secondSlotJob;
+  int32_t nextAtLowering = -1;
+  std::wstring secondSlotAtEnd;
+  int32_t secondSlotDone = 0, rowsAtEnd = 0, wantedAtEnd = 0, filesAtEnd = 0;
+  bool secondRowShown = false;
+  int64_t errorsAtEnd = -1;
+  std::vector<Step> steps = {
+      [&](frmConverting* w) {
+        // In one step: no tick can hand out a job between the look and the
+        // command.
+        ConversionRun& run = w->Run();
+        // A run that ended unseen fails below instead of waiting here.
+        if (run.State() == kStateFinished) return true;
+        if (run.State() != kStateConverting || !run.Slot(0)->busy || !run.Slot(1)->busy)
+          return false;
+        secondSlotJob = run.Slot(1)->jobSourcePath.GetText();
+        nextAtLowering = run.NextJob();
+        Command(w, 12344 + 1);
+        return true;
+      },
+      [](frmConverting* w) { return w->Run().State() == kStateFinished; },
+      [&](frmConverting* w) {
+        ConversionRun& run = w->Run();
+        secondSlotAtEnd = run.Slot(1)->jobSourcePath.GetText();
+        secondSlotDone = run.Slot(1)->done;
+        rowsAtEnd = run.RowsInUse();
+        wantedAtEnd = run.WantedEncoders();
+        filesAtEnd = run.CurrentFileNumber();
+        errorsAtEnd = run.ErrorResults().GetCount();
+        secondRowShown = IsWindowVisible(GetDlgItem(w->hwnd, RowStatusControlId(1))) != 0;
+        Command(w, IDCANCEL);  // Esc closes the finished run
+        return true;
+      }};
+  size_t reached = 0;
+  frmConverting* window = Run(L"CmdFast", steps, reached);
+  EXPECT_EQ(reached, steps.size());
+  EXPECT_EQ(nextAtLowering, 2);
+  EXPECT_EQ(secondSlotAtEnd, secondSlotJob) << "no job went to the second slot after its own";
+  EXPECT_EQ(secondSlotDone, 1);
+  EXPECT_EQ(wantedAtEnd, 1);
+  EXPECT_EQ(rowsAtEnd, 2);
+  EXPECT_TRUE(secondRowShown);
+  EXPECT_EQ(filesAtEnd, 1 + 5);
+  EXPECT_EQ(errorsAtEnd, 0);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_TRUE(trvtest::FileExists(dir / (L"clip " + std::to_wstring(i) + L".mkv"))) << i;
+  delete window;
+}
+
+// The records the pre-scan has examined so far.
+int32_t ScannedRecords(frmConverting* w) {
+  int32_t n = 0;
+  for (int64_t i = 0; i < w->Run().SourceCount(); ++i)
+    if (ReadScanLevel(*w->Run().Source(i)) != 0) ++n;
+  return n;
+}
+
+// Pause pressed while the sources are examined: the pre-scan waits between
+// files and the examining line stands still; released, the examination
+// goes on and the run converts every file.
+TEST_F(ConversionCommands, PauseDuringExaminationHoldsThePrescan) {
+  AddClips(8, 1.0);
+  // A naming template with a tag makes the pre-scan ask ffprobe about each
+  // file, so that the examination lasts long enough to be paused.
+  ASSERT_TRUE(WriteCodecDword(L"CmdFast", kCodecOutputMode, kOutputRootAndNaming));
+  ASSERT_TRUE(WriteCodecString(L"CmdFast", kCodecOutputRoot, dir.Path().c_str()));
+  ASSERT_TRUE(WriteCodecString(L"CmdFast", kCodecDynamicNaming, L"[origfilename][title]"));
+  int32_t examinedAtHold = -1, examinedLater = -1;
+  std::wstring statusAtHold, statusLater;
+  uint32_t stateLater = 99;
+  int heldTicks = 0;
+  DWORD pausedAt = 0;
+  bool waitSeen = false;
+  std::vector<Step> steps = {
+      [&](frmConverting* w) {
+        if (w->Run().State() != kStateExamining) return false;
+        SendMessageW(w->GetDlgItem(1054), BM_CLICK, 0, 0);
+        pausedAt = GetTickCount();
+        return true;
+      },
+      [&](frmConverting* w) {
+        // The pre-scan has reached its wait: from here nothing is examined.
+        // (A pre-scan that never waits fails below instead of holding here.)
+        waitSeen = w->Run().PrescanWaiting();
+        if (!waitSeen && GetTickCount() - pausedAt < 30000) return false;
+        examinedAtHold = ScannedRecords(w);
+        statusAtHold = convtest::WindowText(GetDlgItem(w->hwnd, 1013));
+        return true;
+      },
+      [&](frmConverting* w) {
+        // Several of the window's ticks pass while paused.
+        return ++heldTicks >= 8;
+      },
+      [&](frmConverting* w) {
+        examinedLater = ScannedRecords(w);
+        statusLater = convtest::WindowText(GetDlgItem(w->hwnd, 1013));
+        stateLater = w->Run().State();
+        EXPECT_TRUE(w->Run().PrescanWaiting());
+        SendMessageW(w->GetDlgItem(1054), BM_CLICK, 0, 0);
+        return true;
+      },
+      [](frmConverting* w) { return w->Run().State() == kStateFinished; },
+      [](frmConverting* w) {
+        Command(w, IDCANCEL);
+        return true;
+      }};
+  size_t reached = 0;
+  frmConverting* window = Run(L"CmdFast", steps, reached);
+  EXPECT_EQ(reached, steps.size());
+  EXPECT_TRUE(waitSeen);
+  EXPECT_LT(examinedAtHold, 8) << "paused before the examination ended";
+  EXPECT_EQ(examinedLater, examinedAtHold);
+  EXPECT_EQ(statusLater, statusAtHold);
+  EXPECT_EQ(stateLater, (uint32_t)kStateExamining);
+  EXPECT_EQ(window->Run().ExaminedCount(), 8);
+  EXPECT_EQ(window->Run().CurrentFileNumber(), 1 + 8);
+  EXPECT_EQ(window->Run().ErrorResults().GetCount(), 0);
+  for (int64_t i = 0; i < list.GetCount(); ++i) EXPECT_EQ(list.GetAt(i)->scanLevel, 2) << i;
+  delete window;
+}
+
 // A run without errors and without "Skip Finished Message" stays open at
 // 100 % with its finished texts until Esc (or Finish) closes it.
 TEST_F(ConversionCommands, FinishedRunWaitsForEsc) {
