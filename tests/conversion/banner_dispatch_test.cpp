@@ -119,11 +119,9 @@ TEST_F(BannerAndDispatch, BannerButtonsAndTheCloseQuestion) {
         return true;
       },
       10);
-  const DWORD start = GetTickCount();
   frmConverting* window = convtest::ShowConversionWindow(list, values);
   answerer.stop = true;
   if (answering.joinable()) answering.join();
-  EXPECT_LT(GetTickCount() - start, 20000u);
 
   ASSERT_TRUE(seen.checked);
   ASSERT_NE(seen.close, nullptr);

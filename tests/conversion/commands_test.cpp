@@ -231,7 +231,9 @@ TEST_F(ConversionCommands, MenuCommandsChangeMembersRegistryAndMarks) {
   }, [&](frmConverting* w) {
     if (!escapeSince) escapeSince = GetTickCount();
     errorsClosedByEscape = !w->errorsInfo.hwnd || !IsWindowVisible(w->errorsInfo.hwnd);
-    if (!errorsClosedByEscape && GetTickCount() - escapeSince < 3000) return false;
+    // A busy machine may take its time; a window that stays is seen as such
+    // after half a minute.
+    if (!errorsClosedByEscape && GetTickCount() - escapeSince < 30000) return false;
     if (w->errorsInfo.hwnd) PostMessageW(w->errorsInfo.hwnd, WM_CLOSE, 0, 0);
     // Esc while converting does nothing.
     Command(w, IDCANCEL);
@@ -261,37 +263,47 @@ TEST_F(ConversionCommands, MenuCommandsChangeMembersRegistryAndMarks) {
 TEST_F(ConversionCommands, PauseMovesTheStartTickAndHaltsTheChild) {
   AddClips(1, 30.0);
   uint32_t startBefore = 0;
-  DWORD pausedFor = 0, pressedAt = 0;
+  // Tick counts taken just before and just after each click: the window's
+  // own reading of the clock lies between them, however busy the machine.
+  DWORD beforePress = 0, afterPress = 0, beforeRelease = 0, afterRelease = 0;
   int32_t percentAtPause = -1, percentBeforeRelease = -1;
   bool childHeld = false;
   std::vector<Step> steps = {
       WaitBusy(1), Wait(1500),
       [&](frmConverting* w) {
         startBefore = w->Run().StartTick();
+        beforePress = GetTickCount();
         SendMessageW(w->GetDlgItem(1054), BM_CLICK, 0, 0);
+        afterPress = GetTickCount();
         EXPECT_TRUE(w->IsPaused());
-        pressedAt = GetTickCount();
         return true;
       },
+      // A tick passes the pause on to the slot; a pause that never arrives
+      // is seen as such after half a minute.
+      [&](frmConverting* w) {
+        childHeld = w->Run().Slot(0)->pauseRequest != 0;
+        return childHeld || GetTickCount() - afterPress > 30000;
+      },
+      // The runner halts the child and takes in what it wrote before.
       Wait(700),
       [&](frmConverting* w) {
-        // The tick has passed the pause on; the child is halted from here on.
-        childHeld = w->Run().Slot(0)->pauseRequest != 0;
         percentAtPause = w->Run().Slot(0)->percent;
         return true;
       },
       Wait(1500),
       [&](frmConverting* w) {
         percentBeforeRelease = w->Run().Slot(0)->percent;
+        beforeRelease = GetTickCount();
         SendMessageW(w->GetDlgItem(1054), BM_CLICK, 0, 0);
-        pausedFor = GetTickCount() - pressedAt;
+        afterRelease = GetTickCount();
         EXPECT_FALSE(w->IsPaused());
         return true;
       },
       [&](frmConverting* w) {
         const uint32_t moved = w->Run().StartTick() - startBefore;
-        EXPECT_GE(moved + 20, (uint32_t)pausedFor);
-        EXPECT_LE(moved, (uint32_t)pausedFor + 20);
+        EXPECT_GE(moved, (uint32_t)(beforeRelease - afterPress));
+        EXPECT_LE(moved, (uint32_t)(afterRelease - beforePress));
+        // The waits above held the pause for 2.2 s at least.
         EXPECT_GE(moved, 2000u);
         return true;
       },

@@ -176,7 +176,7 @@ TEST_F(RunWithoutWindow, PausedTicksHoldTheExamination) {
   EXPECT_TRUE(run.PrescanHeld());
   run.StartExamining();
   const DWORD start = GetTickCount();
-  while (!run.PrescanWaiting() && GetTickCount() - start < 10000) Sleep(5);
+  while (!run.PrescanWaiting() && GetTickCount() - start < 30000) Sleep(5);
   ASSERT_TRUE(run.PrescanWaiting());
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(run.Tick(true).step, kTickIdle);

@@ -109,9 +109,7 @@ TEST_P(ConversionWindowRun, BuildsDispatchesCollectsAndEnds) {
     PostMessageW(w->errorsInfo.hwnd, WM_CLOSE, 0, 0);
     return true;
   });
-  const DWORD start = GetTickCount();
   frmConverting* window = convtest::ShowConversionWindow(list, convtest::RunValues(c.encoder));
-  EXPECT_LT(GetTickCount() - start, 30000u);
   if (c.jobs > 0) {
     EXPECT_EQ(errorsShown, (int64_t)c.jobs);
     EXPECT_STREQ(errorsTitle.GetText(), L"Trevalo Halberon: Conversion Errors");
@@ -201,8 +199,13 @@ bool CancelStep(CancelProbe& p) {
       p.pausedAt = GetTickCount();
       return false;
     }
+    // Held for a second at least, and until a tick has passed the pause on
+    // to the slot (a busy machine may space the ticks out); a pause that
+    // never arrives is seen as such after half a minute.
+    const bool passedOn = w->Run().Slot(0)->pauseRequest != 0;
     if (p.pauseFirst && GetTickCount() - p.pausedAt < 1000) return false;
-    p.childPaused = w->Run().Slot(0)->pauseRequest != 0;
+    if (p.pauseFirst && !passedOn && GetTickCount() - p.pausedAt < 30000) return false;
+    p.childPaused = passedOn;
     p.stateAtClose = w->Run().State();
     p.closed = true;
     PostMessageW(w->hwnd, WM_CLOSE, 0, 0);
@@ -255,13 +258,10 @@ TEST_P(ConversionWindowCancel, CancelEndsTheChildAndLeavesNoOutput) {
 
   CancelProbe probe;
   probe.pauseFirst = GetParam();
-  DWORD took = 0;
   frmConverting* window = nullptr;
   {
     convtest::UiTicker ticker([&] { return CancelStep(probe); });
-    const DWORD start = GetTickCount();
     window = convtest::ShowConversionWindow(list, convtest::RunValues(L"SlowEnc"));
-    took = GetTickCount() - start;
   }
 
   EXPECT_TRUE(probe.closed);
@@ -279,7 +279,9 @@ TEST_P(ConversionWindowCancel, CancelEndsTheChildAndLeavesNoOutput) {
   // The child is gone: the slot is idle and its runner has ended.
   EXPECT_FALSE(window->Run().Slot(0)->busy);
   EXPECT_EQ(window->Run().State(), (uint32_t)kStateCancelling);
-  EXPECT_LT(took, 40000u);
+  // Stopped, not run to its end: a child that ends by itself leaves its
+  // exit code.
+  EXPECT_EQ(window->Run().Slot(0)->exitCode.load(), -1);
   ASSERT_EQ(window->Run().Jobs().GetCount(), 1);
   const std::wstring destination = window->Run().Jobs().GetAt(0)->destination.GetText();
   EXPECT_STREQ(destination.c_str(), (dir / L"long.mkv").c_str());

@@ -146,21 +146,26 @@ TEST_F(OptionsMenuDrawing, ItemsAreOwnerDrawnAndPaintedThroughTheWindow) {
           // at its first item, Enter chooses "Above Normal".
           HWND owner = w->hwnd;
           driver = std::thread([&, owner] {
-            for (int i = 0; i < 300 && !ShownMenu(0); ++i) Sleep(10);
+            for (int i = 0; i < 3000 && !ShownMenu(0); ++i) Sleep(10);
             HWND shown = ShownMenu(0);
             menuSeen = shown != nullptr;
             if (!shown) return;
-            Sleep(150);
-            if (HDC dc = GetDC(shown)) {
-              RECT r;
-              GetClientRect(shown, &r);
-              column = GetPixel(dc, 6, r.bottom / 2) & 0xFFFFFF;
-              ReleaseDC(shown, dc);
+            // Read again until the menu has painted its column (a busy
+            // machine paints late); after ten seconds the last reading stands.
+            for (int i = 0; i < 1000; ++i) {
+              Sleep(10);
+              if (HDC dc = GetDC(shown)) {
+                RECT r;
+                GetClientRect(shown, &r);
+                column = GetPixel(dc, 6, r.bottom / 2) & 0xFFFFFF;
+                ReleaseDC(shown, dc);
+              }
+              if (i >= 15 && column.load() == (COLORREF)0xF8F8F8) break;
             }
             PostMessageW(owner, WM_KEYDOWN, VK_DOWN, 0);
             Sleep(150);
             PostMessageW(owner, WM_KEYDOWN, VK_RIGHT, 0);
-            for (int i = 0; i < 100 && !ShownMenu(1); ++i) Sleep(10);
+            for (int i = 0; i < 3000 && !ShownMenu(1); ++i) Sleep(10);
             subMenuSeen = ShownMenu(1) != nullptr;
             Sleep(150 + ShotHoldMs());
             PostMessageW(owner, WM_KEYDOWN, subMenuSeen ? VK_RETURN : VK_ESCAPE, 0);
@@ -173,7 +178,7 @@ TEST_F(OptionsMenuDrawing, ItemsAreOwnerDrawnAndPaintedThroughTheWindow) {
           return false;
         }
         // The chosen command arrives after the menu has closed.
-        if (w->Run().Priority() != 1 && GetTickCount() - chosenAt < 2000) return false;
+        if (w->Run().Priority() != 1 && GetTickCount() - chosenAt < 30000) return false;
         seen.priority = w->Run().Priority();
         SendMessageW(w->GetDlgItem(1054), BM_CLICK, 0, 0);
         return true;

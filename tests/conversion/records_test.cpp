@@ -107,7 +107,10 @@ TEST(EncoderSlotTeardown, IdleSlotAndEndedWorkersGoWithoutWaiting) {
   EXPECT_NE(slots.GetAt(0)->copyCancel.handle, nullptr) << "the cancel event is made with the slot";
   DWORD t0 = GetTickCount();
   slots.Clear();
-  EXPECT_LT(GetTickCount() - t0, 1000u);
+  // Well below the shortest stop time-out (the runner's 10 s), which is
+  // what a slot that waited for its workers would take, and far above what
+  // a busy machine adds to sixteen slots that wait for nothing.
+  EXPECT_LT(GetTickCount() - t0, 5000u);
   EXPECT_EQ(slots.GetCount(), 0);
 }
 
