@@ -113,7 +113,6 @@ class ConversionRun {
   const XString& CodecName() const { return codecName_; }
   const XString& OutputExtension() const { return outputExtension_; }
   const XString& EffectChain() const { return effectChain_; }
-  const XString& NamingTemplate() const { return namingTemplate_; }
   uint32_t Priority() const { return priority_; }
   int32_t MaxEncoders() const { return maxEncoders_; }
   int32_t WantedEncoders() const { return wantedEncoders_; }
