@@ -90,14 +90,16 @@ XString BannerText(int32_t percent) {
   return XString::FromFormat(L"[%2d%%] Trevalo Converting", (int)percent);
 }
 
-void frmConverting::RenderHeaderBanner() {
+void frmConverting::RenderHeaderBanner() { RenderHeaderBanner(run_.OverallProgress()); }
+
+void frmConverting::RenderHeaderBanner(int32_t per10000) {
   XMutexLock lock(bannerLock);
   RECT client;
   GetClientRect(hwnd, &client);
-  const int32_t percent = overallProgress / 100;
-  if (bannerImage.memDC && bannerImage.Width() == client.right && BannerPercent == percent)
+  const int32_t percent = per10000 / 100;
+  if (bannerImage.memDC && bannerImage.Width() == client.right && bannerPercent_ == percent)
     return;
-  BannerPercent = percent;
+  bannerPercent_ = percent;
   bannerImage.Release();
   const int width = GetWidth() > 0 ? GetWidth() : client.right;
   const int height = DialogUnits(hwnd, 0, 16).y + 1;
@@ -153,17 +155,17 @@ void frmConverting::CreateBannerButtons() {
   GetClientRect(hwnd, &client);
   _CmdClose.owner = this;
   _cmdHelp.owner = this;
-  XButtonSpec spec;
-  spec.style = kButtonDefaultStyle;
-  spec.background = &bannerImage;
-  spec.y = 5;
-  spec.x = client.right - DialogUnits(hwnd, 20, 0).x;
-  spec.toolTipText = L"Close";
-  bannerButtons.AddButton(&_CmdClose, spec, ScaledImageId(IDB_BUTTON_CLOSE),
+  XButtonLook look;
+  look.style = kButtonDefaultStyle;
+  look.background = &bannerImage;
+  look.y = 5;
+  look.x = client.right - DialogUnits(hwnd, 20, 0).x;
+  look.toolTipText = L"Close";
+  bannerButtons.AddButton(&_CmdClose, look, ScaledImageId(IDB_BUTTON_CLOSE),
                           (uint64_t)(uintptr_t)this);
-  spec.x = client.right - DialogUnits(hwnd, 36, 0).x;
-  spec.toolTipText = L"Help";
-  bannerButtons.AddButton(&_cmdHelp, spec, ScaledImageId(IDB_BUTTON_HELP),
+  look.x = client.right - DialogUnits(hwnd, 36, 0).x;
+  look.toolTipText = L"Help";
+  bannerButtons.AddButton(&_cmdHelp, look, ScaledImageId(IDB_BUTTON_HELP),
                           (uint64_t)(uintptr_t)this);
   // Tab and Enter stay with the Options, Pause and Cancel buttons.
   XButton* const made[2] = {&_CmdClose, &_cmdHelp};
@@ -258,7 +260,9 @@ void frmConverting::LoadEffectIcons(const XString& chain) {
   }
 }
 
-void frmConverting::LayoutEncoderRows() {
+void frmConverting::LayoutEncoderRows() { LayoutEncoderRows(run_.RowsInUse()); }
+
+void frmConverting::LayoutEncoderRows(int32_t rowsInUse) {
   // The banner band is 16 dialog units and a pixel high, drawn or not.
   const int bannerHeight =
       bannerImage.Height() > 0 ? bannerImage.Height() : DialogUnits(hwnd, 0, 16).y + 1;
@@ -282,7 +286,7 @@ void frmConverting::InvalidateOverallBar() {
   const POINT at = DialogUnits(hwnd, 10, 56);
   RECT r = {at.x, at.y, at.x + overallBarImage.Width(), at.y + overallBarImage.Height()};
   InvalidateRect(hwnd, &r, FALSE);
-  overallBarShownRight = BarFillRight(overallBarImage.Width(), overallProgress);
+  overallBarShownRight = BarFillRight(overallBarImage.Width(), run_.OverallProgress());
 }
 
 namespace {
@@ -352,7 +356,8 @@ void frmConverting::OnPaint() {
   // window keeps what it shows.
   const POINT at = DialogUnits(hwnd, 10, 56);
   if (BarNeedsPaint(ps.rcPaint, overallBarImage, at.x, at.y))
-    DrawBar(overallBarImage, dc, at.x, at.y, overallProgress);
+    DrawBar(overallBarImage, dc, at.x, at.y, run_.OverallProgress());
+  XKeyedList<EncoderSlot>& slots = run_.Slots();
   for (int64_t i = 0; i < slots.GetCount(); ++i) {
     EncoderSlot* slot = slots.GetAt(i);
     if (slot->hidden || !BarNeedsPaint(ps.rcPaint, rowBarImage, slot->barX, slot->barY)) continue;

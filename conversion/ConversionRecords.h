@@ -14,6 +14,9 @@
 
 class frmConverting;
 
+// The number of encoder slots of a run: the rows of the conversion window.
+constexpr int32_t kEncoderSlotCount = 16;
+
 // The part of an encoder slot that the ffmpeg runner works on. Words that the
 // UI thread writes and the runner reads (or the other way round) are atomics;
 // the lists go under jobMutex, fps under fpsMutex.

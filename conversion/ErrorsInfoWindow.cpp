@@ -97,6 +97,7 @@ INT_PTR frmErrorsInfo::Show(ConversionResultList* errors, ConversionResultList* 
   allowReconvert = reconvert ? 1 : 0;
   ReleaseDialogKeys(hwnd);
   Destroy();
+  modal_ = modal;
   INT_PTR result = ShowDialog(IDD_ERRORSINFO, owner, modal);
   // A modeless window is made hidden; showing it fills it.
   if (!modal && result == 1 && hwnd) {
@@ -106,9 +107,20 @@ INT_PTR frmErrorsInfo::Show(ConversionResultList* errors, ConversionResultList* 
   return result;
 }
 
-void frmErrorsInfo::OnClose() { EndDialog(0); }
-void frmErrorsInfo::OnCancel() { EndDialog(0); }
-void frmErrorsInfo::OnOk() { EndDialog(1); }
+void frmErrorsInfo::OnClose() { Close(0); }
+void frmErrorsInfo::OnCancel() { Close(0); }
+void frmErrorsInfo::OnOk() { Close(1); }
+
+// EndDialog only hides a modeless dialog: that one is destroyed instead, so
+// that no hidden window stays behind holding the lists.
+void frmErrorsInfo::Close(INT_PTR result) {
+  if (modal_) {
+    EndDialog(result);
+    return;
+  }
+  ReleaseDialogKeys(hwnd);
+  Destroy();
+}
 
 void frmErrorsInfo::OnInit() {
   background.Release();
@@ -490,12 +502,4 @@ void frmErrorsInfo::OnMouseWheel(int, int, int delta, int) {
   short notch = delta > 0 ? 120 : -120;
   for (int i = 0; i < steps; ++i)
     SendMessageW(tree.hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)notch), 0);
-}
-
-bool ShowResultsAtRunEnd(frmErrorsInfo& window, ConversionResultList& errors,
-                         ConversionResultList& information, HWND owner) {
-  DropUnwantedResults(errors, information);
-  if (errors.GetCount() == 0 && information.GetCount() == 0) return false;
-  window.Show(&errors, &information, true, owner, true);
-  return true;
 }

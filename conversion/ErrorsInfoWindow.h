@@ -8,8 +8,10 @@
 // ("Re-Convert Failed").
 //
 // How the conversion window uses it (it owns one object):
-//   at the end of a run:   ShowResultsAtRunEnd(errorsInfo, errorResults, infoResults, hwnd);
-//   from its Options menu: errorsInfo.Show(&errorResults, &infoResults, false, hwnd, false);
+//   at the end of a run, when records are left after the closing steps
+//   (RunClosingSteps): errorsInfo.Show(&errors, &information, true, hwnd, true);
+//   from its Options menu: errorsInfo.Show(&errors, &information, false, hwnd, false);
+// A modeless window is destroyed when it closes; a modal one ends its dialog.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -112,11 +114,10 @@ class frmErrorsInfo : public XWindow {
   void ReconvertFailed();
   // The window's title for the flags.
   XString TitleText() const;
-};
 
-// The end of a run: drops the records the user does not want to see
-// (DropUnwantedResults: "Wkv-DisplayInfo", "Wkv-NoDisplayError"); when
-// anything is left the window runs modally with "Re-Convert Failed" allowed.
-// Returns whether the window was shown.
-bool ShowResultsAtRunEnd(frmErrorsInfo& window, ConversionResultList& errors,
-                         ConversionResultList& information, HWND owner);
+ private:
+  // Ends the modal dialog with the result, or destroys the modeless window.
+  void Close(INT_PTR result);
+
+  bool modal_ = true;
+};

@@ -1,5 +1,6 @@
 #include "MultiCpuForce.h"
 
+#include "ConversionRecords.h"
 #include "DspEffectChain.h"
 #include "OptionString.h"
 #include "XLists.h"
@@ -16,9 +17,9 @@ void ReadMultiCpuForce(const wchar_t* effectChain, int32_t& count) {
     XString selection;
     if (settings.Get(L"selection", selection)) {
       const int64_t wanted = selection.ToInt() + 1;
-      count = wanted > 16 ? 16 : wanted < 1 ? 1 : (int32_t)wanted;
+      count = wanted > kEncoderSlotCount ? kEncoderSlotCount : wanted < 1 ? 1 : (int32_t)wanted;
     }
     if (count < 1) count = 1;
-    if (count > 16) count = 16;
+    if (count > kEncoderSlotCount) count = kEncoderSlotCount;
   }
 }

@@ -71,7 +71,6 @@ void RemoveCommandLineBreakers(XString& path) {
 
 void SetOutputNameServices(OutputNameServices* services) { installedServices = services; }
 
-OutputNameServices* GetOutputNameServices() { return installedServices; }
 
 XString BuildOutputFileName(const SourceFileRecord& source, const XString& folder,
                             const XString& namingTemplate, const XString& extension) {

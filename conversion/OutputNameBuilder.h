@@ -25,7 +25,6 @@ class OutputNameServices {
 
 // Installs the services (null: none). Set before the first name is built.
 void SetOutputNameServices(OutputNameServices* services);
-OutputNameServices* GetOutputNameServices();
 
 // The full output path (itemData 0). folder may be "[origdrive]", the
 // source's own root; an empty folder puts the output beside the source under

@@ -25,7 +25,10 @@ class frmOverwrite : public XWindow {
     frmOverwrite* form = nullptr;
     LRESULT OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                       uint32_t* handledFlag) override;
-    // 18 pixels at 96 dots per inch, scaled to the screen.
+    // 18 pixels at 96 dots per inch, scaled to the screen: the height the
+    // rows are meant to have. Nothing asks for it yet: the list is a plain
+    // report view, whose rows take their height from the font and the
+    // small icons.
     int GetItemHeight();
   };
 

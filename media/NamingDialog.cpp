@@ -86,16 +86,16 @@ void dlgNaming::CreateBannerButtons() {
   buttonGroup.StartTimer(hwnd);
   RECT client;
   GetClientRect(hwnd, &client);
-  XButtonSpec spec;
-  spec.style = kButtonDefaultStyle;
-  spec.background = &bannerBitmap;
-  spec.y = 5;
-  spec.x = client.right - DialogUnitsToPixelsX(20, hwnd);
-  spec.text = spec.toolTipText = L"Close";
-  buttonGroup.AddButton(&closeButton, spec, ScaledButtonImage(kClose), (uint64_t)(uintptr_t)this);
-  spec.x = client.right - DialogUnitsToPixelsX(36, hwnd);
-  spec.text = spec.toolTipText = L"Help";
-  buttonGroup.AddButton(&helpButton, spec, ScaledButtonImage(kHelp), (uint64_t)(uintptr_t)this);
+  XButtonLook look;
+  look.style = kButtonDefaultStyle;
+  look.background = &bannerBitmap;
+  look.y = 5;
+  look.x = client.right - DialogUnitsToPixelsX(20, hwnd);
+  look.text = look.toolTipText = L"Close";
+  buttonGroup.AddButton(&closeButton, look, ScaledButtonImage(kClose), (uint64_t)(uintptr_t)this);
+  look.x = client.right - DialogUnitsToPixelsX(36, hwnd);
+  look.text = look.toolTipText = L"Help";
+  buttonGroup.AddButton(&helpButton, look, ScaledButtonImage(kHelp), (uint64_t)(uintptr_t)this);
   // Tab goes round the fields and the push buttons only.
   XButton* const made[2] = {&closeButton, &helpButton};
   for (XButton* b : made) {
@@ -143,9 +143,9 @@ void dlgNaming::RunInsertMenu(int buttonId) {
   uint32_t ids[kMaxInsertItems] = {};  // the command id the menu gave each item
   if (count > kMaxInsertItems) count = kMaxInsertItems;
   for (int i = 0; i < count; ++i) {
-    MenuItemSpec spec;
-    spec.text = items[i].caption;
-    ids[i] = insertMenu.AddItem(spec, IDM_NAMING_INSERT_PLACE, nullptr);
+    MenuItemDesc item;
+    item.text = items[i].caption;
+    ids[i] = insertMenu.AddItem(item, IDM_NAMING_INSERT_PLACE, nullptr);
   }
   HMENU popup = GetSubMenu(insertMenu.menuHandle, 0);
   DeleteMenu(popup, IDM_NAMING_INSERT_PLACE, MF_BYCOMMAND);

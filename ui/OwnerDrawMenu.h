@@ -24,8 +24,6 @@ struct MenuItemDesc {
   uint32_t commandId = 0;  // 0 when inserting: take the next automatic id
   uint64_t itemData = 0;
 };
-// The earlier name, until the conversion window's menu code uses MenuItemDesc.
-using MenuItemSpec = MenuItemDesc;
 
 // First id handed out to items inserted without one.
 constexpr uint32_t kFirstAutomaticMenuId = 53000;

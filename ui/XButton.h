@@ -33,8 +33,6 @@ struct XButtonLook {
   uint32_t menuId = 0;
   HMENU menu = nullptr;  // not owned
 };
-// The earlier name, until the conversion window's banner code uses XButtonLook.
-using XButtonSpec = XButtonLook;
 
 class XButton : public XSubClassCtrl {
  public:

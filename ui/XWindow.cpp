@@ -216,7 +216,7 @@ LRESULT XWindow::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM 
       OnClose();
       break;
     case WM_CONTEXTMENU:
-      OnContextMenu((HWND)wParam, (int)LOWORD(lParam), (int)HIWORD(lParam));
+      OnContextMenu((HWND)wParam, (int)(short)LOWORD(lParam), (int)(short)HIWORD(lParam));
       break;
     case WM_COMMAND: {
       int id = LOWORD(wParam);

@@ -29,10 +29,12 @@ constexpr const wchar_t* kDebugFileOption = L"DebugFile";
 // the entry and the sockets are cleaned up after it.
 class ProcessObjects {
  public:
+  uint32_t taskbarButtonCreatedMessage = 0;
+
   ProcessObjects() {
     WSADATA data;
     started_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
-    TaskbarButtonCreatedMessage = RegisterWindowMessageW(L"TaskbarButtonCreated");
+    taskbarButtonCreatedMessage = RegisterWindowMessageW(L"TaskbarButtonCreated");
     INITCOMMONCONTROLSEX icc = {sizeof icc, 0xFF};
     InitCommonControlsEx(&icc);
   }
@@ -56,10 +58,13 @@ class MainNameServices : public OutputNameServices {
 
 MainNameServices nameServices;
 
-// Runs the conversion window over the list and destroys it.
-void RunConversionWindow(SourceFileList& list) {
-  frmConverting* window = new frmConverting(list);
-  delete window;
+// Runs the conversion window over the list with the chosen codec entry.
+void RunConversionWindow(SourceFileList& list, const XString& codecEntry) {
+  ConversionRunValues values;
+  values.codecEntry = codecEntry;
+  values.taskbarButtonCreatedMessage = processObjects.taskbarButtonCreatedMessage;
+  frmConverting window(list, values);
+  window.ShowModal();
 }
 
 // The watcher acts only on a log that a converting copy made: a "DBG*.TXT"
@@ -145,9 +150,9 @@ void StartDebugMode(SourceFileList& list) {
 
 void RunApplication(SourceFileList& list) {
   if (!ProcessCommandLine(list)) return;
-  CurrentCodecName = RegReadString(LastCodecValueName().GetText(), nullptr, nullptr);
+  const XString codecEntry = RegReadString(LastCodecValueName().GetText(), nullptr, nullptr);
   // Without a chosen encoder there are no settings to convert with.
-  if (CurrentCodecName.IsEmpty()) {
+  if (codecEntry.IsEmpty()) {
     MessageBoxW(nullptr, L"No encoder has been chosen yet: there is nothing to convert with.",
                 L"Trevalo Halberon", MB_OK | MB_ICONEXCLAMATION);
     return;
@@ -158,11 +163,11 @@ void RunApplication(SourceFileList& list) {
   // skip_ready_to_conv was given; until it exists every run goes on as with
   // that option, converting with the stored settings of the last codec.
   if (RegReadDword(L"Debug", HKEY_CURRENT_USER, kProductKey) == 0) {
-    RunConversionWindow(list);
+    RunConversionWindow(list, codecEntry);
     return;
   }
   StartDebugMode(list);
-  RunConversionWindow(list);
+  RunConversionWindow(list, codecEntry);
 }
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {

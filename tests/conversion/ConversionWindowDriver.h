@@ -41,6 +41,21 @@ inline frmConverting* OpenConversionWindow() {
   return nullptr;
 }
 
+inline ConversionRunValues RunValues(const wchar_t* codecEntry) {
+  ConversionRunValues values;
+  values.codecEntry = codecEntry;
+  return values;
+}
+
+// Makes a conversion window over the list and runs it modally; the caller
+// looks at the ended window and deletes it.
+inline frmConverting* ShowConversionWindow(XKeyedList<SourceFileRecord>& list,
+                                           const ConversionRunValues& values) {
+  frmConverting* window = new frmConverting(list, values);
+  EXPECT_TRUE(window->ShowModal());
+  return window;
+}
+
 // A message box owned by the window (a dialog of the thread that is not one
 // of the program's forms).
 inline HWND FindOwnedMessageBox(HWND owner) {
@@ -122,6 +137,7 @@ class MissingEncoderRun : public ::testing::Test {
   std::wstring suffix;
   SavedDword skip{L"WkvSkipedFinish"}, x{L"Wkv-X"}, y{L"Wkv-Y"}, noErrors{L"Wkv-NoDisplayError"};
   XKeyedList<SourceFileRecord> list;
+  ConversionRunValues values;
 
   void SetUp() override {
     savedRoot = GetRegistryRootPath();
@@ -137,12 +153,11 @@ class MissingEncoderRun : public ::testing::Test {
     trvtest::WriteBytes(dir / (L"encoder\\" + codec_ + L"\\encoder.txt"),
                         "[codec]\r\n.mp4\r\nffmpeg.exe\r\n");
     ASSERT_TRUE(WriteCodecString(codec_.c_str(), kCodecEncoderSettings, L" -cli_cmd=\"-an\""));
-    CurrentCodecName = codec_.c_str();
+    values.codecEntry = codec_.c_str();
   }
   void TearDown() override {
     DeleteKeyTree(HKEY_CURRENT_USER, trvtest::ProductSubkey(L"WkvCodec").c_str(), codec_.c_str());
     profileSuffix = L"";
-    CurrentCodecName = L"";
     SetMediaProgramFolder(nullptr);
     SetRegistryRoot(savedHive, savedRoot.GetText());
   }

@@ -1,8 +1,8 @@
-// The conversion window's banner buttons and how soon jobs go out: the close
-// and help buttons sit on the banner's right end with their strips and no tab
-// stop, the close button asks the cancel question of a running run, the first
-// jobs start in the tick that builds them, and a job that ends is followed by
-// the next one in the tick that collects it.
+// The conversion window's banner and its drawing: the close and help buttons
+// sit on the banner's right end with their strips and no tab stop, the close
+// button asks the cancel question of a running run, the banner tab, the
+// effect strip, the height that follows the rows and the dragging. (How soon
+// jobs go out is the run's own, in conversion_run_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -29,118 +29,6 @@ class BannerAndDispatch : public convtest::MissingEncoderRun {
  protected:
   BannerAndDispatch() : MissingEncoderRun(L"convbanner", L"GoneEnc") {}
 };
-
-double NowMs() {
-  LARGE_INTEGER f, c;
-  QueryPerformanceFrequency(&f);
-  QueryPerformanceCounter(&c);
-  return (double)c.QuadPart * 1000.0 / (double)f.QuadPart;
-}
-
-// One change of the counters a poller thread saw.
-struct Sample {
-  double at;
-  uint32_t state;
-  int32_t nextJob;
-  int32_t fileNumber;
-};
-
-// What the window looked like as each of its state-timer ticks began: read
-// on the UI thread by a message hook, before the tick runs.
-struct TickLook {
-  double at;
-  uint32_t state;
-  int32_t nextJob;
-  int32_t idleRows;  // rows that may take a job and have none
-};
-std::vector<TickLook>* g_ticks = nullptr;
-
-LRESULT CALLBACK TickHook(int code, WPARAM wp, LPARAM lp) {
-  const MSG* m = reinterpret_cast<const MSG*>(lp);
-  if (code == HC_ACTION && wp == PM_REMOVE && m->message == WM_TIMER && m->wParam == 1 &&
-      g_ticks) {
-    frmConverting* w = convtest::OpenConversionWindow();
-    if (w && m->hwnd == w->hwnd) {
-      int32_t idle = 0;
-      for (int32_t i = 0; i < w->wantedEncoders && i < w->rowsInUse && i < w->slots.GetCount();
-           ++i)
-        if (!w->slots.GetAt(i)->busy) ++idle;
-      g_ticks->push_back({NowMs(), w->state, w->nextJob, idle});
-    }
-  }
-  return CallNextHookEx(nullptr, code, wp, lp);
-}
-
-TEST_F(BannerAndDispatch, JobsStartInTheTickThatBuildsOrFreesThem) {
-  std::vector<TickLook> ticks;
-  g_ticks = &ticks;
-  HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, TickHook, nullptr, GetCurrentThreadId());
-  ASSERT_NE(hook, nullptr);
-  const int kJobs = 8;
-  AddSources(kJobs);
-  // Another thread watches the counters every millisecond; they are whole
-  // aligned words written by the UI thread only.
-  std::atomic<bool> stop{false};
-  std::vector<Sample> samples;
-  std::thread poller([&] {
-    frmConverting* w = nullptr;
-    Sample last = {0, 0xFFFFFFFF, -1, -1};
-    while (!stop) {
-      if (!w) w = convtest::OpenConversionWindow();
-      if (w) {
-        Sample s = {NowMs(), *(volatile uint32_t*)&w->state, *(volatile int32_t*)&w->nextJob,
-                    *(volatile int32_t*)&w->currentFileNumber};
-        if (s.state != last.state || s.nextJob != last.nextJob || s.fileNumber != last.fileNumber)
-          samples.push_back(s);
-        last = s;
-      }
-      Sleep(1);
-    }
-  });
-  frmConverting* window = new frmConverting(list);
-  stop = true;
-  poller.join();
-  UnhookWindowsHookEx(hook);
-  g_ticks = nullptr;
-  ASSERT_EQ(window->state, (uint32_t)kStateFinished);
-  ASSERT_EQ(window->nextJob, kJobs);
-  ASSERT_EQ(window->currentFileNumber, 1 + kJobs);
-  const int32_t encoders = window->wantedEncoders;
-  delete window;
-
-  double converting = -1, firstStart = -1;
-  double worstFreedToStart = 0;
-  double lastCollect = -1;
-  int32_t lastFile = 1, lastNext = 0;
-  for (const Sample& s : samples) {
-    std::printf("  %9.1f ms state %u next %d file %d\n", s.at - samples.front().at, s.state,
-                s.nextJob, s.fileNumber);
-    if (converting < 0 && s.state == kStateConverting) converting = s.at;
-    if (firstStart < 0 && s.nextJob > 0) firstStart = s.at;
-    if (s.fileNumber > lastFile) lastCollect = s.at;
-    // A start that follows a collection while jobs were waiting.
-    if (s.nextJob > lastNext && lastCollect >= 0 && lastNext >= encoders) {
-      if (s.at - lastCollect > worstFreedToStart) worstFreedToStart = s.at - lastCollect;
-      lastCollect = -1;
-    }
-    lastFile = s.fileNumber;
-    lastNext = s.nextJob;
-  }
-  ASSERT_GE(converting, 0);
-  ASSERT_GE(firstStart, 0);
-  std::printf("  built to first start %.1f ms; collected to next start, worst %.1f ms\n",
-              firstStart - converting, worstFreedToStart);
-  // No tick may begin with jobs waiting and a row free to take one: the
-  // tick that built the jobs or freed the row has handed one out already.
-  ASSERT_GT(ticks.size(), 2u);
-  int waitedTicks = 0;
-  for (const TickLook& t : ticks) {
-    std::printf("  tick %9.1f ms state %u next %d idle rows %d\n", t.at - samples.front().at,
-                t.state, t.nextJob, t.idleRows);
-    if (t.state == kStateConverting && t.nextJob < kJobs && t.idleRows > 0) ++waitedTicks;
-  }
-  EXPECT_EQ(waitedTicks, 0);
-}
 
 // Finds the question box the window shows (from another thread) and answers it.
 struct BoxAnswerer {
@@ -222,7 +110,7 @@ TEST_F(BannerAndDispatch, BannerButtonsAndTheCloseQuestion) {
         MapDialogRect(w->hwnd, &units36);
         seen.expectedCloseX = client.right - units.right;
         seen.expectedHelpX = client.right - units36.right;
-        seen.stateAtClick = w->state;
+        seen.stateAtClick = w->Run().State();
         answerer.owner = w->hwnd;
         answerer.uiThread = GetCurrentThreadId();
         answering = std::thread([&] { answerer.Run(); });
@@ -231,11 +119,9 @@ TEST_F(BannerAndDispatch, BannerButtonsAndTheCloseQuestion) {
         return true;
       },
       10);
-  const DWORD start = GetTickCount();
-  frmConverting* window = new frmConverting(list);
+  frmConverting* window = convtest::ShowConversionWindow(list, values);
   answerer.stop = true;
   if (answering.joinable()) answering.join();
-  EXPECT_LT(GetTickCount() - start, 20000u);
 
   ASSERT_TRUE(seen.checked);
   ASSERT_NE(seen.close, nullptr);
@@ -256,7 +142,7 @@ TEST_F(BannerAndDispatch, BannerButtonsAndTheCloseQuestion) {
   EXPECT_NE(seen.stateAtClick, (uint32_t)kStateFinished);
   EXPECT_TRUE(answerer.answered);
   EXPECT_EQ(answerer.text, L"Cancel Conversion?");
-  EXPECT_EQ(window->state, (uint32_t)kStateCancelling);
+  EXPECT_EQ(window->Run().State(), (uint32_t)kStateCancelling);
   // The buttons went with the window.
   EXPECT_EQ(window->bannerButtons.buttons.count, 0);
   EXPECT_FALSE(IsWindow(seen.close));
@@ -269,7 +155,8 @@ TEST_F(BannerAndDispatch, BannerButtonsAndTheCloseQuestion) {
 // drew or where it stands, and lets the run end (every job fails at once).
 
 // Runs `look` once on the UI thread with the run held, then releases it.
-void LookWhilePaused(XKeyedList<SourceFileRecord>& list, std::function<void(frmConverting*)> look) {
+void LookWhilePaused(XKeyedList<SourceFileRecord>& list, const ConversionRunValues& values,
+                     std::function<void(frmConverting*)> look) {
   bool looked = false;
   convtest::UiTicker step(
       [&] {
@@ -285,7 +172,7 @@ void LookWhilePaused(XKeyedList<SourceFileRecord>& list, std::function<void(frmC
         return true;
       },
       10);
-  delete new frmConverting(list);
+  delete convtest::ShowConversionWindow(list, values);
   EXPECT_TRUE(looked);
 }
 
@@ -351,13 +238,12 @@ TEST_F(BannerAndDispatch, BannerTabSurroundsTheText) {
     bool rebuilt;
   };
   std::vector<Probe> probes;
-  LookWhilePaused(list, [&](frmConverting* w) {
+  LookWhilePaused(list, values, [&](frmConverting* w) {
     for (int32_t progress : {0, 10000}) {
-      w->overallProgress = progress;
-      w->RenderHeaderBanner();
+      w->RenderHeaderBanner(progress);
       Probe p = {};
       p.percent = progress / 100;
-      p.rebuilt = BannerPercent == p.percent;
+      p.rebuilt = w->BannerPercent() == p.percent;
       RECT client;
       GetClientRect(w->hwnd, &client);
       const int textWidth = TahomaWidth(w->hwnd, 21, BannerText(p.percent).GetText());
@@ -430,7 +316,7 @@ TEST_F(BannerAndDispatch, EffectStripLabelAndIcons) {
                                   n > 100 ? L"NoIcon" : L"Fx", n > 100 ? n - 100 : n);
     return text;
   };
-  LookWhilePaused(list, [&](frmConverting* w) {
+  LookWhilePaused(list, values, [&](frmConverting* w) {
     const XString chains[3] = {chain(101, 103), chain(1, 1), chain(1, 20)};
     for (const XString& c : chains) {
       w->LoadEffectIcons(c);
@@ -492,11 +378,9 @@ TEST_F(BannerAndDispatch, HeightFollowsTheRows) {
     int height, expected, buttonY, expectedButtonY, optionsX;
   };
   std::vector<Seen> seen;
-  LookWhilePaused(list, [&](frmConverting* w) {
-    const int32_t saved = w->rowsInUse;
-    for (int32_t rows : {1, 16}) {
-      w->rowsInUse = rows;
-      w->LayoutEncoderRows();
+  LookWhilePaused(list, values, [&](frmConverting* w) {
+    for (int32_t rows : {1, kEncoderSlotCount}) {
+      w->LayoutEncoderRows(rows);
       Seen s = {};
       s.rows = rows;
       RECT r, client;
@@ -514,7 +398,6 @@ TEST_F(BannerAndDispatch, HeightFollowsTheRows) {
       s.optionsX = button.left;
       seen.push_back(s);
     }
-    w->rowsInUse = saved;
     w->LayoutEncoderRows();
   });
   ASSERT_EQ(seen.size(), 2u);
@@ -532,7 +415,7 @@ TEST_F(BannerAndDispatch, DraggingByTheTopBand) {
   AddSources(1);
   RECT before = {}, afterBelow = {}, afterDrag = {};
   bool draggingBelow = true;
-  LookWhilePaused(list, [&](frmConverting* w) {
+  LookWhilePaused(list, values, [&](frmConverting* w) {
     HWND h = w->hwnd;
     GetWindowRect(h, &before);
     const POINT band = {60, DialogUnits(h, 0, 14).y - 3};

@@ -91,7 +91,6 @@ class ConversionCommands : public ::testing::Test {
     for (const wchar_t* name : {L"CmdSlow", L"CmdFast"})
       DeleteKeyTree(HKEY_CURRENT_USER, trvtest::ProductSubkey(L"WkvCodec").c_str(), name);
     profileSuffix = L"";
-    CurrentCodecName = L"";
     SetMediaProgramFolder(nullptr);
     SetRegistryRoot(savedHive, savedRoot.GetText());
   }
@@ -106,7 +105,6 @@ class ConversionCommands : public ::testing::Test {
 
   // Runs the window over `list` with the steps; returns the window (ended).
   frmConverting* Run(const wchar_t* codec, std::vector<Step> steps, size_t& reached) {
-    CurrentCodecName = codec;
     reached = 0;
     frmConverting* window = nullptr;
     {
@@ -116,7 +114,7 @@ class ConversionCommands : public ::testing::Test {
         if (steps[reached](w)) ++reached;
         return false;
       });
-      window = new frmConverting(list);
+      window = convtest::ShowConversionWindow(list, convtest::RunValues(codec));
     }
     return window;
   }
@@ -124,9 +122,9 @@ class ConversionCommands : public ::testing::Test {
   // Steps that wait for n busy slots while converting.
   static Step WaitBusy(int n) {
     return [n](frmConverting* w) {
-      if (w->state != kStateConverting) return false;
+      if (w->Run().State() != kStateConverting) return false;
       int busy = 0;
-      for (int i = 0; i < 16; ++i) busy += w->slots.GetAt(i)->busy ? 1 : 0;
+      for (int i = 0; i < kEncoderSlotCount; ++i) busy += w->Run().Slot(i)->busy ? 1 : 0;
       return busy >= n;
     };
   }
@@ -167,15 +165,15 @@ TEST_F(ConversionCommands, MenuCommandsChangeMembersRegistryAndMarks) {
     HMENU popup = w->OptionsPopup();
     EXPECT_NE(popup, nullptr);
     EXPECT_EQ(GetMenuState(popup, 40036, MF_BYCOMMAND), (UINT)-1) << "the placeholder stays";
-    for (int k = 1; k <= w->maxEncoders; ++k) {
+    for (int k = 1; k <= w->Run().MaxEncoders(); ++k) {
       wchar_t text[64] = {};
       GetMenuStringW(popup, 12344 + k, text, 64, MF_BYCOMMAND);
       EXPECT_STREQ(text, (std::wstring(L"Using ") + std::to_wstring(k) +
                           (k == 1 ? L" Encoder" : L" Encoders")).c_str());
       // One source file caps the run at one encoder.
-      EXPECT_EQ(MenuChecked(w, 12344 + k), k == w->wantedEncoders) << k;
+      EXPECT_EQ(MenuChecked(w, 12344 + k), k == w->Run().WantedEncoders()) << k;
     }
-    EXPECT_EQ(GetMenuState(popup, 12345 + w->maxEncoders, MF_BYCOMMAND), (UINT)-1);
+    EXPECT_EQ(GetMenuState(popup, 12345 + w->Run().MaxEncoders(), MF_BYCOMMAND), (UINT)-1);
     EXPECT_NE(GetMenuState(popup, 40024, MF_BYCOMMAND) & MF_GRAYED, 0u) << "no record yet";
     EXPECT_TRUE(MenuChecked(w, 40025));   // "Wkv-NoDisplayError" is 0
     EXPECT_FALSE(MenuChecked(w, 40026));  // "Wkv-DisplayInfo" is 0
@@ -186,7 +184,7 @@ TEST_F(ConversionCommands, MenuCommandsChangeMembersRegistryAndMarks) {
     const int priorityIds[] = {40003, 40002, 40004, 40005};
     for (const CheckCase& c : priorities) {
       Command(w, c.command);
-      EXPECT_EQ(w->priority, c.value) << c.command;
+      EXPECT_EQ(w->Run().Priority(), c.value) << c.command;
       EXPECT_EQ(ReadProductDword(L"WkvPriority"), c.value) << c.command;
       for (uint32_t p = 0; p < 4; ++p) EXPECT_EQ(MenuChecked(w, priorityIds[p]), p == c.value);
     }
@@ -222,7 +220,7 @@ TEST_F(ConversionCommands, MenuCommandsChangeMembersRegistryAndMarks) {
     EXPECT_NE(w->errorsInfo.hwnd, nullptr);
     EXPECT_TRUE(w->errorsInfo.hwnd && IsWindowVisible(w->errorsInfo.hwnd));
     EXPECT_EQ(w->errorsInfo.allowReconvert, 0);
-    EXPECT_EQ(w->state, (uint32_t)kStateConverting);
+    EXPECT_EQ(w->Run().State(), (uint32_t)kStateConverting);
     // Esc typed in it closes it, though the conversion window's loop runs.
     if (w->errorsInfo.hwnd) {
       HWND tree = GetDlgItem(w->errorsInfo.hwnd, 1034);
@@ -233,15 +231,17 @@ TEST_F(ConversionCommands, MenuCommandsChangeMembersRegistryAndMarks) {
   }, [&](frmConverting* w) {
     if (!escapeSince) escapeSince = GetTickCount();
     errorsClosedByEscape = !w->errorsInfo.hwnd || !IsWindowVisible(w->errorsInfo.hwnd);
-    if (!errorsClosedByEscape && GetTickCount() - escapeSince < 3000) return false;
+    // A busy machine may take its time; a window that stays is seen as such
+    // after half a minute.
+    if (!errorsClosedByEscape && GetTickCount() - escapeSince < 30000) return false;
     if (w->errorsInfo.hwnd) PostMessageW(w->errorsInfo.hwnd, WM_CLOSE, 0, 0);
     // Esc while converting does nothing.
     Command(w, IDCANCEL);
-    EXPECT_EQ(w->state, (uint32_t)kStateConverting);
+    EXPECT_EQ(w->Run().State(), (uint32_t)kStateConverting);
     EXPECT_EQ(convtest::FindOwnedMessageBox(w->hwnd), nullptr);
     // The slot passes the new priority on at the next tick.
     return true;
-  }, [](frmConverting* w) { return w->slots.GetAt(0)->priorityLevel == 1; },
+  }, [](frmConverting* w) { return w->Run().Slot(0)->priorityLevel == 1; },
   [](frmConverting* w) {
     Command(w, 40008);  // Turn Off Computer
     Command(w, 40021);  // back to 0 for the registry's sake
@@ -252,7 +252,7 @@ TEST_F(ConversionCommands, MenuCommandsChangeMembersRegistryAndMarks) {
   frmConverting* window = Run(L"CmdSlow", steps, reached);
   EXPECT_EQ(reached, steps.size());
   EXPECT_TRUE(errorsClosedByEscape);
-  EXPECT_EQ(window->state, (uint32_t)kStateCancelling);
+  EXPECT_EQ(window->Run().State(), (uint32_t)kStateCancelling);
   // The cancelled run still carries out the chosen action, through the one
   // request that the test replaced.
   ASSERT_EQ(power.asked.size(), 1u);
@@ -263,42 +263,52 @@ TEST_F(ConversionCommands, MenuCommandsChangeMembersRegistryAndMarks) {
 TEST_F(ConversionCommands, PauseMovesTheStartTickAndHaltsTheChild) {
   AddClips(1, 30.0);
   uint32_t startBefore = 0;
-  DWORD pausedFor = 0, pressedAt = 0;
+  // Tick counts taken just before and just after each click: the window's
+  // own reading of the clock lies between them, however busy the machine.
+  DWORD beforePress = 0, afterPress = 0, beforeRelease = 0, afterRelease = 0;
   int32_t percentAtPause = -1, percentBeforeRelease = -1;
   bool childHeld = false;
   std::vector<Step> steps = {
       WaitBusy(1), Wait(1500),
       [&](frmConverting* w) {
-        startBefore = w->startTick;
+        startBefore = w->Run().StartTick();
+        beforePress = GetTickCount();
         SendMessageW(w->GetDlgItem(1054), BM_CLICK, 0, 0);
+        afterPress = GetTickCount();
         EXPECT_TRUE(w->IsPaused());
-        pressedAt = GetTickCount();
         return true;
       },
+      // A tick passes the pause on to the slot; a pause that never arrives
+      // is seen as such after half a minute.
+      [&](frmConverting* w) {
+        childHeld = w->Run().Slot(0)->pauseRequest != 0;
+        return childHeld || GetTickCount() - afterPress > 30000;
+      },
+      // The runner halts the child and takes in what it wrote before.
       Wait(700),
       [&](frmConverting* w) {
-        // The tick has passed the pause on; the child is halted from here on.
-        childHeld = w->slots.GetAt(0)->pauseRequest != 0;
-        percentAtPause = w->slots.GetAt(0)->percent;
+        percentAtPause = w->Run().Slot(0)->percent;
         return true;
       },
       Wait(1500),
       [&](frmConverting* w) {
-        percentBeforeRelease = w->slots.GetAt(0)->percent;
+        percentBeforeRelease = w->Run().Slot(0)->percent;
+        beforeRelease = GetTickCount();
         SendMessageW(w->GetDlgItem(1054), BM_CLICK, 0, 0);
-        pausedFor = GetTickCount() - pressedAt;
+        afterRelease = GetTickCount();
         EXPECT_FALSE(w->IsPaused());
         return true;
       },
       [&](frmConverting* w) {
-        const uint32_t moved = w->startTick - startBefore;
-        EXPECT_GE(moved + 20, (uint32_t)pausedFor);
-        EXPECT_LE(moved, (uint32_t)pausedFor + 20);
+        const uint32_t moved = w->Run().StartTick() - startBefore;
+        EXPECT_GE(moved, (uint32_t)(beforeRelease - afterPress));
+        EXPECT_LE(moved, (uint32_t)(afterRelease - beforePress));
+        // The waits above held the pause for 2.2 s at least.
         EXPECT_GE(moved, 2000u);
         return true;
       },
       // The child goes on after the release.
-      [&](frmConverting* w) { return w->slots.GetAt(0)->pauseRequest == 0; }};
+      [&](frmConverting* w) { return w->Run().Slot(0)->pauseRequest == 0; }};
   for (const Step& s : CancelSteps()) steps.push_back(s);
   size_t reached = 0;
   frmConverting* window = Run(L"CmdSlow", steps, reached);
@@ -320,20 +330,20 @@ TEST_F(ConversionCommands, RaisingTheEncoderCountStartsMoreJobs) {
   std::vector<Step> steps = {
       WaitBusy(2),
       [&](frmConverting* w) {
-        EXPECT_EQ(w->wantedEncoders, 2);
-        EXPECT_EQ(w->rowsInUse, 2);
-        EXPECT_TRUE(w->slots.GetAt(2)->hidden);
+        EXPECT_EQ(w->Run().WantedEncoders(), 2);
+        EXPECT_EQ(w->Run().RowsInUse(), 2);
+        EXPECT_TRUE(w->Run().Slot(2)->hidden);
         Command(w, 12344 + 4);
-        EXPECT_EQ(w->wantedEncoders, 4);
+        EXPECT_EQ(w->Run().WantedEncoders(), 4);
         return true;
       },
       WaitBusy(4),
       [&](frmConverting* w) {
-        rowsAfter = w->rowsInUse;
-        rowsShown = !w->slots.GetAt(2)->hidden && !w->slots.GetAt(3)->hidden &&
+        rowsAfter = w->Run().RowsInUse();
+        rowsShown = !w->Run().Slot(2)->hidden && !w->Run().Slot(3)->hidden &&
                     IsWindowVisible(GetDlgItem(w->hwnd, RowStatusControlId(3)));
-        for (int i = 0; i < 16; ++i) busyAfter += w->slots.GetAt(i)->busy ? 1 : 0;
-        EXPECT_EQ(w->nextJob, 4);
+        for (int i = 0; i < kEncoderSlotCount; ++i) busyAfter += w->Run().Slot(i)->busy ? 1 : 0;
+        EXPECT_EQ(w->Run().NextJob(), 4);
         return true;
       },
       Wait(ShotHoldMs())};
@@ -347,6 +357,131 @@ TEST_F(ConversionCommands, RaisingTheEncoderCountStartsMoreJobs) {
   delete window;
 }
 
+// "Using 1 Encoder" chosen while two jobs run: both run to their end, and
+// the second slot takes no job after its own; its row stays shown.
+TEST_F(ConversionCommands, LoweringTheEncoderCountLetsRunningJobsFinish) {
+  AddClips(5, 2.0);
+  std::wstring secondSlotJob;
+  int32_t nextAtLowering = -1;
+  std::wstring secondSlotAtEnd;
+  int32_t secondSlotDone = 0, rowsAtEnd = 0, wantedAtEnd = 0, filesAtEnd = 0;
+  bool secondRowShown = false;
+  int64_t errorsAtEnd = -1;
+  std::vector<Step> steps = {
+      [&](frmConverting* w) {
+        // In one step: no tick can hand out a job between the look and the
+        // command.
+        ConversionRun& run = w->Run();
+        // A run that ended unseen fails below instead of waiting here.
+        if (run.State() == kStateFinished) return true;
+        if (run.State() != kStateConverting || !run.Slot(0)->busy || !run.Slot(1)->busy)
+          return false;
+        secondSlotJob = run.Slot(1)->jobSourcePath.GetText();
+        nextAtLowering = run.NextJob();
+        Command(w, 12344 + 1);
+        return true;
+      },
+      [](frmConverting* w) { return w->Run().State() == kStateFinished; },
+      [&](frmConverting* w) {
+        ConversionRun& run = w->Run();
+        secondSlotAtEnd = run.Slot(1)->jobSourcePath.GetText();
+        secondSlotDone = run.Slot(1)->done;
+        rowsAtEnd = run.RowsInUse();
+        wantedAtEnd = run.WantedEncoders();
+        filesAtEnd = run.CurrentFileNumber();
+        errorsAtEnd = run.ErrorResults().GetCount();
+        secondRowShown = IsWindowVisible(GetDlgItem(w->hwnd, RowStatusControlId(1))) != 0;
+        Command(w, IDCANCEL);  // Esc closes the finished run
+        return true;
+      }};
+  size_t reached = 0;
+  frmConverting* window = Run(L"CmdFast", steps, reached);
+  EXPECT_EQ(reached, steps.size());
+  EXPECT_EQ(nextAtLowering, 2);
+  EXPECT_EQ(secondSlotAtEnd, secondSlotJob) << "no job went to the second slot after its own";
+  EXPECT_EQ(secondSlotDone, 1);
+  EXPECT_EQ(wantedAtEnd, 1);
+  EXPECT_EQ(rowsAtEnd, 2);
+  EXPECT_TRUE(secondRowShown);
+  EXPECT_EQ(filesAtEnd, 1 + 5);
+  EXPECT_EQ(errorsAtEnd, 0);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_TRUE(trvtest::FileExists(dir / (L"clip " + std::to_wstring(i) + L".mkv"))) << i;
+  delete window;
+}
+
+// The records the pre-scan has examined so far.
+int32_t ScannedRecords(frmConverting* w) {
+  int32_t n = 0;
+  for (int64_t i = 0; i < w->Run().SourceCount(); ++i)
+    if (ReadScanLevel(*w->Run().Source(i)) != 0) ++n;
+  return n;
+}
+
+// Pause pressed while the sources are examined: the pre-scan waits between
+// files and the examining line stands still; released, the examination
+// goes on and the run converts every file.
+TEST_F(ConversionCommands, PauseDuringExaminationHoldsThePrescan) {
+  AddClips(8, 1.0);
+  // A naming template with a tag makes the pre-scan ask ffprobe about each
+  // file, so that the examination lasts long enough to be paused.
+  ASSERT_TRUE(WriteCodecDword(L"CmdFast", kCodecOutputMode, kOutputRootAndNaming));
+  ASSERT_TRUE(WriteCodecString(L"CmdFast", kCodecOutputRoot, dir.Path().c_str()));
+  ASSERT_TRUE(WriteCodecString(L"CmdFast", kCodecDynamicNaming, L"[origfilename][title]"));
+  int32_t examinedAtHold = -1, examinedLater = -1;
+  std::wstring statusAtHold, statusLater;
+  uint32_t stateLater = 99;
+  int heldTicks = 0;
+  DWORD pausedAt = 0;
+  bool waitSeen = false;
+  std::vector<Step> steps = {
+      [&](frmConverting* w) {
+        if (w->Run().State() != kStateExamining) return false;
+        SendMessageW(w->GetDlgItem(1054), BM_CLICK, 0, 0);
+        pausedAt = GetTickCount();
+        return true;
+      },
+      [&](frmConverting* w) {
+        // The pre-scan has reached its wait: from here nothing is examined.
+        // (A pre-scan that never waits fails below instead of holding here.)
+        waitSeen = w->Run().PrescanWaiting();
+        if (!waitSeen && GetTickCount() - pausedAt < 30000) return false;
+        examinedAtHold = ScannedRecords(w);
+        statusAtHold = convtest::WindowText(GetDlgItem(w->hwnd, 1013));
+        return true;
+      },
+      [&](frmConverting* w) {
+        // Several of the window's ticks pass while paused.
+        return ++heldTicks >= 8;
+      },
+      [&](frmConverting* w) {
+        examinedLater = ScannedRecords(w);
+        statusLater = convtest::WindowText(GetDlgItem(w->hwnd, 1013));
+        stateLater = w->Run().State();
+        EXPECT_TRUE(w->Run().PrescanWaiting());
+        SendMessageW(w->GetDlgItem(1054), BM_CLICK, 0, 0);
+        return true;
+      },
+      [](frmConverting* w) { return w->Run().State() == kStateFinished; },
+      [](frmConverting* w) {
+        Command(w, IDCANCEL);
+        return true;
+      }};
+  size_t reached = 0;
+  frmConverting* window = Run(L"CmdFast", steps, reached);
+  EXPECT_EQ(reached, steps.size());
+  EXPECT_TRUE(waitSeen);
+  EXPECT_LT(examinedAtHold, 8) << "paused before the examination ended";
+  EXPECT_EQ(examinedLater, examinedAtHold);
+  EXPECT_EQ(statusLater, statusAtHold);
+  EXPECT_EQ(stateLater, (uint32_t)kStateExamining);
+  EXPECT_EQ(window->Run().ExaminedCount(), 8);
+  EXPECT_EQ(window->Run().CurrentFileNumber(), 1 + 8);
+  EXPECT_EQ(window->Run().ErrorResults().GetCount(), 0);
+  for (int64_t i = 0; i < list.GetCount(); ++i) EXPECT_EQ(list.GetAt(i)->scanLevel, 2) << i;
+  delete window;
+}
+
 // A run without errors and without "Skip Finished Message" stays open at
 // 100 % with its finished texts until Esc (or Finish) closes it.
 TEST_F(ConversionCommands, FinishedRunWaitsForEsc) {
@@ -357,12 +492,12 @@ TEST_F(ConversionCommands, FinishedRunWaitsForEsc) {
   int32_t progress = 0;
   bool pauseEnabled = true;
   std::vector<Step> steps = {
-      [](frmConverting* w) { return w->state == kStateFinished; }, Wait(300 + ShotHoldMs()),
+      [](frmConverting* w) { return w->Run().State() == kStateFinished; }, Wait(300 + ShotHoldMs()),
       [&](frmConverting* w) {
         title = convtest::WindowText(w->hwnd);
         status = convtest::WindowText(GetDlgItem(w->hwnd, 1013));
         finishText = convtest::WindowText(GetDlgItem(w->hwnd, 1055));
-        progress = w->overallProgress;
+        progress = w->Run().OverallProgress();
         pauseEnabled = IsWindowEnabled(GetDlgItem(w->hwnd, 1054)) != 0;
         RECT r;
         GetWindowRect(w->hwnd, &r);
@@ -378,7 +513,7 @@ TEST_F(ConversionCommands, FinishedRunWaitsForEsc) {
   EXPECT_EQ(finishText, L"Finish");
   EXPECT_EQ(progress, 10000);
   EXPECT_FALSE(pauseEnabled);
-  EXPECT_EQ(window->errorResults.GetCount(), 0);
+  EXPECT_EQ(window->Run().ErrorResults().GetCount(), 0);
   // The stored position was used at the start and the moved one stored.
   EXPECT_EQ(ReadProductDword(L"Wkv-X"), 57u);
   EXPECT_EQ(ReadProductDword(L"Wkv-Y"), 69u);

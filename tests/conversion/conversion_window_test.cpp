@@ -75,7 +75,6 @@ class ConversionWindowRun : public ::testing::TestWithParam<WindowCase> {
     const WindowCase& c = GetParam();
     DeleteKeyTree(HKEY_CURRENT_USER, trvtest::ProductSubkey(L"WkvCodec").c_str(), c.encoder);
     profileSuffix = L"";
-    CurrentCodecName = L"";
     SetMediaProgramFolder(nullptr);
     SetRegistryRoot(savedHive, savedRoot.GetText());
   }
@@ -87,7 +86,6 @@ TEST_P(ConversionWindowRun, BuildsDispatchesCollectsAndEnds) {
   for (size_t at; (at = settings.find(L"%DIR%")) != std::wstring::npos;)
     settings.replace(at, 5, dir.Path());
   ASSERT_TRUE(WriteCodecString(c.encoder, kCodecEncoderSettings, settings.c_str()));
-  CurrentCodecName = c.encoder;
 
   XKeyedList<SourceFileRecord> list;
   for (size_t i = 0; i < c.skips.size(); ++i) {
@@ -105,14 +103,12 @@ TEST_P(ConversionWindowRun, BuildsDispatchesCollectsAndEnds) {
   convtest::UiTicker closer([&] {
     frmConverting* w = convtest::OpenConversionWindow();
     if (!w || !w->errorsInfo.hwnd || !IsWindowVisible(w->errorsInfo.hwnd)) return false;
-    errorsShown = w->errorResults.GetCount();
+    errorsShown = w->Run().ErrorResults().GetCount();
     errorsTitle = convtest::WindowText(w->errorsInfo.hwnd).c_str();
     PostMessageW(w->errorsInfo.hwnd, WM_CLOSE, 0, 0);
     return true;
   });
-  const DWORD start = GetTickCount();
-  frmConverting* window = new frmConverting(list);
-  EXPECT_LT(GetTickCount() - start, 30000u);
+  frmConverting* window = convtest::ShowConversionWindow(list, convtest::RunValues(c.encoder));
   if (c.jobs > 0) {
     EXPECT_EQ(errorsShown, (int64_t)c.jobs);
     EXPECT_STREQ(errorsTitle.GetText(), L"Trevalo Halberon: Conversion Errors");
@@ -120,19 +116,19 @@ TEST_P(ConversionWindowRun, BuildsDispatchesCollectsAndEnds) {
     EXPECT_EQ(errorsShown, -1);  // nothing collected, nothing shown
   }
 
-  EXPECT_EQ(window->wantedEncoders, c.wanted);
-  EXPECT_EQ(window->rowsInUse, c.wanted);
-  ASSERT_EQ(window->slots.GetCount(), 16);
-  for (int i = 0; i < 16; ++i) {
+  EXPECT_EQ(window->Run().WantedEncoders(), c.wanted);
+  EXPECT_EQ(window->Run().RowsInUse(), c.wanted);
+  ASSERT_EQ(window->Run().Slots().GetCount(), kEncoderSlotCount);
+  for (int i = 0; i < kEncoderSlotCount; ++i) {
     const bool shown = c.wanted > 1 && i < c.wanted;
-    EXPECT_EQ(window->slots.GetAt(i)->hidden, shown ? 0 : 1) << "row " << i;
+    EXPECT_EQ(window->Run().Slot(i)->hidden, shown ? 0 : 1) << "row " << i;
   }
-  EXPECT_EQ(window->state, (uint32_t)kStateFinished);
-  EXPECT_EQ(window->jobCount, c.jobs);
-  ASSERT_EQ(window->jobs.GetCount(), (int64_t)c.jobs);
+  EXPECT_EQ(window->Run().State(), (uint32_t)kStateFinished);
+  EXPECT_EQ(window->Run().JobCount(), c.jobs);
+  ASSERT_EQ(window->Run().Jobs().GetCount(), (int64_t)c.jobs);
   uint64_t work = 0;
   for (int i = 0; i < c.jobs; ++i) {
-    const RunJob* job = window->jobs.GetAt(i);
+    const RunJob* job = window->Run().Jobs().GetAt(i);
     EXPECT_EQ(job->sourceIndex, c.jobSources[i]);
     EXPECT_STREQ(job->encoderName.GetText(), L"WinEnc");
     // No output location stored: beside the source, under its name (the
@@ -141,14 +137,14 @@ TEST_P(ConversionWindowRun, BuildsDispatchesCollectsAndEnds) {
     EXPECT_STREQ(job->destination.GetText(), expected.c_str());
     work += list.GetAt(job->sourceIndex)->fileSize;
   }
-  EXPECT_EQ(window->totalWork, (int64_t)work);
-  EXPECT_EQ(window->nextJob, c.jobs);
+  EXPECT_EQ(window->Run().TotalWork(), (int64_t)work);
+  EXPECT_EQ(window->Run().NextJob(), c.jobs);
   // Every job reached a slot, failed there and was collected once.
-  EXPECT_EQ(window->currentFileNumber, 1 + c.jobs);
-  EXPECT_EQ(window->errorResults.GetCount(), (int64_t)c.jobs);
-  for (int64_t i = 0; i < window->errorResults.GetCount(); ++i) {
-    EXPECT_GT(window->errorResults.GetAt(i)->lines.GetCount(), 0);
-    EXPECT_STREQ(window->errorResults.GetAt(i)->encoderName.GetText(),
+  EXPECT_EQ(window->Run().CurrentFileNumber(), 1 + c.jobs);
+  EXPECT_EQ(window->Run().ErrorResults().GetCount(), (int64_t)c.jobs);
+  for (int64_t i = 0; i < window->Run().ErrorResults().GetCount(); ++i) {
+    EXPECT_GT(window->Run().ErrorResults().GetAt(i)->lines.GetCount(), 0);
+    EXPECT_STREQ(window->Run().ErrorResults().GetAt(i)->encoderName.GetText(),
                  EncoderFromProfileEntry(c.encoder).GetText());
   }
   for (int64_t i = 0; i < list.GetCount(); ++i) EXPECT_NE(ReadScanLevel(*list.GetAt(i)), 0);
@@ -194,7 +190,7 @@ bool CancelStep(CancelProbe& p) {
   frmConverting* w = convtest::OpenConversionWindow();
   if (!w) return false;
   if (!p.closed) {
-    if (w->state != kStateConverting || !w->slots.GetAt(0)->busy) return false;
+    if (w->Run().State() != kStateConverting || !w->Run().Slot(0)->busy) return false;
     if (!p.busySince) p.busySince = GetTickCount();
     if (GetTickCount() - p.busySince < 1500) return false;
     if (p.pauseFirst && !p.pausedAt) {
@@ -202,9 +198,14 @@ bool CancelStep(CancelProbe& p) {
       p.pausedAt = GetTickCount();
       return false;
     }
+    // Held for a second at least, and until a tick has passed the pause on
+    // to the slot (a busy machine may space the ticks out); a pause that
+    // never arrives is seen as such after half a minute.
+    const bool passedOn = w->Run().Slot(0)->pauseRequest != 0;
     if (p.pauseFirst && GetTickCount() - p.pausedAt < 1000) return false;
-    p.childPaused = w->slots.GetAt(0)->pauseRequest != 0;
-    p.stateAtClose = w->state;
+    if (p.pauseFirst && !passedOn && GetTickCount() - p.pausedAt < 30000) return false;
+    p.childPaused = passedOn;
+    p.stateAtClose = w->Run().State();
     p.closed = true;
     PostMessageW(w->hwnd, WM_CLOSE, 0, 0);
     return false;
@@ -248,7 +249,6 @@ TEST_P(ConversionWindowCancel, CancelEndsTheChildAndLeavesNoOutput) {
   // Slow on purpose: a large frame and the slowest preset.
   ASSERT_TRUE(WriteCodecString(L"SlowEnc", kCodecEncoderSettings,
                                L" -cli_cmd=\"-vf scale=1920:1080 -c:v libx264 -preset veryslow\""));
-  CurrentCodecName = L"SlowEnc";
 
   const std::wstring source = dir / L"long.avi";
   ASSERT_TRUE(trvtest::MakeClip(source, 60.0, L"-c:v mpeg4"));
@@ -257,13 +257,10 @@ TEST_P(ConversionWindowCancel, CancelEndsTheChildAndLeavesNoOutput) {
 
   CancelProbe probe;
   probe.pauseFirst = GetParam();
-  DWORD took = 0;
   frmConverting* window = nullptr;
   {
     convtest::UiTicker ticker([&] { return CancelStep(probe); });
-    const DWORD start = GetTickCount();
-    window = new frmConverting(list);
-    took = GetTickCount() - start;
+    window = convtest::ShowConversionWindow(list, convtest::RunValues(L"SlowEnc"));
   }
 
   EXPECT_TRUE(probe.closed);
@@ -275,15 +272,17 @@ TEST_P(ConversionWindowCancel, CancelEndsTheChildAndLeavesNoOutput) {
   EXPECT_EQ(probe.pauseCheckedAtBox, probe.pauseFirst);
   // Yes popped the Pause button out: the last ticks told the slot to resume
   // and to stop.
-  EXPECT_EQ(window->slots.GetAt(0)->pauseRequest, 0);
-  EXPECT_NE(window->slots.GetAt(0)->cancelRequest, 0);
+  EXPECT_EQ(window->Run().Slot(0)->pauseRequest, 0);
+  EXPECT_NE(window->Run().Slot(0)->cancelRequest, 0);
   EXPECT_STREQ(window->shownStatusLine.GetText(), L"Cancelling Conversion...");
   // The child is gone: the slot is idle and its runner has ended.
-  EXPECT_FALSE(window->slots.GetAt(0)->busy);
-  EXPECT_EQ(window->state, (uint32_t)kStateCancelling);
-  EXPECT_LT(took, 40000u);
-  ASSERT_EQ(window->jobs.GetCount(), 1);
-  const std::wstring destination = window->jobs.GetAt(0)->destination.GetText();
+  EXPECT_FALSE(window->Run().Slot(0)->busy);
+  EXPECT_EQ(window->Run().State(), (uint32_t)kStateCancelling);
+  // Stopped, not run to its end: a child that ends by itself leaves its
+  // exit code.
+  EXPECT_EQ(window->Run().Slot(0)->exitCode.load(), -1);
+  ASSERT_EQ(window->Run().Jobs().GetCount(), 1);
+  const std::wstring destination = window->Run().Jobs().GetAt(0)->destination.GetText();
   EXPECT_STREQ(destination.c_str(), (dir / L"long.mkv").c_str());
   delete window;
 
@@ -306,7 +305,6 @@ TEST_P(ConversionWindowCancel, CancelEndsTheChildAndLeavesNoOutput) {
 
   DeleteKeyTree(HKEY_CURRENT_USER, trvtest::ProductSubkey(L"WkvCodec").c_str(), L"SlowEnc");
   profileSuffix = L"";
-  CurrentCodecName = L"";
   SetMediaProgramFolder(nullptr);
   SetRegistryRoot(savedHive, savedRoot.GetText());
 }

@@ -14,6 +14,7 @@
 
 #include "ConversionWindow.h"
 #include "ErrorsInfoWindow.h"
+#include "Finishing.h"
 #include "OptionString.h"
 #include "Registry.h"
 #include "MenuTestSupport.h"
@@ -120,6 +121,40 @@ TEST_F(ErrorsInfoTest, ErrorsOnlyShowTheErrorTreeWithoutTabs) {
   EXPECT_EQ(roots[0],
             L"Error converting to TestEncoder, 'C:\\in\\a.avi' to 'D:\\out\\a.mp4'");
   EXPECT_EQ(roots[1], L"Error converting to TestEncoder, 'C:\\in\\b.avi' to 'D:\\out\\b.mp4'");
+  window.Destroy();
+}
+
+// The modeless window (from the Options menu during a run) is destroyed when
+// it closes, whichever way: no hidden window stays behind, and the next
+// showing makes a fresh one.
+TEST_F(ErrorsInfoTest, ClosedModelessWindowIsDestroyedAndShowsAgain) {
+  ConversionResultList errors, info;
+  AddResult(errors, L"C:\\in\\a.avi", L"D:\\out\\a.mp4", {L"first line"});
+  frmErrorsInfo window;
+  const struct {
+    const char* name;
+    UINT message;
+    WPARAM wParam;
+  } closes[] = {{"close box", WM_CLOSE, 0},
+                {"Esc", WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED)},
+                {"Enter", WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED)}};
+  for (const auto& c : closes) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(window.Show(&errors, &info, false, nullptr, false), 1);
+    Pump();
+    HWND shown = window.hwnd;
+    ASSERT_TRUE(IsWindow(shown));
+    EXPECT_TRUE(IsWindowVisible(shown));
+    SendMessageW(shown, c.message, c.wParam, 0);
+    Pump();
+    EXPECT_FALSE(IsWindow(shown));
+    EXPECT_EQ(window.hwnd, nullptr);
+  }
+  // Shown once more after the last close: a live window with its tree.
+  ASSERT_EQ(window.Show(&errors, &info, false, nullptr, false), 1);
+  Pump();
+  EXPECT_TRUE(IsWindowVisible(window.hwnd));
+  EXPECT_EQ(RootTexts(window.GetDlgItem(IDC_EI_TREE)).size(), 1u);
   window.Destroy();
 }
 
@@ -276,7 +311,14 @@ struct EndOfRun {
   std::atomic<int> shown{-1};
   std::thread thread;
   EndOfRun(frmErrorsInfo& w, ConversionResultList& e, ConversionResultList& i) {
-    thread = std::thread([&, this] { shown = ShowResultsAtRunEnd(w, e, i, nullptr) ? 1 : 0; });
+    // As the conversion window ends: the unwanted records dropped, the
+    // window modal when any is left.
+    thread = std::thread([&, this] {
+      DropUnwantedResults(e, i);
+      const bool any = e.GetCount() > 0 || i.GetCount() > 0;
+      if (any) w.Show(&e, &i, true, nullptr, true);
+      shown = any ? 1 : 0;
+    });
   }
   HWND WaitForWindow(const std::wstring& title, DWORD timeoutMs) {
     DWORD start = GetTickCount();

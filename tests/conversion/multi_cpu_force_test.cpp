@@ -1,6 +1,7 @@
 // The number of simultaneous encoders that a "Multi-CPU Force" effect asks for.
 #include <gtest/gtest.h>
 
+#include "ConversionRecords.h"
 #include "DspEffectChain.h"
 #include "MultiCpuForce.h"
 #include "XLists.h"
@@ -30,10 +31,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, MultiCpuForceTable,
     testing::Values(
         ForceCase{"selection 3 gives 4", {{L"Multi-CPU Force", L" -selection=\"3\""}}, 2, 4},
-        ForceCase{"selection 20 is capped at 16", {{L"Multi-CPU Force", L" -selection=\"20\""}}, 2, 16},
+        ForceCase{"selection 20 is capped at the slot count", {{L"Multi-CPU Force", L" -selection=\"20\""}}, 2, kEncoderSlotCount},
         ForceCase{"selection -5 gives 1", {{L"Multi-CPU Force", L" -selection=\"-5\""}}, 2, 1},
         ForceCase{"no selection keeps 2", {{L"Multi-CPU Force", L""}}, 2, 2},
-        ForceCase{"no selection still clamps", {{L"Multi-CPU Force", L""}}, 40, 16},
+        ForceCase{"no selection still clamps", {{L"Multi-CPU Force", L""}}, 40, kEncoderSlotCount},
         ForceCase{"the last entry decides",
                   {{L"Multi-CPU Force", L" -selection=\"7\""}, {L"Volume", L" -gain=\"2\""},
                    {L"Multi-CPU Force", L" -selection=\"1\""}},

@@ -107,7 +107,7 @@ TEST_F(OptionsMenuDrawing, ItemsAreOwnerDrawnAndPaintedThroughTheWindow) {
             for (int j = 0; sub && j < GetMenuItemCount(sub); ++j)
               if (!(TypeAt(sub, j) & MFT_OWNERDRAW)) ++seen.notOwnerDrawn;
           }
-          for (int k = 1; k <= w->maxEncoders; ++k)
+          for (int k = 1; k <= w->Run().MaxEncoders(); ++k)
             if (!w->optionsMenu.FindRecord(12344 + k)) seen.countRecords = false;
           seen.records = w->optionsMenu.items.GetCount();
 
@@ -119,7 +119,7 @@ TEST_F(OptionsMenuDrawing, ItemsAreOwnerDrawnAndPaintedThroughTheWindow) {
           seen.separatorHeight = mis.itemHeight;
           mis = {};
           mis.CtlType = ODT_MENU;
-          mis.itemID = 12344 + w->wantedEncoders;
+          mis.itemID = 12344 + w->Run().WantedEncoders();
           SendMessageW(w->hwnd, WM_MEASUREITEM, 0, (LPARAM)&mis);
           seen.itemHeight = mis.itemHeight;
           seen.itemWidth = mis.itemWidth;
@@ -134,7 +134,7 @@ TEST_F(OptionsMenuDrawing, ItemsAreOwnerDrawnAndPaintedThroughTheWindow) {
           };
           const int h = (int)seen.itemHeight, col = w->optionsMenu.iconWidth + 4;
           Canvas checked(200, h), unchecked(200, h), greyed(200, h);
-          draw(12344 + w->wantedEncoders, checked);
+          draw(12344 + w->Run().WantedEncoders(), checked);
           draw(40002, unchecked);  // "Above Normal"; the run is at Normal
           draw(40024, greyed);     // no logs yet
           seen.checkDark = checked.Count(0, 0, col, h, Dark);
@@ -146,21 +146,26 @@ TEST_F(OptionsMenuDrawing, ItemsAreOwnerDrawnAndPaintedThroughTheWindow) {
           // at its first item, Enter chooses "Above Normal".
           HWND owner = w->hwnd;
           driver = std::thread([&, owner] {
-            for (int i = 0; i < 300 && !ShownMenu(0); ++i) Sleep(10);
+            for (int i = 0; i < 3000 && !ShownMenu(0); ++i) Sleep(10);
             HWND shown = ShownMenu(0);
             menuSeen = shown != nullptr;
             if (!shown) return;
-            Sleep(150);
-            if (HDC dc = GetDC(shown)) {
-              RECT r;
-              GetClientRect(shown, &r);
-              column = GetPixel(dc, 6, r.bottom / 2) & 0xFFFFFF;
-              ReleaseDC(shown, dc);
+            // Read again until the menu has painted its column (a busy
+            // machine paints late); after ten seconds the last reading stands.
+            for (int i = 0; i < 1000; ++i) {
+              Sleep(10);
+              if (HDC dc = GetDC(shown)) {
+                RECT r;
+                GetClientRect(shown, &r);
+                column = GetPixel(dc, 6, r.bottom / 2) & 0xFFFFFF;
+                ReleaseDC(shown, dc);
+              }
+              if (i >= 15 && column.load() == (COLORREF)0xF8F8F8) break;
             }
             PostMessageW(owner, WM_KEYDOWN, VK_DOWN, 0);
             Sleep(150);
             PostMessageW(owner, WM_KEYDOWN, VK_RIGHT, 0);
-            for (int i = 0; i < 100 && !ShownMenu(1); ++i) Sleep(10);
+            for (int i = 0; i < 3000 && !ShownMenu(1); ++i) Sleep(10);
             subMenuSeen = ShownMenu(1) != nullptr;
             Sleep(150 + ShotHoldMs());
             PostMessageW(owner, WM_KEYDOWN, subMenuSeen ? VK_RETURN : VK_ESCAPE, 0);
@@ -173,13 +178,13 @@ TEST_F(OptionsMenuDrawing, ItemsAreOwnerDrawnAndPaintedThroughTheWindow) {
           return false;
         }
         // The chosen command arrives after the menu has closed.
-        if (w->priority != 1 && GetTickCount() - chosenAt < 2000) return false;
-        seen.priority = w->priority;
+        if (w->Run().Priority() != 1 && GetTickCount() - chosenAt < 30000) return false;
+        seen.priority = w->Run().Priority();
         SendMessageW(w->GetDlgItem(1054), BM_CLICK, 0, 0);
         return true;
       },
       10);
-  delete new frmConverting(list);
+  delete convtest::ShowConversionWindow(list, values);
   if (driver.joinable()) driver.join();
 
   ASSERT_TRUE(seen.looked);

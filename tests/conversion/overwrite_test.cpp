@@ -569,15 +569,21 @@ SeenMenu OpenMenuAndPress(HWND dialog, const std::vector<WPARAM>& keys) {
   frmOverwrite* form = static_cast<frmOverwrite*>(XWindow::FromHandle(dialog));
   static_cast<trvtest::SeenMenuItems&>(seen) =
       trvtest::ReadMenuItems(menu, form ? &form->contextMenu : nullptr);
-  // The check mark's green of the first item's icon on the screen.
-  if (HDC dc = GetDC(popup)) {
-    const int column = ScaleForDpi(16) + 6;
-    for (int y = 0; y < ScaleForDpi(16) + 6; ++y)
-      for (int x = 0; x < column; ++x) {
-        const COLORREF c = GetPixel(dc, x, y);
-        if (GetGValue(c) > GetRValue(c) + 40 && GetGValue(c) > GetBValue(c) + 40) ++seen.checkGreenOnScreen;
-      }
-    ReleaseDC(popup, dc);
+  // The check mark's green of the first item's icon on the screen, read
+  // again until the menu has painted it (a busy machine paints late); after
+  // ten seconds the last reading stands.
+  for (int attempt = 0; attempt < 100 && seen.checkGreenOnScreen <= 5; ++attempt) {
+    if (attempt > 0) Sleep(100);
+    seen.checkGreenOnScreen = 0;
+    if (HDC dc = GetDC(popup)) {
+      const int column = ScaleForDpi(16) + 6;
+      for (int y = 0; y < ScaleForDpi(16) + 6; ++y)
+        for (int x = 0; x < column; ++x) {
+          const COLORREF c = GetPixel(dc, x, y);
+          if (GetGValue(c) > GetRValue(c) + 40 && GetGValue(c) > GetBValue(c) + 40) ++seen.checkGreenOnScreen;
+        }
+      ReleaseDC(popup, dc);
+    }
   }
   for (WPARAM k : keys) {
     PostMessageW(dialog, WM_KEYDOWN, k, 0);

@@ -409,8 +409,8 @@ TEST(SlotProgressRead, TakesTheSlotsWordsAndSumsFps) {
   b->jobSourceSize = UINT64_MAX;  // beyond a signed word: counts as the largest
   b->fps = -2;                    // nonsense adds nothing
 
-  SlotProgress read[16];
-  ASSERT_EQ(ReadSlotsProgress(slots, read, 16), 3);
+  SlotProgress read[kEncoderSlotCount];
+  ASSERT_EQ(ReadSlotsProgress(slots, read, kEncoderSlotCount), 3);
   EXPECT_TRUE(read[0].busy);
   EXPECT_FALSE(read[0].isCopy);
   EXPECT_EQ(read[0].percent, 42);

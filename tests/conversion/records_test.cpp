@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Workers, EncoderSlotTeardown,
 
 TEST(EncoderSlotTeardown, IdleSlotAndEndedWorkersGoWithoutWaiting) {
   XKeyedList<EncoderSlot> slots;
-  for (int i = 0; i < 16; ++i) FillSlot(slots.AddNew());
+  for (int i = 0; i < kEncoderSlotCount; ++i) FillSlot(slots.AddNew());
   slots.GetAt(3)->copyWorker.Start(NoOp, nullptr, 60000);
   slots.GetAt(5)->runner.Start(NoOp, nullptr, 10000);
   WaitForSingleObject(slots.GetAt(3)->copyWorker.thread, 5000);
@@ -107,7 +107,10 @@ TEST(EncoderSlotTeardown, IdleSlotAndEndedWorkersGoWithoutWaiting) {
   EXPECT_NE(slots.GetAt(0)->copyCancel.handle, nullptr) << "the cancel event is made with the slot";
   DWORD t0 = GetTickCount();
   slots.Clear();
-  EXPECT_LT(GetTickCount() - t0, 1000u);
+  // Well below the shortest stop time-out (the runner's 10 s), which is
+  // what a slot that waited for its workers would take, and far above what
+  // a busy machine adds to sixteen slots that wait for nothing.
+  EXPECT_LT(GetTickCount() - t0, 5000u);
   EXPECT_EQ(slots.GetCount(), 0);
 }
 

@@ -189,7 +189,7 @@ const DispatchCase kCases[] = {
     {"activate", WM_ACTIVATE, MAKEWPARAM(WA_CLICKACTIVE, 1), 0x1234, "OnActivate 1234 1 2", 0, 0, 1, 0},
     {"deactivate", WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), 0x55, "OnDeactivate 55 0", 0, 0, 1, 0},
     {"close", WM_CLOSE, 0, 0, "OnClose", 0, 0, 1, 0},
-    {"contextmenu", WM_CONTEXTMENU, 0x77, MAKELPARAM(0xFFF0, 20), "OnContextMenu 77 65520 20", 0, 0, 1, 0},
+    {"contextmenu", WM_CONTEXTMENU, 0x77, MAKELPARAM(0xFFF0, 20), "OnContextMenu 77 -16 20", 0, 0, 1, 0},
     {"cancel", WM_COMMAND, MAKEWPARAM(2, 0), 0, "OnCancel;OnCommand 2 0 0", 1, 0, 1, 0},
     {"cancel-notify", WM_COMMAND, MAKEWPARAM(2, 5), 0x99, "OnCommand 2 99 5", 1, 0, 1, 0},
     {"command10", WM_COMMAND, MAKEWPARAM(10, 0), 0, "OnCommand 10 0 0", 1, 0, 1, 0},
@@ -592,4 +592,23 @@ TEST(XWindowIcons, ModalFormRestoresTheClassWhenItsWindowEnds) {
   EXPECT_TRUE(uitest::IconAlive(form->bigIcon));
   delete form;
   EXPECT_EQ(original, (HICON)GetClassLongPtrW(probe.hwnd, GCLP_HICON));
+}
+
+// A context-menu request carries screen coordinates, which are negative on a
+// monitor left of or above the primary one; Shift+F10 and the menu key send
+// -1, -1. Both reach the handler as the signed numbers they are.
+TEST(XWindowDispatch, ContextMenuCoordinatesArriveSigned) {
+  RecordingForm form;
+  ASSERT_EQ(1, form.ShowDialog(IDD_TEST_FORM, nullptr, false));
+  const struct {
+    int x, y;
+  } cases[] = {{-1, -1}, {-1200, 40}, {300, -20}, {32767, 5}};
+  for (const auto& c : cases) {
+    form.calls.clear();
+    SendMessageW(form.hwnd, WM_CONTEXTMENU, (WPARAM)form.hwnd, MAKELPARAM(c.x, c.y));
+    char expected[64];
+    snprintf(expected, sizeof expected, "OnContextMenu %x %d %d",
+             (unsigned)(uintptr_t)form.hwnd, c.x, c.y);
+    EXPECT_EQ(expected, form.Joined()) << c.x << ", " << c.y;
+  }
 }

@@ -1,0 +1,383 @@
+// The run's state machine: examination, job building, dispatch of jobs to
+// the encoder slots, collection of their results and the progress figures.
+#include "ConversionRun.h"
+
+#include "CodecDiscovery.h"
+#include "EncoderSlot.h"
+#include "Examine.h"
+#include "Finishing.h"
+#include "MultiCpuForce.h"
+#include "Naming.h"
+#include "Registry.h"
+#include "XFile.h"
+
+// ---- Pre-scan ----
+
+uint32_t PausablePrescanThread(XEvent* stopEvent, void* argument) {
+  PausablePrescan* p = static_cast<PausablePrescan*>(argument);
+  if (!p || !p->list) return 0;
+  for (int64_t i = 0; i < p->list->GetCount(); ++i) {
+    while (p->pause.load() && !IsSignalled(stopEvent)) {
+      p->waiting = 1;
+      Sleep(25);
+    }
+    p->waiting = 0;
+    if (IsSignalled(stopEvent)) return 0;
+    // A view that lends the one record to the media layer's pre-scan; it is
+    // emptied before it goes, so the record stays the list's.
+    XKeyedList<SourceFileRecord> view;
+    view.items.Add(p->list->GetAt(i));
+    ProbeFilesThread(stopEvent, &view);
+    view.items.Free();
+  }
+  return 0;
+}
+
+XString ExaminingStatusText(int64_t examined, int64_t total) {
+  if (total < 1) total = 1;
+  int64_t cell = (examined * 100 / total) / 5;
+  if (cell > 19) cell = 19;
+  if (cell < 0) cell = 0;
+  XString text(L"Examining Source & Overwrite Check      [");
+  for (int64_t i = 0; i < 20; ++i) text += i == cell ? L"+" : L" ";
+  text += L"]";
+  return text;
+}
+
+// ---- Start ----
+
+ConversionRun::ConversionRun(XKeyedList<SourceFileRecord>& sources,
+                             const ConversionRunValues& values)
+    : sourceFiles_(&sources), values_(values) {
+  prescan_.list = &sources;
+}
+
+ConversionRun::~ConversionRun() {
+  jobs_.Clear();
+  finalizeThread_.Stop();
+  // A pause must not keep the pre-scan waiting through its stop.
+  ReleasePrescanPause();
+  prescanThread_.Stop();
+  infoResults_.Clear();
+  errorResults_.Clear();
+  slots_.Clear();
+}
+
+void ConversionRun::Prepare(uint32_t processorCount) {
+  overallProgress_ = 0;
+  examinedCount_ = 0;
+  state_ = kStateExamining;
+  mediaTimeDone_ = totalWork_ = workDone_ = 0;
+  currentFileNumber_ = 1;
+  jobCount_ = 0;
+  for (int64_t i = 0; i < sourceFiles_->GetCount(); ++i)
+    if (sourceFiles_->GetAt(i)->skip == 0) ++jobCount_;
+  nextJob_ = 0;
+  ReadSettings();
+  priority_ = RegReadDword(L"WkvPriority", nullptr, nullptr);
+  ChooseEncoderCount(processorCount);
+  slots_.Clear();
+  for (int32_t i = 0; i < kEncoderSlotCount; ++i) {
+    const bool hide = i == 0 ? wantedEncoders_ <= 1 : wantedEncoders_ < i + 1;
+    slots_.AddNew()->BindProgressControls(nullptr, nullptr, 0, 0, 0, 0, hide);
+  }
+  pauseStartTick_ = GetTickCount();
+}
+
+void ConversionRun::ReadSettings() {
+  JobRunValues run;
+  ReadJobRunValues(values_.codecEntry.GetText(), run);
+  codecName_ = run.codecName;
+  encoderSettings_ = run.encoderSettings;
+  outputFolder_ = run.outputFolder;
+  namingTemplate_ = run.namingTemplate;
+  outputExtension_ = run.outputExtension;
+  effectChain_ = run.effectChain;
+}
+
+void ConversionRun::ChooseEncoderCount(uint32_t processorCount) {
+  maxEncoders_ = processorCount > (uint32_t)kEncoderSlotCount ? kEncoderSlotCount
+                                                               : (int32_t)processorCount;
+  if (maxEncoders_ < 1) maxEncoders_ = 1;
+  int32_t count = 2;
+  ReadMultiCpuForce(count);
+  const int64_t cap = (int64_t)CountSubEncoders() * jobCount_;
+  if (cap > 0 && cap < count) count = (int32_t)cap;
+  wantedEncoders_ = rowsInUse_ = count;
+}
+
+int32_t ConversionRun::CountSubEncoders() const {
+  return ::CountSubEncoders(codecName_, encoderSettings_);
+}
+
+void ConversionRun::ReadMultiCpuForce(int32_t& count) {
+  ::ReadMultiCpuForce(effectChain_.GetText(), count);
+}
+
+// The conditional-encoding rules are not applied yet: no rule asks for media
+// information.
+bool ConversionRun::ConditionalRulesNeedMediaInfo() { return false; }
+
+void ConversionRun::StartExamining() {
+  if (outputExtension_.CompareNoCase(kIgnoreExtension) == 0)
+    MediaInfoWanted = false;
+  else
+    MediaInfoWanted = ConditionalRulesNeedMediaInfo() || TemplateUsesTags(namingTemplate_);
+  prescanThread_.Start(PausablePrescanThread, &prescan_, 20000);
+}
+
+void ConversionRun::SetOverwriteOwner(HWND owner, OverwriteAsker* asker) {
+  overwriteOwner_ = owner;
+  overwriteAsker_ = asker;
+}
+
+// ---- The tick ----
+
+RunTick ConversionRun::Tick(bool paused) {
+  RunTick tick;
+  tick.rowsAdded = ShowWantedRows();
+  UpdateSlots(paused);
+  if (paused) {
+    // The pre-scan waits between files instead of being suspended: a thread
+    // held anywhere could hold the loader's or the heap's lock.
+    if (state_ == kStateExamining) prescan_.pause = 1;
+    return tick;
+  }
+  // A pause released while examining lets the pre-scan go on.
+  if (prescan_.pause) ReleasePrescanPause();
+  switch (state_) {
+    case kStateExamining:
+      if (!ExamineSources()) {
+        tick.step = kTickExamining;
+        return tick;
+      }
+      if (!BuildJobs()) {
+        tick.step = kTickOverwriteCancelled;
+        return tick;
+      }
+      tick.jobsBuilt = true;
+      // The first jobs go out in this tick rather than the next one.
+      tick.step = DispatchJobsToSlots() ? kTickAllJobsEnded : kTickConverting;
+      return tick;
+    case kStateConverting:
+      UpdateProgressFigures(GetTickCount());
+      tick.step = DispatchJobsToSlots() ? kTickAllJobsEnded : kTickConverting;
+      return tick;
+    case kStateFinalizing:
+      if (!finalizeThread_.thread || finalizeThread_.HasEnded()) tick.step = kTickFinalized;
+      return tick;
+    case kStateCancelling:
+      tick.step = CancelSettled() ? kTickCancelSettled : kTickCancelling;
+      return tick;
+    default:
+      return tick;
+  }
+}
+
+bool ConversionRun::ShowWantedRows() {
+  if (rowsInUse_ >= wantedEncoders_) return false;
+  if (rowsInUse_ == 1 && slots_.GetCount() > 0) slots_.GetAt(0)->ShowRow(true);
+  while (rowsInUse_ < wantedEncoders_ && rowsInUse_ < slots_.GetCount()) {
+    slots_.GetAt(rowsInUse_)->ShowRow(true);
+    ++rowsInUse_;
+  }
+  return true;
+}
+
+void ConversionRun::UpdateSlots(bool paused) {
+  const bool cancelling = state_ == kStateCancelling;
+  for (int64_t i = 0; i < slots_.GetCount(); ++i)
+    slots_.GetAt(i)->UpdateProgress(paused, cancelling, (int32_t)priority_);
+}
+
+bool ConversionRun::ExamineSources() {
+  const int64_t total = sourceFiles_->GetCount();
+  while (examinedCount_ < total && ReadScanLevel(*sourceFiles_->GetAt(examinedCount_)) != 0)
+    ++examinedCount_;
+  return examinedCount_ >= total;
+}
+
+bool ConversionRun::BuildJobs() {
+  JobRunValues run;
+  run.codecName = codecName_;
+  run.encoderSettings = encoderSettings_;
+  run.outputFolder = outputFolder_;
+  run.namingTemplate = namingTemplate_;
+  run.outputExtension = outputExtension_;
+  run.effectChain = effectChain_;
+  BuildJobList(*sourceFiles_, run, jobs_);
+
+  if (!PrepareOutputsAndOverwrite()) {
+    state_ = kStateFinished;
+    return false;
+  }
+  RemoveSkippedJobs(jobs_);
+  jobCount_ = (int32_t)jobs_.GetCount();
+  totalWork_ = (int64_t)SumJobWork(*sourceFiles_, jobs_);
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
+  startTick_ = GetTickCount();
+  state_ = kStateConverting;
+  return true;
+}
+
+// Existing outputs, and outputs two jobs of the run would share, are shown
+// in the overwrite window before anything converts.
+bool ConversionRun::PrepareOutputsAndOverwrite() {
+  BuildJobDestinations(*sourceFiles_, jobs_);
+  return ConfirmExistingOutputs(jobs_, overwriteOwner_, overwriteAsker_);
+}
+
+bool ConversionRun::DispatchJobsToSlots() {
+  CollectSlotResults();
+  const int64_t count = jobs_.GetCount();
+  for (int32_t i = 0; i < kEncoderSlotCount && i < wantedEncoders_ && i < rowsInUse_ &&
+                      nextJob_ < count && i < slots_.GetCount();
+       ++i) {
+    EncoderSlot* slot = slots_.GetAt(i);
+    if (slot->busy) continue;
+    RunJob* job = jobs_.GetAt(nextJob_);
+    const SourceFileRecord* source = sourceFiles_->GetAt(job->sourceIndex);
+    slot->StartConversion(source->fileSize, source->path.GetText(), job->destination.GetText(),
+                          job->copyOnly != 0, job->encoderName.GetText(),
+                          job->encoderSettings.GetText(), job->effectChain.GetText(),
+                          KnownSourceDuration(*source));
+    ++nextJob_;
+  }
+  if (nextJob_ < count || AnySlotBusy()) return false;
+  CollectSlotResults();
+  return true;
+}
+
+void ConversionRun::CollectSlotResults() {
+  for (int64_t i = 0; i < slots_.GetCount(); ++i) {
+    EncoderSlot* slot = slots_.GetAt(i);
+    if (slot->busy) continue;
+    int64_t v = slot->finishedDurationMs;
+    // An idle slot gains log lines and texts only from a job that has ended
+    // since it was last collected; without one there is nothing to take, and
+    // the slot's locks are not taken on every tick for nothing.
+    if (v == -1) continue;
+    if (slot->isCopy) v = 0;
+    slot->finishedDurationMs = -1;
+    mediaTimeDone_ += v;
+    workDone_ += (int64_t)slot->jobSourceSize;
+    currentFileNumber_ += 1;
+    CollectLogLines(*slot);
+    CollectTexts(*slot);
+  }
+}
+
+void ConversionRun::CollectLogLines(EncoderSlot& slot) {
+  if (!DebugLogFile.IsOpen()) return;
+  XStringList lines;
+  {
+    XMutexLock lock(slot.jobMutex);
+    for (int64_t k = 0; k < slot.log.GetCount(); ++k) lines.Add(*slot.log.GetAt(k));
+    slot.log.Clear();
+  }
+  if (lines.GetCount() == 0) return;
+  DebugLogFile.Seek(DebugLogFile.GetSize());
+  if (DebugLogFile.GetSize() == 0) {
+    const wchar_t bom = 0xFEFF;
+    DebugLogFile.Write(&bom, sizeof bom, kWriteAtCurrent);
+  }
+  for (int64_t k = 0; k < lines.GetCount(); ++k)
+    DebugLogFile.WriteWideLine(lines.GetAt(k)->GetText());
+}
+
+namespace {
+
+void AddResult(XKeyedList<ConversionResult>& list, const XString& codecName,
+               const ResultHeader& header) {
+  ConversionResult* r = list.AddNew();
+  r->encoderName = codecName;
+  r->sourcePath = header.sourcePath;
+  r->destinationPath = header.destinationPath;
+  SplitLines(header.text.GetText(), r->lines);
+}
+
+}  // namespace
+
+void ConversionRun::CollectTexts(EncoderSlot& slot) {
+  if (ResultHeader* header = slot.TakeErrorResult()) AddResult(errorResults_, codecName_, *header);
+  if (ResultHeader* header = slot.TakeInformationResult())
+    AddResult(infoResults_, codecName_, *header);
+}
+
+void ConversionRun::UpdateProgressFigures(uint32_t nowTick) {
+  // Jobs that have just ended move into the finished totals first, so that
+  // none is counted both as finished and as running.
+  CollectSlotResults();
+  SlotProgress running[kEncoderSlotCount];
+  const int32_t count = ReadSlotsProgress(slots_, running, kEncoderSlotCount);
+
+  ProgressInput in;
+  in.currentFileNumber = currentFileNumber_;
+  in.jobCount = jobCount_;
+  in.rowsInUse = rowsInUse_;
+  in.codecName = codecName_.GetText();
+  in.firstSlotStatus = slots_.GetCount() > 0 ? slots_.GetAt(0)->shownStatus.GetText() : L"";
+  in.workDone = TotalWorkDone(workDone_, running, count);
+  in.totalWork = totalWork_;
+  in.mediaTimeDone = TotalMediaTimeDone(mediaTimeDone_, running, count);
+  in.startTick = startTick_;
+  in.nowTick = nowTick;
+  // The frames per second go only into the speed text, which is not due in
+  // the first seconds.
+  in.fps = (uint32_t)(in.nowTick - in.startTick) > kProgressEstimateDelayMs ? SumSlotFps(slots_)
+                                                                             : 0;
+  in.overallProgress = overallProgress_;
+  ComputeProgressView(in, progress_);
+  if (progress_.overallProgress > overallProgress_) overallProgress_ = progress_.overallProgress;
+}
+
+bool ConversionRun::CancelSettled() {
+  if (AnySlotBusy()) return false;
+  if (finalizeThread_.thread && !finalizeThread_.HasEnded()) return false;
+  CollectSlotResults();
+  return true;
+}
+
+// ---- Commands ----
+
+void ConversionRun::Pause(uint32_t nowTick) { pauseStartTick_ = nowTick; }
+
+void ConversionRun::Resume(uint32_t nowTick) {
+  // Elapsed time counts converting only.
+  if (state_ == kStateConverting) startTick_ += nowTick - pauseStartTick_;
+  ReleasePrescanPause();
+}
+
+void ConversionRun::SetWantedEncoders(int32_t count) {
+  if (count >= 1 && count <= maxEncoders_) wantedEncoders_ = count;
+}
+
+void ConversionRun::StartCancelling() {
+  ReleasePrescanPause();
+  state_ = kStateCancelling;
+}
+
+uint32_t ConversionRun::Finish(bool secondPass) {
+  overallProgress_ = 10000;
+  if (FinishNextState(effectChain_, secondPass) == kStateFinalizing) {
+    // The effects' finalizing has nothing of its own to do yet: the step
+    // only lets a tick pass with its status shown.
+    finalizeThread_.Start(NoOp, this, 60000);
+    state_ = kStateFinalizing;
+  } else {
+    state_ = kStateFinished;
+  }
+  return state_;
+}
+
+// ---- Records ----
+
+bool ConversionRun::AnySlotBusy() {
+  for (int64_t i = 0; i < slots_.GetCount(); ++i)
+    if (slots_.GetAt(i)->busy) return true;
+  return false;
+}
+
+void ConversionRun::ClearSlotStatus() {
+  for (int64_t i = 0; i < slots_.GetCount(); ++i) slots_.GetAt(i)->ClearStatus();
+}

@@ -1,0 +1,209 @@
+// The conversion run driven without a window: the test thread ticks it as
+// the window's timer would. The encoder program is missing, so every job
+// fails at once on its slot's worker; what is looked at is the state
+// machine: the counts, the order in which jobs go out, the slots a lowered
+// encoder count leaves idle, the pause of the examination and the records
+// collected.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ConversionRun.h"
+#include "ConversionWindowDriver.h"
+#include "Examine.h"
+#include "TestSupport.h"
+
+namespace {
+
+class RunWithoutWindow : public convtest::MissingEncoderRun {
+ protected:
+  RunWithoutWindow() : MissingEncoderRun(L"convrun", L"RunEnc") {}
+
+  // Ticks until the step is one of the wanted ones; false after 60 s (a run
+  // of failing jobs takes well under a second per job).
+  static bool TickUntil(ConversionRun& run, std::set<RunTickStep> wanted, RunTick* last = nullptr,
+                        bool paused = false) {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 60000) {
+      const RunTick tick = run.Tick(paused);
+      if (last) *last = tick;
+      if (wanted.count(tick.step)) return true;
+      Sleep(20);
+    }
+    return false;
+  }
+  static int IdleWantedSlots(ConversionRun& run) {
+    int idle = 0;
+    for (int32_t i = 0; i < run.WantedEncoders() && i < run.RowsInUse(); ++i)
+      if (!run.Slot(i)->busy) ++idle;
+    return idle;
+  }
+};
+
+TEST_F(RunWithoutWindow, PreparesCountsAndHiddenSlots) {
+  AddSources(3);
+  list.GetAt(1)->skip = 1;
+  ConversionRun run(list, values);
+  run.Prepare(8);
+  EXPECT_EQ(run.State(), (uint32_t)kStateExamining);
+  EXPECT_EQ(run.JobCount(), 2);
+  EXPECT_EQ(run.MaxEncoders(), 8);
+  // Two encoders by default, and two files leave that as it is.
+  EXPECT_EQ(run.WantedEncoders(), 2);
+  EXPECT_EQ(run.RowsInUse(), 2);
+  ASSERT_EQ(run.Slots().GetCount(), kEncoderSlotCount);
+  for (int32_t i = 0; i < kEncoderSlotCount; ++i)
+    EXPECT_EQ(run.Slot(i)->hidden, i < 2 ? 0 : 1) << i;
+  EXPECT_STREQ(run.CodecName().GetText(), L"RunEnc");
+  EXPECT_STREQ(run.OutputExtension().GetText(), L".mp4");
+
+  ConversionRun many(list, values);
+  many.Prepare(64);
+  EXPECT_EQ(many.MaxEncoders(), kEncoderSlotCount);
+  ConversionRun one(list, values);
+  one.Prepare(1);
+  EXPECT_EQ(one.MaxEncoders(), 1);
+}
+
+// Jobs go out in list order to the lowest idle slot, in the tick that built
+// them or freed the slot: after no converting tick is a wanted slot idle
+// while jobs wait. Every ended job is counted once and leaves its error.
+TEST_F(RunWithoutWindow, DispatchesInOrderInTheTickThatFreesASlot) {
+  const int kJobs = 8;
+  AddSources(kJobs);
+  ConversionRun run(list, values);
+  run.Prepare(4);
+  run.StartExamining();
+  std::vector<std::wstring> started;
+  std::wstring seen[kEncoderSlotCount];
+  int waitedTicks = 0, ticks = 0;
+  bool built = false, ended = false;
+  const DWORD begin = GetTickCount();
+  while (!ended && GetTickCount() - begin < 60000) {
+    const RunTick tick = run.Tick(false);
+    built = built || tick.jobsBuilt;
+    ended = tick.step == kTickAllJobsEnded;
+    for (int32_t i = 0; i < kEncoderSlotCount; ++i) {
+      const std::wstring path = run.Slot(i)->jobSourcePath.GetText();
+      if (run.Slot(i)->busy && path != seen[i]) {
+        seen[i] = path;
+        started.push_back(path);
+        EXPECT_LT(i, run.WantedEncoders()) << "a slot beyond the wanted count took a job";
+      }
+    }
+    if (tick.step == kTickConverting) {
+      ++ticks;
+      if (run.NextJob() < (int32_t)run.Jobs().GetCount() && IdleWantedSlots(run) > 0)
+        ++waitedTicks;
+    }
+    Sleep(20);
+  }
+  ASSERT_TRUE(ended);
+  EXPECT_TRUE(built);
+  EXPECT_EQ(waitedTicks, 0) << "of " << ticks << " converting ticks";
+  ASSERT_EQ((int)started.size(), kJobs);
+  for (int i = 0; i < kJobs; ++i)
+    EXPECT_EQ(started[i], dir / (L"source " + std::to_wstring(i) + L".avi")) << i;
+  EXPECT_EQ(run.NextJob(), kJobs);
+  EXPECT_EQ(run.CurrentFileNumber(), 1 + kJobs);
+  EXPECT_EQ(run.WorkDone(), 1000 * kJobs);
+  EXPECT_EQ(run.TotalWork(), 1000 * kJobs);
+  EXPECT_EQ(run.ErrorResults().GetCount(), kJobs);
+  EXPECT_EQ(run.State(), (uint32_t)kStateConverting);
+  EXPECT_EQ(run.Finish(false), (uint32_t)kStateFinished);
+  EXPECT_EQ(run.OverallProgress(), 10000);
+}
+
+// A count lowered while jobs run: the slots above it finish their job and
+// take no other; the rows stay shown.
+TEST_F(RunWithoutWindow, LoweredEncoderCountLeavesTheHigherSlotsIdle) {
+  const int kJobs = 6;
+  AddSources(kJobs);
+  ConversionRun run(list, values);
+  run.Prepare(4);
+  run.StartExamining();
+  RunTick tick;
+  ASSERT_TRUE(TickUntil(run, {kTickConverting, kTickAllJobsEnded}, &tick));
+  ASSERT_TRUE(tick.jobsBuilt);
+  // The tick that built the jobs gave one to each of the two slots.
+  ASSERT_TRUE(run.Slot(0)->busy);
+  ASSERT_TRUE(run.Slot(1)->busy);
+  const std::wstring secondSlotJob = run.Slot(1)->jobSourcePath.GetText();
+  run.SetWantedEncoders(1);
+  EXPECT_EQ(run.WantedEncoders(), 1);
+  ASSERT_TRUE(TickUntil(run, {kTickAllJobsEnded}));
+  EXPECT_EQ(run.Slot(1)->jobSourcePath.GetText(), secondSlotJob);
+  EXPECT_EQ(run.Slot(1)->done, 1) << "its job ran to its end";
+  EXPECT_FALSE(run.Slot(1)->cancelRequest.load());
+  EXPECT_EQ(run.RowsInUse(), 2);
+  EXPECT_EQ(run.Slot(1)->hidden, 0);
+  EXPECT_EQ(run.NextJob(), kJobs);
+  EXPECT_EQ(run.CurrentFileNumber(), 1 + kJobs);
+  // A count outside 1..maxEncoders is not taken.
+  run.SetWantedEncoders(0);
+  run.SetWantedEncoders(run.MaxEncoders() + 1);
+  EXPECT_EQ(run.WantedEncoders(), 1);
+}
+
+// A raised count shows the added rows in the next tick.
+TEST_F(RunWithoutWindow, RaisedEncoderCountShowsRowsAtTheNextTick) {
+  AddSources(1);
+  ConversionRun run(list, values);
+  run.Prepare(4);
+  ASSERT_EQ(run.WantedEncoders(), 1) << "one source file caps the count";
+  EXPECT_EQ(run.Slot(0)->hidden, 1) << "one encoder shows no row";
+  run.SetWantedEncoders(3);
+  const RunTick tick = run.Tick(true);
+  EXPECT_TRUE(tick.rowsAdded);
+  EXPECT_EQ(run.RowsInUse(), 3);
+  for (int32_t i = 0; i < kEncoderSlotCount; ++i)
+    EXPECT_EQ(run.Slot(i)->hidden, i < 3 ? 0 : 1) << i;
+  EXPECT_FALSE(run.Tick(true).rowsAdded);
+}
+
+// Paused ticks hold the pre-scan between files; an unpaused one lets it go
+// on, and the run then builds and runs its jobs.
+TEST_F(RunWithoutWindow, PausedTicksHoldTheExamination) {
+  AddSources(3);
+  ConversionRun run(list, values);
+  run.Prepare(4);
+  // Paused before the pre-scan starts: it waits before its first file.
+  EXPECT_EQ(run.Tick(true).step, kTickIdle);
+  EXPECT_TRUE(run.PrescanHeld());
+  run.StartExamining();
+  const DWORD start = GetTickCount();
+  while (!run.PrescanWaiting() && GetTickCount() - start < 30000) Sleep(5);
+  ASSERT_TRUE(run.PrescanWaiting());
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(run.Tick(true).step, kTickIdle);
+    Sleep(20);
+  }
+  EXPECT_EQ(run.State(), (uint32_t)kStateExamining);
+  EXPECT_EQ(run.ExaminedCount(), 0);
+  for (int64_t i = 0; i < list.GetCount(); ++i) EXPECT_EQ(ReadScanLevel(*list.GetAt(i)), 0);
+  run.Resume(GetTickCount());
+  EXPECT_FALSE(run.PrescanHeld());
+  ASSERT_TRUE(TickUntil(run, {kTickAllJobsEnded}));
+  EXPECT_EQ(run.ExaminedCount(), 3);
+  EXPECT_EQ(run.CurrentFileNumber(), 4);
+}
+
+// Cancelling: once every slot is idle the tick says the run may close.
+TEST_F(RunWithoutWindow, CancelSettlesWhenEverySlotIsIdle) {
+  AddSources(4);
+  ConversionRun run(list, values);
+  run.Prepare(4);
+  run.StartExamining();
+  ASSERT_TRUE(TickUntil(run, {kTickConverting, kTickAllJobsEnded}));
+  run.StartCancelling();
+  EXPECT_EQ(run.State(), (uint32_t)kStateCancelling);
+  ASSERT_TRUE(TickUntil(run, {kTickCancelSettled}));
+  EXPECT_FALSE(run.AnySlotBusy());
+  EXPECT_LT(run.NextJob(), 4) << "no job goes out once cancelling";
+}
+
+}  // namespace
