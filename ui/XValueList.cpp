@@ -564,10 +564,11 @@ void XValueList::Navigate(UINT message, WPARAM key) {
 
 LRESULT XValueList::OnMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam,
                               uint32_t* handledFlag) {
-  int sel = GetSelection();
-  XValueListRow* row = Row(sel);
   switch (message) {
-    case WM_COMMAND:
+    case WM_COMMAND: {
+      // Only here: asking the list for its selection is itself a message to
+      // this hook, so a lookup on every message would recurse without end.
+      XValueListRow* row = Row(GetSelection());
       if (!row) break;
       if (editor.button && (HWND)lParam == editor.button && row->onButton) {
         editor.StoreEdit();
@@ -578,6 +579,7 @@ LRESULT XValueList::OnMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam,
         row->onChange(this);
       }
       break;
+    }
     case WM_SETFOCUS:
       if (wParam && IsWindow((HWND)wParam) && !IsChild(listWindow, (HWND)wParam)) EditSelection();
       break;

@@ -45,9 +45,19 @@ struct RowDesc {
   bool disabled = false;
 };
 
+// The list with a count of the messages its hook sees.
+class CountingValueList : public XValueList {
+ public:
+  int hookCalls = 0;
+  LRESULT OnMessage(HWND w, UINT m, WPARAM wp, LPARAM lp, uint32_t* h) override {
+    ++hookCalls;
+    return XValueList::OnMessage(w, m, wp, lp, h);
+  }
+};
+
 class ValueForm : public XWindow {
  public:
-  XValueList list;
+  CountingValueList list;
   HICON on = uitest::MakeIcon(0x0000FF, 13), off = uitest::MakeIcon(0x00FF00, 13);
   ~ValueForm() override {
     Destroy();
@@ -86,7 +96,7 @@ class ValueListTest : public ::testing::Test {
   ValueForm form;
   HWND dlg = nullptr;
   HWND lb = nullptr;
-  XValueList& list = form.list;
+  CountingValueList& list = form.list;
 
   void SetUp() override {
     gChanges = gButtons = 0;
@@ -252,6 +262,19 @@ TEST_F(ValueListTest, FixedChoiceOpensOnItsValueAndStoresTheChoice) {
   Press(dlg, VK_RETURN);
   EXPECT_EQ(list.editor.edit, nullptr);
   EXPECT_EQ(W(list.Row(4)->value), L"x265");
+}
+
+// The hook asks the list box for its selection only where it needs it: every
+// such question is one more message to the hook itself.
+TEST_F(ValueListTest, TheHookSeesEachMessageOnce) {
+  Select(4);
+  const UINT messages[] = {LB_GETCURSEL, LB_GETCOUNT, WM_GETDLGCODE, WM_MOUSEMOVE};
+  for (UINT m : messages) {
+    list.hookCalls = 0;
+    SendMessageW(lb, m, 0, 0);
+    EXPECT_EQ(list.hookCalls, 1) << std::hex << m;
+  }
+  EXPECT_EQ(list.GetSelection(), 4);
 }
 
 TEST_F(ValueListTest, CheckAndRadioRowsByClickAndSpace) {
