@@ -4,18 +4,16 @@
 #include <windows.h>
 
 #include "ConversionWindow.h"
-#include "OptionString.h"
 #include "Paths.h"
 #include "ShellOpen.h"
 #include "Progress.h"
 #include "FrameworkImages.h"
+#include "HeaderBanner.h"
+#include "OptionString.h"
 #include "resource.h"
 
 namespace {
 
-constexpr COLORREF kBannerColour = 0xF6F6F6;
-constexpr COLORREF kOuterFrameColour = 0x808080;
-constexpr COLORREF kInactiveFrameColour = 0xC8C8C8;
 constexpr COLORREF kBarOutlineColour = 0xB4B4B4;
 constexpr COLORREF kBarBackgroundColour = 0xF0F0F0;
 constexpr COLORREF kBarFillColour = 0x787878;
@@ -33,55 +31,6 @@ int TextWidth(HDC dc, HFONT font, const XString& text) {
   GetTextExtentPoint32W(dc, text.GetText(), (int)wcslen(text.GetText()), &size);
   SelectObject(dc, old);
   return size.cx;
-}
-
-// The banner's program icon: 16 px at 96 DPI, larger on denser screens.
-int BannerIconSize() {
-  const int s = ScaleForDpi(100);
-  return s < 125 ? 16 : s < 150 ? 20 : s < 200 ? 24 : s < 300 ? 32 : 48;
-}
-
-// The banner tab's colour and mask images at the screen's scale.
-void BannerTabImageIds(int& colour, int& mask) {
-  const int s = ScaleForDpi(100);
-  colour = s < 125 ? IDB_BANNER_TAB_100
-           : s < 150 ? IDB_BANNER_TAB_125
-           : s < 200 ? IDB_BANNER_TAB_150
-           : s < 300 ? IDB_BANNER_TAB_200
-                     : IDB_BANNER_TAB_300;
-  mask = s < 125 ? IDB_BANNER_MASK_100
-         : s < 150 ? IDB_BANNER_MASK_125
-         : s < 200 ? IDB_BANNER_MASK_150
-         : s < 300 ? IDB_BANNER_MASK_200
-                   : IDB_BANNER_MASK_300;
-}
-
-// Copies one horizontal stretch of the tab: the mask ANDed, the colour ORed.
-void BlitTabPiece(HDC dc, int x, int width, int sourceX, int height, XMemBitmap& colour,
-                  XMemBitmap& mask) {
-  if (width <= 0) return;
-  BitBlt(dc, x, 0, width, height, mask.memDC, sourceX, 0, SRCAND);
-  BitBlt(dc, x, 0, width, height, colour.memDC, sourceX, 0, SRCPAINT);
-}
-
-// The tab behind the banner's text, t pixels wide around the centre c: the
-// images' first and last 40 pixels are its caps, their middle is repeated
-// in between.
-void DrawBannerTab(HDC dc, int c, int t, XMemBitmap& colour, XMemBitmap& mask) {
-  if (!colour.memDC || !mask.memDC) return;
-  const int imageWidth = colour.Width();
-  const int height = colour.Height();
-  constexpr int kCap = 40;
-  if (imageWidth <= 2 * kCap) return;
-  const int left = c - t / 2;
-  const int right = c + t / 2;
-  BlitTabPiece(dc, left, kCap, 0, height, colour, mask);
-  const int piece = imageWidth - 2 * kCap;
-  for (int x = left + kCap; x < right - kCap; x += piece) {
-    const int width = x + piece <= right - kCap ? piece : right - kCap - x;
-    BlitTabPiece(dc, x, width, kCap, height, colour, mask);
-  }
-  BlitTabPiece(dc, right - kCap, kCap, imageWidth - kCap, height, colour, mask);
 }
 
 }  // namespace
@@ -108,7 +57,7 @@ void frmConverting::RenderHeaderBanner(int32_t per10000) {
   if (!bannerImage.memDC) return;
   HDC dc = bannerImage.memDC;
   RECT all = {0, 0, width, height};
-  HBRUSH background = CreateSolidBrush(kBannerColour);
+  HBRUSH background = CreateSolidBrush(kHeaderBannerColour);
   FillRect(dc, &all, background);
   DeleteObject(background);
 
@@ -118,10 +67,8 @@ void frmConverting::RenderHeaderBanner(int32_t per10000) {
   const int c = client.right / 2;
   const int textX = c - w / 2;
   if (!bannerTab.memDC) {
-    int colourId = 0, maskId = 0;
-    BannerTabImageIds(colourId, maskId);
-    bannerTab.LoadResource(colourId);
-    bannerTabMask.LoadResource(maskId);
+    bannerTab.LoadResource(BannerTabImageId());
+    bannerTabMask.LoadResource(BannerTabMaskId());
   }
   DrawBannerTab(dc, c, w * 24 / 18, bannerTab, bannerTabMask);
   HGDIOBJ old = SelectObject(dc, font);
@@ -131,7 +78,7 @@ void frmConverting::RenderHeaderBanner(int32_t per10000) {
   SelectObject(dc, old);
   DeleteObject(font);
 
-  const int iconSize = BannerIconSize();
+  const int iconSize = ScaledIconSize();
   const POINT units = DialogUnits(hwnd, 1000, 1000);
   if (!bannerIcon.icon) bannerIcon.LoadResource(IDI_PROGRAM, iconSize, iconSize);
   if (bannerIcon.icon)
@@ -202,19 +149,7 @@ void frmConverting::OnEraseBackground(HDC dc) {
   RECT below = {0, top, client.right, client.bottom};
   FillRect(dc, &below, backgroundBrush.brush ? backgroundBrush.brush
                                              : (HBRUSH)GetStockObject(WHITE_BRUSH));
-  // The frame: one outer line, four inner ones in the activation colour.
-  HBRUSH outer = CreateSolidBrush(kOuterFrameColour);
-  const COLORREF innerColour =
-      GetForegroundWindow() == hwnd ? GetSysColor(COLOR_ACTIVECAPTION) : kInactiveFrameColour;
-  HBRUSH inner = CreateSolidBrush(innerColour);
-  RECT r = client;
-  FrameRect(dc, &r, outer);
-  for (int i = 0; i < 4; ++i) {
-    InflateRect(&r, -1, -1);
-    FrameRect(dc, &r, inner);
-  }
-  DeleteObject(outer);
-  DeleteObject(inner);
+  DrawActivationFrame(dc, client, GetForegroundWindow() == hwnd);
   handled = 1;
 }
 

@@ -32,16 +32,3 @@
 #define IDM_ENCODER_COUNT_PLACE 40036
 // "Using %d Encoders" items: this base + the count.
 #define IDM_ENCODER_COUNT_BASE 12344
-
-// The banner tab in colour and as a mask, one pair per screen scale
-// (100, 125, 150, 200 and 300 per cent and more).
-#define IDB_BANNER_TAB_100 149
-#define IDB_BANNER_TAB_125 150
-#define IDB_BANNER_TAB_150 151
-#define IDB_BANNER_TAB_200 169
-#define IDB_BANNER_TAB_300 167
-#define IDB_BANNER_MASK_100 152
-#define IDB_BANNER_MASK_125 153
-#define IDB_BANNER_MASK_150 154
-#define IDB_BANNER_MASK_200 168
-#define IDB_BANNER_MASK_300 166

@@ -36,7 +36,7 @@ XString ControlText(HWND control) {
   return text;
 }
 
-int ScaledButtonImage(const int (&ids)[5]) { return ids[ScreenScaleStep()]; }
+int ScaledButtonImage(const int (&ids)[5]) { return ids[ScreenScaleTier()]; }
 
 }  // namespace
 

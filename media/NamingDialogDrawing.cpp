@@ -44,7 +44,7 @@ void dlgNaming::BuildBanner() {
   DrawBannerTab(dc, centre, w * 24 / 18, image, mask);
 
   const int textX = centre - w / 2;
-  const int size = BannerIconSize();
+  const int size = ScaledIconSize();
   IconHolder icon;
   if (icon.LoadResource(IDI_PROGRAM, size, size)) {
     const int x = textX - DialogUnitsToPixelsX(1000, hwnd) * 6 / 1500 - size;

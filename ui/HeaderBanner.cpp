@@ -4,26 +4,16 @@
 #include "XWindow.h"
 #include "res/BannerImages.h"
 
-int ScreenScaleStep() {
-  const int s = ScaleForDpi(100);
-  return s < 125 ? 0 : s < 150 ? 1 : s < 200 ? 2 : s < 300 ? 3 : 4;
-}
-
-int BannerIconSize() {
-  static const int kSizes[5] = {16, 20, 24, 32, 48};
-  return kSizes[ScreenScaleStep()];
-}
-
 int BannerTabImageId() {
   static const int kIds[5] = {IDB_HEADER_TAB_100, IDB_HEADER_TAB_125, IDB_HEADER_TAB_150,
                               IDB_HEADER_TAB_200, IDB_HEADER_TAB_300};
-  return kIds[ScreenScaleStep()];
+  return kIds[ScreenScaleTier()];
 }
 
 int BannerTabMaskId() {
   static const int kIds[5] = {IDB_HEADER_MASK_100, IDB_HEADER_MASK_125, IDB_HEADER_MASK_150,
                               IDB_HEADER_MASK_200, IDB_HEADER_MASK_300};
-  return kIds[ScreenScaleStep()];
+  return kIds[ScreenScaleTier()];
 }
 
 namespace {

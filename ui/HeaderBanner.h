@@ -14,11 +14,7 @@ constexpr COLORREF kHeaderBannerColour = 0xF6F6F6;
 constexpr COLORREF kHeaderFrameOuterColour = 0x808080;
 constexpr COLORREF kHeaderFrameInactiveColour = 0xC8C8C8;
 
-// Screen scale step: 0..4 for below 125, 150, 200, 300 per cent, or above.
-int ScreenScaleStep();
-// The banner's program icon size at the screen scale (16, 20, 24, 32, 48).
-int BannerIconSize();
-// The tab's colour and mask resource ids at the screen scale.
+// The tab's colour and mask resource ids at the screen scale tier.
 int BannerTabImageId();
 int BannerTabMaskId();
 

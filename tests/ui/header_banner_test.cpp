@@ -88,17 +88,13 @@ TEST(HeaderBanner, TheFrameHasOneGreyLineAndFourInTheActivationColour) {
   EXPECT_EQ(GetPixel(target.memDC, 20, 4), GetNearestColor(target.memDC, GetSysColor(COLOR_ACTIVECAPTION)));
 }
 
-TEST(HeaderBanner, TheScreenScaleChoosesTheStepAndTheIconSize) {
+TEST(HeaderBanner, TheScreenScaleTierChoosesTheTabImages) {
   const struct {
-    int dpi, step, icon;
-  } cases[] = {{96, 0, 16}, {119, 0, 16}, {120, 1, 20}, {144, 2, 24}, {191, 2, 24},
-               {192, 3, 32}, {288, 4, 48}};
+    int dpi, image, mask;
+  } cases[] = {{96, 149, 152}, {120, 150, 153}, {144, 151, 154}, {192, 169, 168}, {288, 167, 166}};
   for (const auto& c : cases) {
     trvtest::DpiScope dpi(c.dpi);
-    EXPECT_EQ(ScreenScaleStep(), c.step) << c.dpi;
-    EXPECT_EQ(BannerIconSize(), c.icon) << c.dpi;
+    EXPECT_EQ(BannerTabImageId(), c.image) << c.dpi;
+    EXPECT_EQ(BannerTabMaskId(), c.mask) << c.dpi;
   }
-  trvtest::DpiScope dpi(96);
-  EXPECT_EQ(BannerTabImageId(), 149);
-  EXPECT_EQ(BannerTabMaskId(), 152);
 }

@@ -1,8 +1,7 @@
 #pragma once
 // Resource ids of the header banner's tab (banner_tab.rc): the colour image
 // and its mask at five screen scales (100, 125, 150, 200 and 300 per cent and
-// more). The conversion window's script still carries the same images under
-// the same ids; a program takes them from one script only.
+// more).
 #define IDB_HEADER_TAB_100 149
 #define IDB_HEADER_TAB_125 150
 #define IDB_HEADER_TAB_150 151

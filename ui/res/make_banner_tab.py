@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Draws the conversion window's banner tab and writes it beside this script.
+"""Draws the header banner's tab and writes it beside this script.
 
   banner_tab_<s>.bmp       the tab in colour, black where the banner shows
   banner_tab_mask_<s>.bmp  its mask: black where the tab is drawn, else white
 
-<s> is the screen scale in percent (100, 125, 150, 200, 300). The window
+<s> is the screen scale in percent (100, 125, 150, 200, 300). A form
 draws the mask with AND and then the colour image with OR, taking the first
 and the last 40 pixels as the tab's caps and stretching it by repeating the
 middle, so every image is 120 pixels wide and as high as the banner band at
@@ -18,7 +18,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(HERE, '..', '..', 'ui', 'res'))
+sys.path.insert(0, HERE)
 from make_images import SCALES, coverage, hexrgb, lerp, sd_triangle, write_bmp  # noqa: E402
 
 WIDTH = 120
