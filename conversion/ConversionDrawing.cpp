@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "ConversionWindow.h"
+#include "DspEffectChain.h"
 #include "Paths.h"
 #include "ShellOpen.h"
 #include "Progress.h"
@@ -176,18 +177,15 @@ void frmConverting::FitTitleLine() {
 void frmConverting::LoadEffectIcons(const XString& chain) {
   effectIcons.Clear();
   XKeyedStrings effects;
-  ParseOptions(effects, chain.GetText(), 1);
+  ReadDspEffectChain(chain.GetText(), effects);
   XString folder;
   GetProgramFolder(folder);
-  for (int n = 1;; ++n) {
-    XString value;
-    if (!effects.Get(XString::FromFormat(L"dspeffect%d", n).GetText(), value)) break;
-    value.Replace(kOptQuote, L"\"");
-    const int equals = value.Find(L"=");
-    if (equals <= 1) continue;
+  for (int64_t i = 0; i < effects.GetCount(); ++i) {
+    const XString& name = *effects.names.GetAt(i);
+    if (name.IsEmpty()) continue;
     XString path = folder;
     path += L"DSPs\\";
-    path += value.Left(equals - 1);
+    path += name;
     path += L".ico";
     if (!PathExists(path)) continue;
     IconHolder* icon = effectIcons.AddNew();
