@@ -14,6 +14,7 @@
 #include "OptionString.h"
 #include "OutputNameBuilder.h"
 #include "Paths.h"
+#include "Handle.h"
 #include "Process.h"
 #include "ShellOpen.h"
 #include "TempFile.h"
@@ -94,22 +95,18 @@ bool IsOwnDebugLog(const XString& path) {
 // the shell, and deletes the log 4000 ms later.
 void RunDebugWatcher(const XString& eventName, const XString& logPath) {
   if (!IsOwnDebugLog(logPath)) return;
-  HANDLE probe = nullptr;
+  HandleHolder probe;
   for (;;) {
     Sleep(1000);
-    probe = CreateEventW(nullptr, TRUE, FALSE, eventName.GetText());
+    HANDLE made = CreateEventW(nullptr, TRUE, FALSE, eventName.GetText());
     const DWORD error = GetLastError();
-    if (probe && error == ERROR_ALREADY_EXISTS) {
-      CloseHandle(probe);
-      probe = nullptr;
-      continue;
-    }
+    probe.Reset(made);
+    if (probe.IsSet() && error == ERROR_ALREADY_EXISTS) continue;
     break;
   }
   if (PathExists(logPath)) OpenWithShell(logPath.GetText());
   Sleep(4000);
   DeleteFileRetry(logPath);
-  if (probe) CloseHandle(probe);
 }
 
 namespace {
