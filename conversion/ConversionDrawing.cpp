@@ -136,21 +136,7 @@ void frmConverting::HelpButton::OnClick(int) {
 }
 
 void frmConverting::OnEraseBackground(HDC dc) {
-  RECT client;
-  GetClientRect(hwnd, &client);
-  int top = 0;
-  {
-    XMutexLock lock(bannerLock);
-    if (bannerImage.memDC) {
-      BitBlt(dc, 0, 4, bannerImage.Width(), bannerImage.Height(), bannerImage.memDC, 0, 0,
-             SRCCOPY);
-      top = bannerImage.Height() + 4;
-    }
-  }
-  RECT below = {0, top, client.right, client.bottom};
-  FillRect(dc, &below, backgroundBrush.brush ? backgroundBrush.brush
-                                             : (HBRUSH)GetStockObject(WHITE_BRUSH));
-  DrawActivationFrame(dc, client, GetForegroundWindow() == hwnd);
+  PaintHeaderFormBackground(dc, hwnd, bannerImage, bannerLock, backgroundBrush.brush);
   handled = 1;
 }
 

@@ -55,21 +55,7 @@ void dlgNaming::BuildBanner() {
 }
 
 void dlgNaming::OnEraseBackground(HDC dc) {
-  RECT client;
-  GetClientRect(hwnd, &client);
-  int top = 0;
-  {
-    XMutexLock lock(bannerLock);
-    if (bannerBitmap.memDC) {
-      BitBlt(dc, 0, 4, bannerBitmap.Width(), bannerBitmap.Height(), bannerBitmap.memDC, 0, 0,
-             SRCCOPY);
-      top = bannerBitmap.Height() + 4;
-    }
-  }
-  RECT below = {0, top, client.right, client.bottom};
-  FillRect(dc, &below, backgroundBrush.brush ? backgroundBrush.brush
-                                             : (HBRUSH)GetStockObject(WHITE_BRUSH));
-  DrawActivationFrame(dc, client, GetForegroundWindow() == hwnd);
+  PaintHeaderFormBackground(dc, hwnd, bannerBitmap, bannerLock, backgroundBrush.brush);
   static const wchar_t* const kLabels[3] = {L"Base Location", L"Dynamic Naming", L"Example"};
   static const int kLabelY[3] = {30, 72, 174};
   const int x = DialogUnitsToPixelsX(9, hwnd);

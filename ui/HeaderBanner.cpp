@@ -59,3 +59,20 @@ void DrawActivationFrame(HDC dc, const RECT& client, bool active) {
   DeleteObject(outer);
   DeleteObject(inner);
 }
+
+void PaintHeaderFormBackground(HDC dc, HWND window, XMemBitmap& banner, XMutex& bannerLock,
+                               HBRUSH background) {
+  RECT client;
+  GetClientRect(window, &client);
+  int top = 0;
+  {
+    XMutexLock lock(bannerLock);
+    if (banner.memDC) {
+      BitBlt(dc, 0, 4, banner.Width(), banner.Height(), banner.memDC, 0, 0, SRCCOPY);
+      top = banner.Height() + 4;
+    }
+  }
+  RECT below = {0, top, client.right, client.bottom};
+  FillRect(dc, &below, background ? background : (HBRUSH)GetStockObject(WHITE_BRUSH));
+  DrawActivationFrame(dc, client, GetForegroundWindow() == window);
+}

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "Bitmaps.h"
+#include "WorkerThread.h"
 
 // Width of each cap of the tab images.
 constexpr int kBannerTabCap = 40;
@@ -23,3 +24,8 @@ int BannerTabMaskId();
 void DrawBannerTab(HDC dc, int centre, int span, XMemBitmap& image, XMemBitmap& mask);
 // One outer line and four inner ones in the caption colour (active) or grey.
 void DrawActivationFrame(HDC dc, const RECT& client, bool active);
+// A header form's background: the banner (under its lock) 4 pixels below the
+// top, the rest of the client area in the brush (white when null), and the
+// frame in the window's activation colours.
+void PaintHeaderFormBackground(HDC dc, HWND window, XMemBitmap& banner, XMutex& bannerLock,
+                               HBRUSH background);
