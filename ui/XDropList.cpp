@@ -1,5 +1,6 @@
 #include "XDropList.h"
 
+#include "ValueListEditor.h"
 #include "XWindow.h"
 
 namespace {
@@ -159,17 +160,8 @@ void XDropList::RemoveItem(int index) {
 }
 
 XString XDropList::GetItemText(int index) const {
-  XString text;
-  if (!combo || index < 0 || index >= GetCount()) return text;
-  LRESULT n = SendMessageW(combo, CB_GETLBTEXTLEN, index, 0);
-  if (n == CB_ERR || n < 0) return text;
-  text.SetCapacity((int)n + 1);
-  LRESULT got = SendMessageW(combo, CB_GETLBTEXT, index, (LPARAM)text.text);
-  if (got == CB_ERR || got < 0) got = 0;
-  if (got > n) got = n;
-  text.text[got] = 0;
-  text.size = (int32_t)got + 1;
-  return text;
+  if (!combo || index < 0 || index >= GetCount()) return XString();
+  return GetComboItemText(combo, index);
 }
 
 // ---- Text ----
