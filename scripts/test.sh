@@ -6,7 +6,7 @@ set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 # Always the private prefix: the session kills every process of its prefix at the end.
-export WINEPREFIX=$top/build/wineprefix
+export WINEPREFIX=$top/build/wineprefix TRV_OWN_PREFIX=1
 source "$top/scripts/wine-session.sh"
 start_wine_session || exit 1
 

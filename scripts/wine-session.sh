@@ -1,8 +1,10 @@
 # Sourced by the scripts that run Windows binaries: a private Xvfb display, the
 # private Wine prefix under build/ (or the caller's WINEPREFIX) and one
 # persistent wineserver, stopped again when the calling script exits. A
-# wineserver that already served the prefix belongs to someone else: it is
-# used as it is and left running.
+# wineserver that already served a caller's prefix belongs to someone else: it
+# is used as it is and left running. On the suite's own prefix (the caller sets
+# TRV_OWN_PREFIX=1) such a server can only be left over from a run that was
+# killed, with its desktop on a display that is gone: it is stopped first.
 top=${top:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
 export WINEPREFIX=${WINEPREFIX:-$top/build/wineprefix}
 export WINEDEBUG=-all
@@ -24,6 +26,9 @@ wineserver_running() {
   [ $rc = 124 ]
 }
 trap stop_wine_session EXIT
+# A script ended by a signal runs its exit trap too.
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 start_wine_session() {
   local n pid
@@ -38,6 +43,10 @@ start_wine_session() {
 
   bash "$top/scripts/wine-prefix.sh"
 
+  if [ "${TRV_OWN_PREFIX:-}" = 1 ] && wineserver_running; then
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
+  fi
   # One server for the whole run: every Windows binary then starts in a fraction of a second.
   if ! wineserver_running; then
     setsid wineserver -f -p </dev/null >/dev/null 2>&1 &
