@@ -20,12 +20,17 @@ inline void PumpDialog(HWND dialog) {
   }
 }
 
+// Serves the dialog for at least ms, and on while input still waits in this
+// thread's queue: a busy machine may hand strokes over late.
 inline void PumpDialogFor(HWND dialog, DWORD ms) {
   DWORD start = GetTickCount();
-  do {
+  for (;;) {
     PumpDialog(dialog);
     Sleep(5);
-  } while (GetTickCount() - start < ms);
+    const DWORD waited = GetTickCount() - start;
+    if (waited < ms) continue;
+    if (HIWORD(GetQueueStatus(QS_INPUT)) == 0 || waited > 10000) break;
+  }
 }
 
 // Pumps until done() holds (or the time-out passes); answers done().

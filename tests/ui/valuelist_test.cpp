@@ -45,12 +45,15 @@ struct RowDesc {
   bool disabled = false;
 };
 
-// The list with a count of the messages its hook sees.
+// The list with a count of the messages its hook sees, and of the button
+// messages among them (a click has arrived once its message has).
 class CountingValueList : public XValueList {
  public:
   int hookCalls = 0;
+  int buttonMessages = 0;
   LRESULT OnMessage(HWND w, UINT m, WPARAM wp, LPARAM lp, uint32_t* h) override {
     ++hookCalls;
+    if (m == WM_LBUTTONDOWN || m == WM_LBUTTONUP) ++buttonMessages;
     return XValueList::OnMessage(w, m, wp, lp, h);
   }
 };
@@ -130,12 +133,24 @@ class ValueListTest : public ::testing::Test {
     return p;
   }
   void Mouse(POINT p, DWORD flags) {
-    SetCursorPos(p.x, p.y);
-    PumpDialogFor(dlg, 20);
+    // The cursor must stay where it was put: a move still queued from
+    // earlier input could put it back before the button arrives.
+    for (int steady = 0, i = 0; steady < 2 && i < 200; ++i) {
+      SetCursorPos(p.x, p.y);
+      PumpDialogFor(dlg, 20);
+      POINT now;
+      GetCursorPos(&now);
+      steady = now.x == p.x && now.y == p.y ? steady + 1 : 0;
+    }
     INPUT in = {};
     in.type = INPUT_MOUSE;
     in.mi.dwFlags = flags;
+    const int before = list.buttonMessages;
     SendInput(1, &in, sizeof in);
+    // A busy machine may deliver the input late: a button waits for its
+    // message to reach the list (a click on an editor never does).
+    if (flags & (MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_LEFTUP))
+      listtest::PumpUntil(dlg, [&] { return list.buttonMessages != before; }, 10000);
     PumpDialogFor(dlg, 40);
   }
   void Click(POINT p) {
