@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "DpiScope.h"
 #include "DriveDate.h"
 #include "OverwriteCheck.h"
 #include "OverwriteWindow.h"
@@ -235,8 +236,21 @@ HWND WaitForWindow(HWND previous, DWORD timeoutMs = 10000) {
   return nullptr;
 }
 
+// Polls until the condition holds; false when it never did. The bound only
+// keeps a failing test from hanging: a busy machine may take long.
+template <class Condition>
+bool WaitUntil(Condition holds, DWORD timeoutMs = 10000) {
+  DWORD start = GetTickCount();
+  while (!holds()) {
+    if (GetTickCount() - start >= timeoutMs) return false;
+    Sleep(20);
+  }
+  return true;
+}
+
 HWND ListOf(HWND dialog) { return GetDlgItem(dialog, IDC_OW_LIST); }
 
+// The row's text; empty when the row or the list is gone.
 std::wstring RowText(HWND list, int row) {
   std::vector<wchar_t> buffer(8192, 0);
   LVITEMW item = {};
@@ -266,15 +280,46 @@ void SetChecked(HWND dialog, int row, bool on) {
   SendMessageW(ListOf(dialog), LVM_SETITEMSTATE, row, (LPARAM)&item);
 }
 
-// F2 on the focused row, the new text typed into the label editor, Enter.
-void RenameRow(HWND dialog, int row, const std::wstring& text) {
+// The row focused and selected, and the selection mark on it, as a click or
+// an arrow key leaves it.
+void SelectRow(HWND dialog, int row) {
   HWND list = ListOf(dialog);
   LVITEMW item = {};
   item.stateMask = LVIS_FOCUSED | LVIS_SELECTED;
   item.state = LVIS_FOCUSED | LVIS_SELECTED;
   SendMessageW(list, LVM_SETITEMSTATE, row, (LPARAM)&item);
+  SendMessageW(list, LVM_SETSELECTIONMARK, 0, row);
+}
+
+// The cell editor's EDIT over the list; null while none is open.
+HWND CellEditor(HWND dialog) { return FindWindowExW(ListOf(dialog), nullptr, L"Edit", nullptr); }
+
+// A key pressed at a window of the dialog, through the dialog's own loop.
+void PostKey(HWND window, WPARAM vk) {
+  UINT scan = MapVirtualKeyW((UINT)vk, 0);
+  PostMessageW(window, WM_KEYDOWN, vk, 1 | (scan << 16));
+  PostMessageW(window, WM_KEYUP, vk, 1 | (scan << 16) | 0xC0000000u);
+}
+
+void TypeText(HWND window, const std::wstring& text) {
+  for (wchar_t c : text) PostMessageW(window, WM_CHAR, c, 1);
+}
+
+// F2 on the row, which opens the cell editor over it; the editor or null.
+HWND EditRow(HWND dialog, int row) {
+  SelectRow(dialog, row);
+  PostKey(ListOf(dialog), VK_F2);
+  HWND edit = nullptr;
+  WaitUntil([&] { return (edit = CellEditor(dialog)) != nullptr; });
+  return edit;
+}
+
+// F2 on the row, the new text put into the editor, Enter.
+void RenameRow(HWND dialog, int row, const std::wstring& text) {
+  HWND list = ListOf(dialog);
+  SelectRow(dialog, row);
   SendMessageW(list, WM_KEYDOWN, VK_F2, 0);
-  HWND edit = (HWND)SendMessageW(list, LVM_GETEDITCONTROL, 0, 0);
+  HWND edit = CellEditor(dialog);
   ASSERT_NE(edit, nullptr);
   SendMessageW(edit, WM_SETTEXT, 0, (LPARAM)text.c_str());
   SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
@@ -501,6 +546,104 @@ TEST_F(OverwriteWindow, HintFollowsTheWidth) {
   EXPECT_TRUE(IsWindowVisible(hint));
   Click(w, IDC_OW_CANCEL);
   EXPECT_EQ(Wait(), 0);
+}
+
+// ---- The rows: their height and renaming in the list's cell editor ----
+
+// Rows are 18 pixels high at 96 dots per inch, scaled to the screen, whether
+// that is above or below the height the list would choose by itself.
+TEST_F(OverwriteWindow, RowsAreEighteenPixelsScaledToTheScreen) {
+  for (int dpi : {96, 144, 72}) {
+    SCOPED_TRACE(dpi);
+    trvtest::DpiScope scale(dpi);
+    WindowRun run;
+    run.Existing({L"a.mp4", L"b.mp4"});
+    run.Jobs({L"a.mp4", L"b.mp4"});
+    HWND w = run.Open();
+    ASSERT_NE(w, nullptr);
+    HWND list = ListOf(w);
+    RECT first = {}, second = {};
+    first.left = second.left = LVIR_BOUNDS;
+    ASSERT_TRUE(SendMessageW(list, LVM_GETITEMRECT, 0, (LPARAM)&first));
+    ASSERT_TRUE(SendMessageW(list, LVM_GETITEMRECT, 1, (LPARAM)&second));
+    EXPECT_EQ(first.bottom - first.top, ScaleForDpi(18));
+    EXPECT_EQ(second.top - first.top, ScaleForDpi(18));
+    // The list still draws its own rows, check boxes included.
+    EXPECT_FALSE(GetWindowLongW(list, GWL_STYLE) & LVS_OWNERDRAWFIXED);
+    Click(w, IDC_OW_CANCEL);
+    EXPECT_EQ(run.Wait(), 0);
+  }
+}
+
+// F2 opens the list's cell editor, not the list's own label editor, holding
+// the row's text; what is typed is stored with Enter, and Enter stays with
+// the editor rather than pressing "Overwrite".
+TEST_F(OverwriteWindow, F2EditsInTheCellEditorAndEnterStoresTheName) {
+  Existing({L"a.mp4", L"b.mp4"});
+  Jobs({L"a.mp4", L"b.mp4"});
+  HWND w = Open();
+  ASSERT_NE(w, nullptr);
+  HWND edit = EditRow(w, 0);
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(SendMessageW(ListOf(w), LVM_GETEDITCONTROL, 0, 0), 0);
+  frmOverwrite* form = FormOf(w);
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->_lstView.editor.edit, edit);
+  wchar_t shown[MAX_PATH] = {};
+  GetWindowTextW(edit, shown, MAX_PATH);
+  EXPECT_EQ(std::wstring(shown), NoExt(dir / L"a.mp4"));
+
+  const std::wstring typed = NoExt(dir / L"renamed.mp4");
+  TypeText(edit, typed);  // the whole text is selected: typing replaces it
+  PostKey(edit, VK_RETURN);
+  EXPECT_TRUE(WaitUntil([&] { return RowText(ListOf(w), 0) == typed; })) << RowText(ListOf(w), 0);
+  EXPECT_TRUE(IsWindowVisible(w));
+  EXPECT_EQ(RowText(ListOf(w), 1), NoExt(dir / L"b.mp4"));
+  Click(w, IDC_OW_OVERWRITE);
+  EXPECT_EQ(Wait(), 1);
+  EXPECT_EQ(Dest(0), dir / L"renamed.mp4");
+  EXPECT_EQ(Dest(1), dir / L"b.mp4");
+}
+
+// Esc closes the editor and leaves the row as it was; it does not cancel the
+// window.
+TEST_F(OverwriteWindow, EscInTheCellEditorLeavesTheName) {
+  Existing({L"a.mp4"});
+  Jobs({L"a.mp4"});
+  HWND w = Open();
+  ASSERT_NE(w, nullptr);
+  HWND edit = EditRow(w, 0);
+  ASSERT_NE(edit, nullptr);
+  TypeText(edit, L"other");
+  EXPECT_TRUE(WaitUntil([&] { return GetWindowTextLengthW(edit) == 5; }));
+  PostKey(edit, VK_ESCAPE);
+  EXPECT_TRUE(WaitUntil([&] { return CellEditor(w) == nullptr; }));
+  EXPECT_EQ(RowText(ListOf(w), 0), NoExt(dir / L"a.mp4"));
+  EXPECT_TRUE(IsWindowVisible(w));
+  Click(w, IDC_OW_OVERWRITE);
+  EXPECT_EQ(Wait(), 1);
+  EXPECT_EQ(Dest(0), dir / L"a.mp4");
+}
+
+// A path longer than the list's 999-character reads, typed in the editor,
+// is stored and given to the job whole.
+TEST_F(OverwriteWindow, PathLongerThan999CharactersIsEditedInFull) {
+  Existing({L"a.mp4"});
+  Jobs({L"a.mp4"});
+  HWND w = Open();
+  ASSERT_NE(w, nullptr);
+  std::wstring typed = dir.Path();
+  while (typed.size() < 1100) typed += L"folder0123456789\\";
+  typed += L"clip";
+  HWND edit = EditRow(w, 0);
+  ASSERT_NE(edit, nullptr);
+  TypeText(edit, typed);
+  PostKey(edit, VK_RETURN);
+  EXPECT_TRUE(WaitUntil([&] { return RowText(ListOf(w), 0) == typed; })) << RowText(ListOf(w), 0).size();
+  Click(w, IDC_OW_OVERWRITE);
+  EXPECT_EQ(Wait(), 1);
+  EXPECT_EQ(Dest(0).size(), typed.size() + 4);
+  EXPECT_EQ(Dest(0), typed + L".mp4");
 }
 
 // ---- The list's context menu, opened and chosen from like the user does ----
