@@ -10,26 +10,40 @@
 
 namespace {
 
-// Row texts are read back up to this many characters.
-constexpr int kRowTextLimit = 999;
+// The list's redrawing off and its change events suppressed while the form
+// changes many rows; repainted once at the end.
+class QuietRows {
+ public:
+  explicit QuietRows(XListView& view) : view_(view) {
+    SendMessageW(view_.list, WM_SETREDRAW, FALSE, 0);
+    view_.bulkUpdate = 1;
+  }
+  ~QuietRows() {
+    view_.bulkUpdate = 0;
+    SendMessageW(view_.list, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(view_.list, nullptr, TRUE);
+  }
+  QuietRows(const QuietRows&) = delete;
+  QuietRows& operator=(const QuietRows&) = delete;
 
-XString RowText(HWND list, int row) {
-  wchar_t buffer[kRowTextLimit + 1];
-  buffer[0] = 0;
-  LVITEMW item = {};
-  item.iSubItem = 0;
-  item.pszText = buffer;
-  item.cchTextMax = kRowTextLimit + 1;
-  SendMessageW(list, LVM_GETITEMTEXTW, (WPARAM)row, (LPARAM)&item);
-  buffer[kRowTextLimit] = 0;
-  return XString(buffer);
-}
+ private:
+  XListView& view_;
+};
 
-void SetRowText(HWND list, int row, const XString& text) {
-  LVITEMW item = {};
-  item.iSubItem = 0;
-  item.pszText = const_cast<wchar_t*>(text.GetText());
-  SendMessageW(list, LVM_SETITEMTEXTW, (WPARAM)row, (LPARAM)&item);
+// A report list asks its owner for the row height only while it is
+// owner-drawn fixed, when its size changes. It is made so for one change of
+// size and back, and then draws its own rows again, at the height it was
+// given.
+void AskRowHeight(HWND list) {
+  const LONG style = GetWindowLongW(list, GWL_STYLE);
+  SetWindowLongW(list, GWL_STYLE, style | LVS_OWNERDRAWFIXED);
+  RECT r;
+  GetWindowRect(list, &r);
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  const UINT flags = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
+  SetWindowPos(list, nullptr, 0, 0, width + 1, height, flags);
+  SetWindowPos(list, nullptr, 0, 0, width, height, flags);
+  SetWindowLongW(list, GWL_STYLE, style);
 }
 
 // Where the extension of the path's file name begins (1-based, the dot), 0
@@ -40,36 +54,40 @@ int ExtensionDot(const XString& path) {
   return dot == 0 || dot < slash ? 0 : dot;
 }
 
+// The image of a row: the encoder's icon when the file has the encoder's
+// output extension, else the shell's icon for the extension; each extension
+// is looked up once per filling (`seen` keeps the images found).
+int RowImage(const OverwriteItem& entry, const XString& extension, XStringList& seen) {
+  const int64_t known = seen.IndexOf(extension.GetText(), true);
+  if (known >= 0) return (int)(int64_t)seen.GetAt(known)->itemData;
+  int image;
+  if (extension.CompareNoCase(entry.outputExtension.GetText()) == 0)
+    image = IconIndexForEncoder(extension.GetText(),
+                                EncoderDllPath(entry.encoderName.GetText()).GetText());
+  else
+    image = GetShellIconIndex(extension.GetText(), 0);
+  seen.Add(extension.GetText(), (uint64_t)(int64_t)image);
+  return image;
+}
+
 }  // namespace
 
-int frmOverwrite::RowList::GetItemHeight() { return ScaleForDpi(18); }
+int frmOverwrite::_lstView::GetItemHeight() { return ScaleForDpi(18); }
 
-LRESULT frmOverwrite::RowList::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                         uint32_t* handledFlag) {
-  if (message == WM_KEYDOWN && wParam == VK_F2) {
-    int focused = (int)SendMessageW(window, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_FOCUSED);
-    if (focused < 0) focused = (int)SendMessageW(window, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED);
-    if (focused >= 0) SendMessageW(window, LVM_EDITLABELW, (WPARAM)focused, 0);
-    *handledFlag = 1;
-    return 0;
-  }
-  if (message == WM_CONTEXTMENU && form) {
-    form->ShowContextMenu();
-    *handledFlag = 1;
-    return 0;
-  }
-  return 0;
+void frmOverwrite::_lstView::OnContextMenu(int, int, HWND) {
+  if (form) form->ShowContextMenu();
 }
 
 frmOverwrite::frmOverwrite(OverwriteItemList& list, HWND owner) : items(&list) {
   _lstView.form = this;
+  // Renaming edits the one column in place, in the wrapper's own editor.
+  _lstView.editMode = 1;
   INT_PTR r = ShowDialog(IDD_OVERWRITE, owner, true);
   result = r == 1 ? 1 : 0;
 }
 
 frmOverwrite::~frmOverwrite() {
   contextMenu.Clear();
-  _lstView.Detach();
   backgroundBrush.Release();
 }
 
@@ -83,6 +101,9 @@ void frmOverwrite::OnInit() {
   SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0x4024, 0x4024);
   HIMAGELIST system = GetSystemSmallImageList();
   if (system) SendMessageW(list, LVM_SETIMAGELIST, LVSIL_SMALL, (LPARAM)system);
+  // Last: the styles and image lists above make the list measure its rows
+  // again by itself.
+  AskRowHeight(list);
   handled = 1;
 }
 
@@ -109,51 +130,32 @@ void frmOverwrite::OnShow(uint32_t status) {
   RECT client;
   GetClientRect(hwnd, &client);
   OnSize(client.right, client.bottom, 0);
+  FillRows();
+  handled = 0;
+}
 
-  HWND list = List();
-  SendMessageW(list, WM_SETREDRAW, FALSE, 0);
-  SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
-  while (SendMessageW(list, LVM_DELETECOLUMN, 0, 0)) {
+void frmOverwrite::FillRows() {
+  QuietRows quiet(_lstView);
+  _lstView.DeleteAllItems();
+  if (_lstView.columns.GetCount() == 0) {
+    RECT desktop;
+    GetClientRect(GetDesktopWindow(), &desktop);
+    _lstView.InsertColumn(L"Destination File", desktop.right - desktop.left, LVCFMT_LEFT);
   }
-  RECT desktop;
-  GetClientRect(GetDesktopWindow(), &desktop);
-  LVCOLUMNW column = {};
-  column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
-  column.fmt = LVCFMT_LEFT;
-  column.cx = desktop.right - desktop.left;
-  column.pszText = const_cast<wchar_t*>(L"Destination File");
-  SendMessageW(list, LVM_INSERTCOLUMNW, 0, (LPARAM)&column);
-
-  // Icons are looked up once per extension.
   XStringList seenExtensions;
   for (int64_t i = 0; i < items->GetCount(); ++i) {
     OverwriteItem* entry = items->GetAt(i);
-    XString extension, shown;
+    XString extension;
     GetExtension(entry->existing, extension);
-    shown = WithoutExtension(entry->existing);
-    int64_t seen = seenExtensions.IndexOf(extension.GetText(), true);
-    int image = -1;
-    if (seen >= 0) {
-      image = (int)(int64_t)seenExtensions.GetAt(seen)->itemData;
-    } else {
-      if (extension.CompareNoCase(entry->outputExtension.GetText()) == 0)
-        image = IconIndexForEncoder(extension.GetText(),
-                                    EncoderDllPath(entry->encoderName.GetText()).GetText());
-      else
-        image = GetShellIconIndex(extension.GetText(), 0);
-      seenExtensions.Add(extension.GetText(), (uint64_t)(int64_t)image);
-    }
+    XString shown = WithoutExtension(entry->existing);
     LVITEMW row = {};
     row.mask = LVIF_TEXT | LVIF_IMAGE;
     row.iItem = (int)i;
     row.pszText = const_cast<wchar_t*>(shown.GetText());
-    row.iImage = image;
-    int at = (int)SendMessageW(list, LVM_INSERTITEMW, 0, (LPARAM)&row);
-    ListView_SetCheckState(list, at, TRUE);
+    row.iImage = RowImage(*entry, extension, seenExtensions);
+    const int at = (int)SendMessageW(List(), LVM_INSERTITEMW, 0, (LPARAM)&row);
+    _lstView.SetItemChecked(at, true);
   }
-  SendMessageW(list, WM_SETREDRAW, TRUE, 0);
-  InvalidateRect(list, nullptr, TRUE);
-  handled = 0;
 }
 
 void frmOverwrite::OnSize(int width, int height, uint32_t) {
@@ -178,21 +180,13 @@ void frmOverwrite::OnSize(int width, int height, uint32_t) {
                                            RDW_UPDATENOW);
 }
 
-LRESULT frmOverwrite::OnNotify(NMHDR* header) {
-  // Renaming keeps what the user typed; an edit given up keeps the old text.
-  if (header && header->hwndFrom == List() && header->code == LVN_ENDLABELEDITW) {
-    NMLVDISPINFOW* info = reinterpret_cast<NMLVDISPINFOW*>(header);
-    return info->item.pszText ? TRUE : FALSE;
-  }
-  if (header && header->hwndFrom == List() && header->code == LVN_BEGINLABELEDITW) return FALSE;
-  handled = 0;
-  return 0;
-}
-
 LRESULT frmOverwrite::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                 uint32_t* handledFlag) {
-  // Measuring and painting of the context menu's owner-drawn items.
-  LRESULT result = contextMenu.OnOwnerMessage(window, message, wParam, lParam, handledFlag);
+  // The list's notifications (renaming, check marks, the context-menu
+  // request), then the measuring and painting of the menu's items.
+  LRESULT result = _lstView.OnOwnerMessage(window, message, wParam, lParam, handledFlag);
+  if (*handledFlag) return result;
+  result = contextMenu.OnOwnerMessage(window, message, wParam, lParam, handledFlag);
   if (*handledFlag) return result;
   if (message != WM_COMMAND || HIWORD(wParam) != 0) return 0;
   int id = LOWORD(wParam);
@@ -218,26 +212,35 @@ void frmOverwrite::OnOk() {
 }
 
 void frmOverwrite::ApplyRows() {
-  HWND list = List();
-  int rows = (int)SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
+  // A name still being typed counts, as when the editor loses the focus to
+  // the button.
+  _lstView.EndEdit();
+  const int rows = _lstView.GetItemCount();
   for (int i = 0; i < rows && i < items->GetCount(); ++i) {
     OverwriteItem* entry = items->GetAt(i);
     // "." for a file name without an extension; cleaning the name drops it.
     XString extension;
     GetExtension(entry->existing, extension);
-    entry->newName = RowText(list, i);
+    entry->newName = _lstView.GetItemText(i, 0);
     entry->newName += extension;
-    entry->skip = ListView_GetCheckState(list, i) ? 0 : 1;
+    entry->skip = _lstView.IsItemChecked(i) ? 0 : 1;
   }
 }
 
 void frmOverwrite::SetAllChecks(bool on) {
-  HWND list = List();
-  SendMessageW(list, WM_SETREDRAW, FALSE, 0);
-  int rows = (int)SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
-  for (int i = 0; i < rows; ++i) ListView_SetCheckState(list, i, on ? TRUE : FALSE);
-  SendMessageW(list, WM_SETREDRAW, TRUE, 0);
-  InvalidateRect(list, nullptr, TRUE);
+  QuietRows quiet(_lstView);
+  const int rows = _lstView.GetItemCount();
+  for (int i = 0; i < rows; ++i) _lstView.SetItemChecked(i, on);
+}
+
+void frmOverwrite::AppendToAllRows(const XString& suffix) {
+  QuietRows quiet(_lstView);
+  const int rows = _lstView.GetItemCount();
+  for (int i = 0; i < rows; ++i) {
+    XString text = _lstView.GetItemText(i, 0);
+    text += suffix;
+    _lstView.SetItemText(text.GetText(), i, 0);
+  }
 }
 
 XString frmOverwrite::UniqueSuffix(const SYSTEMTIME& localTime) {
@@ -254,7 +257,6 @@ XString frmOverwrite::WithoutExtension(const XString& path) {
 }
 
 void frmOverwrite::RunMenuCommand(int command) {
-  HWND list = List();
   if (command == IDM_OW_CHECKALL || command == IDM_OW_UNCHECKALL) {
     SetAllChecks(command == IDM_OW_CHECKALL);
     return;
@@ -262,16 +264,7 @@ void frmOverwrite::RunMenuCommand(int command) {
   if (command != IDM_OW_UNIQUENAMES) return;
   SYSTEMTIME now;
   GetLocalTime(&now);
-  XString suffix = UniqueSuffix(now);
-  SendMessageW(list, WM_SETREDRAW, FALSE, 0);
-  int rows = (int)SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
-  for (int i = 0; i < rows; ++i) {
-    XString text = RowText(list, i);
-    text += suffix;
-    SetRowText(list, i, text);
-  }
-  SendMessageW(list, WM_SETREDRAW, TRUE, 0);
-  InvalidateRect(list, nullptr, TRUE);
+  AppendToAllRows(UniqueSuffix(now));
 }
 
 void frmOverwrite::BuildContextMenu() {

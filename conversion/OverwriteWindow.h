@@ -13,26 +13,23 @@
 #include "GdiHolders.h"
 #include "OverwriteCheck.h"
 #include "OwnerDrawMenu.h"
-#include "XSubClassCtrl.h"
+#include "XListView.h"
 #include "XWindow.h"
 
 class frmOverwrite : public XWindow {
  public:
-  // The list of rows: F2 starts renaming the focused row, a context-menu
-  // request opens the form's menu.
-  class RowList : public XSubClassCtrl {
+  // The list of rows. Everything but the row height and the context menu is
+  // the wrapper's own: check toggling, and F2 renaming in its cell editor,
+  // whose text has no length limit (a path may be longer than MAX_PATH).
+  class _lstView : public XListView {
    public:
     frmOverwrite* form = nullptr;
-    LRESULT OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                      uint32_t* handledFlag) override;
-    // 18 pixels at 96 dots per inch, scaled to the screen: the height the
-    // rows are meant to have. Nothing asks for it yet: the list is a plain
-    // report view, whose rows take their height from the font and the
-    // small icons.
-    int GetItemHeight();
+    // 18 pixels at 96 dots per inch, scaled to the screen.
+    int GetItemHeight() override;
+    void OnContextMenu(int x, int y, HWND listWindow) override;
   };
 
-  RowList _lstView;
+  class _lstView _lstView;  // control 1031
   BrushHolder backgroundBrush;
   OverwriteItemList* items;  // lent
   OwnerDrawMenu contextMenu;  // built for each showing, emptied after it
@@ -49,12 +46,13 @@ class frmOverwrite : public XWindow {
   void OnSize(int width, int height, uint32_t type) override;
   LRESULT OnCtlColorStatic() override;
   LRESULT OnCtlColorDialog() override;
-  LRESULT OnNotify(NMHDR* header) override;
   LRESULT OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                     uint32_t* handledFlag) override;
   void OnOk() override;
   void OnCancel() override;
 
+  // Fills the list with one checked row per item.
+  void FillRows();
   // Reads every row back into its item.
   void ApplyRows();
   // The list's context menu at the cursor; runs the chosen command.
@@ -66,6 +64,8 @@ class frmOverwrite : public XWindow {
   void RunMenuCommand(int command);
   // Every row's check mark on or off.
   void SetAllChecks(bool on);
+  // The suffix appended to every row's text.
+  void AppendToAllRows(const XString& suffix);
   // " - " + short date + " " + 24-hour time, the suffix of "Give All Unique
   // Filenames".
   static XString UniqueSuffix(const SYSTEMTIME& localTime);
@@ -73,5 +73,5 @@ class frmOverwrite : public XWindow {
   // dot in a folder name is no extension).
   static XString WithoutExtension(const XString& path);
 
-  HWND List() const { return _lstView.hwnd; }
+  HWND List() const { return _lstView.list; }
 };

@@ -7,12 +7,15 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "DpiScope.h"
 #include "DriveDate.h"
 #include "OverwriteCheck.h"
 #include "OverwriteWindow.h"
@@ -41,7 +44,21 @@ RunJob* AddJob(RunJobList& jobs, const std::wstring& destination, uint32_t skip 
   return job;
 }
 
-std::wstring Dest(const RunJobList& jobs, int k) { return jobs.GetAt(k)->destination.GetText(); }
+// A scratch folder, the files in it that exist already and the jobs of one
+// run writing into it; names are relative to the folder.
+class RunSetup {
+ public:
+  ScratchDir dir{L"ow"};
+  RunJobList jobs;
+
+  void Existing(std::initializer_list<const wchar_t*> names) {
+    for (const wchar_t* name : names) Touch(dir / name);
+  }
+  void Jobs(std::initializer_list<const wchar_t*> names) {
+    for (const wchar_t* name : names) AddJob(jobs, dir / name);
+  }
+  std::wstring Dest(int k) const { return jobs.GetAt(k)->destination.GetText(); }
+};
 
 // Answers from a script instead of a window and records what was listed.
 class ScriptedAsker : public OverwriteAsker {
@@ -68,25 +85,19 @@ class ScriptedAsker : public OverwriteAsker {
   }
 };
 
-TEST(OverwriteCheck, NothingExistingAsksNothing) {
-  ScratchDir dir(L"ow");
-  RunJobList jobs;
-  AddJob(jobs, dir / L"a.mp4");
-  AddJob(jobs, dir / L"b.mp4");
+class OverwriteCheck : public ::testing::Test, protected RunSetup {};
+
+TEST_F(OverwriteCheck, NothingExistingAsksNothing) {
+  Jobs({L"a.mp4", L"b.mp4"});
   ScriptedAsker asker;
   EXPECT_TRUE(ConfirmExistingOutputs(jobs, nullptr, &asker));
   EXPECT_TRUE(asker.listed.empty());
 }
 
-TEST(OverwriteCheck, ListsExistingFilesButNotFoldersOrSkippedJobs) {
-  ScratchDir dir(L"ow");
-  Touch(dir / L"a.mp4");
-  Touch(dir / L"skipped.mp4");
+TEST_F(OverwriteCheck, ListsExistingFilesButNotFoldersOrSkippedJobs) {
+  Existing({L"a.mp4", L"skipped.mp4"});
   CreateDirectoryW((dir / L"folder.mp4").c_str(), nullptr);
-  RunJobList jobs;
-  AddJob(jobs, dir / L"a.mp4");
-  AddJob(jobs, dir / L"new.mp4");
-  AddJob(jobs, dir / L"folder.mp4");
+  Jobs({L"a.mp4", L"new.mp4", L"folder.mp4"});
   AddJob(jobs, dir / L"skipped.mp4", 1);
   OverwriteItemList items;
   EXPECT_EQ(CollectExistingOutputs(jobs, items), 1);
@@ -98,12 +109,8 @@ TEST(OverwriteCheck, ListsExistingFilesButNotFoldersOrSkippedJobs) {
 
 // Two jobs of one run never write the same destination: the later one counts
 // as existing, whatever the letter case.
-TEST(OverwriteCheck, DestinationClaimedByEarlierJobIsListed) {
-  ScratchDir dir(L"ow");
-  RunJobList jobs;
-  AddJob(jobs, dir / L"same.mp4");
-  AddJob(jobs, dir / L"SAME.MP4");
-  AddJob(jobs, dir / L"other.mp4");
+TEST_F(OverwriteCheck, DestinationClaimedByEarlierJobIsListed) {
+  Jobs({L"same.mp4", L"SAME.MP4", L"other.mp4"});
   AddJob(jobs, dir / L"Same.mp4", 1);  // skipped: claims nothing, listed never
   OverwriteItemList items;
   EXPECT_EQ(CollectExistingOutputs(jobs, items), 1);
@@ -113,24 +120,21 @@ TEST(OverwriteCheck, DestinationClaimedByEarlierJobIsListed) {
 
 // Accepting a claimed destination unchanged is not allowed: the window comes
 // back until the job is renamed or skipped.
-TEST(OverwriteCheck, ClaimedDestinationKeptIsAskedAgainUntilRenamed) {
-  ScratchDir dir(L"ow");
-  RunJobList jobs;
-  AddJob(jobs, dir / L"same.mp4");
-  AddJob(jobs, dir / L"Same.mp4");
+TEST_F(OverwriteCheck, ClaimedDestinationKeptIsAskedAgainUntilRenamed) {
+  Jobs({L"same.mp4", L"Same.mp4"});
   ScriptedAsker asker;
   asker.answers.push_back({1, {{L"", 0}}});
   asker.answers.push_back({1, {{dir / L"second.mp4", 0}}});
   EXPECT_TRUE(ConfirmExistingOutputs(jobs, nullptr, &asker));
   ASSERT_EQ(asker.listed.size(), 2u);
   EXPECT_EQ(asker.listed[1][0], dir / L"Same.mp4");
-  EXPECT_EQ(Dest(jobs, 0), dir / L"same.mp4");
-  EXPECT_EQ(Dest(jobs, 1), dir / L"second.mp4");
+  EXPECT_EQ(Dest(0), dir / L"same.mp4");
+  EXPECT_EQ(Dest(1), dir / L"second.mp4");
 }
 
 // A typed name is checked again: an existing file, or another job's output,
 // brings the window back with that name instead of being written over.
-TEST(OverwriteCheck, TypedNameThatIsTakenIsAskedAgain) {
+TEST_F(OverwriteCheck, TypedNameThatIsTakenIsAskedAgain) {
   struct Case {
     const wchar_t* name;
     const wchar_t* typed;  // what the user types for a.mp4 in the first round
@@ -140,34 +144,29 @@ TEST(OverwriteCheck, TypedNameThatIsTakenIsAskedAgain) {
       {L"another job's output", L"b.mp4", false},
       {L"another job's output in other case", L"B.MP4", false},
   };
+  // A fresh folder for each case; the fixture's own stays unused.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchDir dir(L"ow");
-    Touch(dir / L"a.mp4");
-    if (c.existsOnDisk) Touch(dir / c.typed);
-    RunJobList jobs;
-    AddJob(jobs, dir / L"a.mp4");
-    AddJob(jobs, dir / L"b.mp4");
+    RunSetup run;
+    run.Existing({L"a.mp4"});
+    if (c.existsOnDisk) run.Existing({c.typed});
+    run.Jobs({L"a.mp4", L"b.mp4"});
     ScriptedAsker asker;
-    asker.answers.push_back({1, {{dir / c.typed, 0}}});
-    asker.answers.push_back({1, {{dir / L"free.mp4", 0}}});
-    EXPECT_TRUE(ConfirmExistingOutputs(jobs, nullptr, &asker));
+    asker.answers.push_back({1, {{run.dir / c.typed, 0}}});
+    asker.answers.push_back({1, {{run.dir / L"free.mp4", 0}}});
+    EXPECT_TRUE(ConfirmExistingOutputs(run.jobs, nullptr, &asker));
     ASSERT_EQ(asker.listed.size(), 2u);
     ASSERT_EQ(asker.listed[1].size(), 1u);
-    EXPECT_EQ(asker.listed[1][0], dir / c.typed);
-    EXPECT_EQ(Dest(jobs, 0), dir / L"free.mp4");
-    EXPECT_EQ(Dest(jobs, 1), dir / L"b.mp4");
+    EXPECT_EQ(asker.listed[1][0], run.dir / c.typed);
+    EXPECT_EQ(run.Dest(0), run.dir / L"free.mp4");
+    EXPECT_EQ(run.Dest(1), run.dir / L"b.mp4");
   }
 }
 
 // Two rows renamed to one new name: the earlier keeps it, the later is asked.
-TEST(OverwriteCheck, TwoRowsRenamedAlikeAskAboutTheLater) {
-  ScratchDir dir(L"ow");
-  Touch(dir / L"a.mp4");
-  Touch(dir / L"b.mp4");
-  RunJobList jobs;
-  AddJob(jobs, dir / L"a.mp4");
-  AddJob(jobs, dir / L"b.mp4");
+TEST_F(OverwriteCheck, TwoRowsRenamedAlikeAskAboutTheLater) {
+  Existing({L"a.mp4", L"b.mp4"});
+  Jobs({L"a.mp4", L"b.mp4"});
   ScriptedAsker asker;
   asker.answers.push_back({1, {{dir / L"n.mp4", 0}, {dir / L"N.mp4", 0}}});
   asker.answers.push_back({1, {{L"", 1}}});
@@ -175,53 +174,44 @@ TEST(OverwriteCheck, TwoRowsRenamedAlikeAskAboutTheLater) {
   ASSERT_EQ(asker.listed.size(), 2u);
   ASSERT_EQ(asker.listed[1].size(), 1u);
   EXPECT_EQ(asker.listed[1][0], dir / L"N.mp4");
-  EXPECT_EQ(Dest(jobs, 0), dir / L"n.mp4");
+  EXPECT_EQ(Dest(0), dir / L"n.mp4");
   EXPECT_EQ(jobs.GetAt(1)->skip, 1u);
 }
 
 // A typed name that an unlisted job writes moves the listed job, never the
 // unlisted one, even when the user then presses "Overwrite" unchanged.
-TEST(OverwriteCheck, UnlistedJobKeepsItsName) {
-  ScratchDir dir(L"ow");
-  Touch(dir / L"a.mp4");
-  RunJobList jobs;
-  AddJob(jobs, dir / L"a.mp4");
-  AddJob(jobs, dir / L"b.mp4");
+TEST_F(OverwriteCheck, UnlistedJobKeepsItsName) {
+  Existing({L"a.mp4"});
+  Jobs({L"a.mp4", L"b.mp4"});
   ScriptedAsker asker;
   asker.answers.push_back({1, {{dir / L"b.mp4", 0}}});
   asker.answers.push_back({1, {{L"", 0}}});
   asker.answers.push_back({1, {{dir / L"c.mp4", 0}}});
   EXPECT_TRUE(ConfirmExistingOutputs(jobs, nullptr, &asker));
   EXPECT_EQ(asker.listed.size(), 3u);
-  EXPECT_EQ(Dest(jobs, 0), dir / L"c.mp4");
-  EXPECT_EQ(Dest(jobs, 1), dir / L"b.mp4");
+  EXPECT_EQ(Dest(0), dir / L"c.mp4");
+  EXPECT_EQ(Dest(1), dir / L"b.mp4");
 }
 
-TEST(OverwriteCheck, CancelInALaterRoundLeavesJobsUnchanged) {
-  ScratchDir dir(L"ow");
-  Touch(dir / L"a.mp4");
-  Touch(dir / L"b.mp4");
-  RunJobList jobs;
-  AddJob(jobs, dir / L"a.mp4");
-  AddJob(jobs, dir / L"b.mp4");
+TEST_F(OverwriteCheck, CancelInALaterRoundLeavesJobsUnchanged) {
+  Existing({L"a.mp4", L"b.mp4"});
+  Jobs({L"a.mp4", L"b.mp4"});
   ScriptedAsker asker;
   asker.answers.push_back({1, {{dir / L"b.mp4", 0}, {L"", 1}}});  // a -> b (taken), b skipped
   // the second round is cancelled (out of script)
   EXPECT_FALSE(ConfirmExistingOutputs(jobs, nullptr, &asker));
   EXPECT_EQ(asker.listed.size(), 2u);
-  EXPECT_EQ(Dest(jobs, 0), dir / L"a.mp4");
+  EXPECT_EQ(Dest(0), dir / L"a.mp4");
   EXPECT_EQ(jobs.GetAt(1)->skip, 0u);
 }
 
-TEST(OverwriteCheck, NewNamesAreLegalisedKeepingTheDrive) {
-  ScratchDir dir(L"ow");
-  Touch(dir / L"a.mp4");
-  RunJobList jobs;
-  AddJob(jobs, dir / L"a.mp4");
+TEST_F(OverwriteCheck, NewNamesAreLegalisedKeepingTheDrive) {
+  Existing({L"a.mp4"});
+  Jobs({L"a.mp4"});
   ScriptedAsker asker;
   asker.answers.push_back({1, {{dir / L"a - 12/21/2026 18:30:05.mp4", 0}}});
   EXPECT_TRUE(ConfirmExistingOutputs(jobs, nullptr, &asker));
-  std::wstring d = Dest(jobs, 0);
+  std::wstring d = Dest(0);
   EXPECT_EQ(d.find(L'/'), std::wstring::npos);
   EXPECT_EQ(d.find(L':', 2), std::wstring::npos);
   EXPECT_EQ(d[1], L':');
@@ -246,44 +236,90 @@ HWND WaitForWindow(HWND previous, DWORD timeoutMs = 10000) {
   return nullptr;
 }
 
+// Polls until the condition holds; false when it never did. The bound only
+// keeps a failing test from hanging: a busy machine may take long.
+template <class Condition>
+bool WaitUntil(Condition holds, DWORD timeoutMs = 10000) {
+  DWORD start = GetTickCount();
+  while (!holds()) {
+    if (GetTickCount() - start >= timeoutMs) return false;
+    Sleep(20);
+  }
+  return true;
+}
+
+HWND ListOf(HWND dialog) { return GetDlgItem(dialog, IDC_OW_LIST); }
+
+// The row's text; empty when the row or the list is gone.
+std::wstring RowText(HWND list, int row) {
+  std::vector<wchar_t> buffer(8192, 0);
+  LVITEMW item = {};
+  item.pszText = buffer.data();
+  item.cchTextMax = (int)buffer.size();
+  SendMessageW(list, LVM_GETITEMTEXTW, row, (LPARAM)&item);
+  return buffer.data();
+}
+
 std::vector<std::wstring> Rows(HWND dialog) {
-  HWND list = GetDlgItem(dialog, IDC_OW_LIST);
+  HWND list = ListOf(dialog);
   std::vector<std::wstring> rows;
   int n = (int)SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
-  for (int i = 0; i < n; ++i) {
-    wchar_t buf[1000] = {};
-    LVITEMW item = {};
-    item.pszText = buf;
-    item.cchTextMax = 1000;
-    SendMessageW(list, LVM_GETITEMTEXTW, i, (LPARAM)&item);
-    rows.push_back(buf);
-  }
+  for (int i = 0; i < n; ++i) rows.push_back(RowText(list, i));
   return rows;
 }
 
 bool Checked(HWND dialog, int row) {
-  HWND list = GetDlgItem(dialog, IDC_OW_LIST);
-  UINT state = (UINT)SendMessageW(list, LVM_GETITEMSTATE, row, LVIS_STATEIMAGEMASK);
+  UINT state = (UINT)SendMessageW(ListOf(dialog), LVM_GETITEMSTATE, row, LVIS_STATEIMAGEMASK);
   return (state >> 12) == 2;
 }
 
 void SetChecked(HWND dialog, int row, bool on) {
-  HWND list = GetDlgItem(dialog, IDC_OW_LIST);
   LVITEMW item = {};
   item.stateMask = LVIS_STATEIMAGEMASK;
   item.state = INDEXTOSTATEIMAGEMASK(on ? 2 : 1);
-  SendMessageW(list, LVM_SETITEMSTATE, row, (LPARAM)&item);
+  SendMessageW(ListOf(dialog), LVM_SETITEMSTATE, row, (LPARAM)&item);
 }
 
-// F2 on the focused row, the new text typed into the label editor, Enter.
-void RenameRow(HWND dialog, int row, const std::wstring& text) {
-  HWND list = GetDlgItem(dialog, IDC_OW_LIST);
+// The row focused and selected, and the selection mark on it, as a click or
+// an arrow key leaves it.
+void SelectRow(HWND dialog, int row) {
+  HWND list = ListOf(dialog);
   LVITEMW item = {};
   item.stateMask = LVIS_FOCUSED | LVIS_SELECTED;
   item.state = LVIS_FOCUSED | LVIS_SELECTED;
   SendMessageW(list, LVM_SETITEMSTATE, row, (LPARAM)&item);
+  SendMessageW(list, LVM_SETSELECTIONMARK, 0, row);
+}
+
+// The cell editor's EDIT over the list; null while none is open.
+HWND CellEditor(HWND dialog) { return FindWindowExW(ListOf(dialog), nullptr, L"Edit", nullptr); }
+
+// A key pressed at a window of the dialog, through the dialog's own loop.
+void PostKey(HWND window, WPARAM vk) {
+  UINT scan = MapVirtualKeyW((UINT)vk, 0);
+  PostMessageW(window, WM_KEYDOWN, vk, 1 | (scan << 16));
+  PostMessageW(window, WM_KEYUP, vk, 1 | (scan << 16) | 0xC0000000u);
+}
+
+void TypeText(HWND window, const std::wstring& text) {
+  for (wchar_t c : text) PostMessageW(window, WM_CHAR, c, 1);
+}
+
+// F2 on the row, which opens the cell editor over it; the editor or null.
+HWND EditRow(HWND dialog, int row) {
+  SelectRow(dialog, row);
+  PostKey(ListOf(dialog), VK_F2);
+  HWND edit = nullptr;
+  WaitUntil([&] { return (edit = CellEditor(dialog)) != nullptr; });
+  return edit;
+}
+
+// F2 on the row, the new text put into the editor, Enter.
+void RenameRow(HWND dialog, int row, const std::wstring& text) {
+  HWND list = ListOf(dialog);
+  SelectRow(dialog, row);
   SendMessageW(list, WM_KEYDOWN, VK_F2, 0);
-  HWND edit = (HWND)SendMessageW(list, LVM_GETEDITCONTROL, 0, 0);
+  HWND edit = CellEditor(dialog);
   ASSERT_NE(edit, nullptr);
   SendMessageW(edit, WM_SETTEXT, 0, (LPARAM)text.c_str());
   SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
@@ -316,19 +352,32 @@ struct CheckRun {
   }
 };
 
+// A run whose check shows the real window. The check ends before the jobs
+// and the folder go.
+class WindowRun : public RunSetup {
+ public:
+  // Starts the check; its window, null when none came.
+  HWND Open() {
+    check_.reset(new CheckRun(jobs));
+    return WaitForWindow(nullptr);
+  }
+  // The check's result: 1 confirmed, 0 cancelled.
+  int Wait() { return check_->Wait(); }
+
+ private:
+  std::unique_ptr<CheckRun> check_;
+};
+
+class OverwriteWindow : public ::testing::Test, protected WindowRun {};
+
 std::wstring NoExt(const std::wstring& p) { return p.substr(0, p.rfind(L'.')); }
 
-TEST(OverwriteWindow, ListsExistingOutputsCheckedAndOverwriteKeepsThem) {
-  ScratchDir dir(L"ow");
-  Touch(dir / L"a.mp4");
-  Touch(dir / L"b.mkv");
-  RunJobList jobs;
-  AddJob(jobs, dir / L"a.mp4");
-  AddJob(jobs, dir / L"fresh.mp4");
-  AddJob(jobs, dir / L"b.mkv");
-  AddJob(jobs, dir / L"A.MP4");  // claimed by the first job
-  CheckRun run(jobs);
-  HWND w = WaitForWindow(nullptr);
+frmOverwrite* FormOf(HWND dialog) { return static_cast<frmOverwrite*>(XWindow::FromHandle(dialog)); }
+
+TEST_F(OverwriteWindow, ListsExistingOutputsCheckedAndOverwriteKeepsThem) {
+  Existing({L"a.mp4", L"b.mkv"});
+  Jobs({L"a.mp4", L"fresh.mp4", L"b.mkv", L"A.MP4"});  // the last claimed by the first job
+  HWND w = Open();
   ASSERT_NE(w, nullptr);
   std::vector<std::wstring> rows = Rows(w);
   ASSERT_EQ(rows.size(), 3u);
@@ -340,41 +389,31 @@ TEST(OverwriteWindow, ListsExistingOutputsCheckedAndOverwriteKeepsThem) {
   // The claimed row must be skipped or renamed; skip it.
   SetChecked(w, 2, false);
   Click(w, IDC_OW_OVERWRITE);
-  EXPECT_EQ(run.Wait(), 1);
+  EXPECT_EQ(Wait(), 1);
   EXPECT_EQ(jobs.GetAt(0)->skip, 0u);
-  EXPECT_EQ(Dest(jobs, 0), dir / L"a.mp4");
+  EXPECT_EQ(Dest(0), dir / L"a.mp4");
   EXPECT_EQ(jobs.GetAt(2)->skip, 0u);
   EXPECT_EQ(jobs.GetAt(3)->skip, 1u);
 }
 
-TEST(OverwriteWindow, RemovedCheckMarkSkipsOnlyThatJob) {
-  ScratchDir dir(L"ow");
-  Touch(dir / L"a.mp4");
-  Touch(dir / L"b.mp4");
-  RunJobList jobs;
-  AddJob(jobs, dir / L"a.mp4");
-  AddJob(jobs, dir / L"b.mp4");
-  CheckRun run(jobs);
-  HWND w = WaitForWindow(nullptr);
+TEST_F(OverwriteWindow, RemovedCheckMarkSkipsOnlyThatJob) {
+  Existing({L"a.mp4", L"b.mp4"});
+  Jobs({L"a.mp4", L"b.mp4"});
+  HWND w = Open();
   ASSERT_NE(w, nullptr);
   SetChecked(w, 0, false);
   Click(w, IDC_OW_OVERWRITE);
-  EXPECT_EQ(run.Wait(), 1);
+  EXPECT_EQ(Wait(), 1);
   EXPECT_EQ(jobs.GetAt(0)->skip, 1u);
   EXPECT_EQ(jobs.GetAt(1)->skip, 0u);
 }
 
 // The window shown again because its owner is restored keeps what the user
 // did to its rows.
-TEST(OverwriteWindow, ShownAgainWithItsOwnerKeepsTheRows) {
-  ScratchDir dir(L"ow");
-  Touch(dir / L"a.mp4");
-  Touch(dir / L"b.mp4");
-  RunJobList jobs;
-  AddJob(jobs, dir / L"a.mp4");
-  AddJob(jobs, dir / L"b.mp4");
-  CheckRun run(jobs);
-  HWND w = WaitForWindow(nullptr);
+TEST_F(OverwriteWindow, ShownAgainWithItsOwnerKeepsTheRows) {
+  Existing({L"a.mp4", L"b.mp4"});
+  Jobs({L"a.mp4", L"b.mp4"});
+  HWND w = Open();
   ASSERT_NE(w, nullptr);
   SetChecked(w, 0, false);
   RenameRow(w, 1, dir / L"renamed");
@@ -384,77 +423,62 @@ TEST(OverwriteWindow, ShownAgainWithItsOwnerKeepsTheRows) {
   EXPECT_FALSE(Checked(w, 0));
   EXPECT_EQ(rows[1], dir / L"renamed");
   Click(w, IDC_OW_OVERWRITE);
-  EXPECT_EQ(run.Wait(), 1);
+  EXPECT_EQ(Wait(), 1);
   EXPECT_EQ(jobs.GetAt(0)->skip, 1u);
-  EXPECT_EQ(Dest(jobs, 1), dir / L"renamed.mp4");
+  EXPECT_EQ(Dest(1), dir / L"renamed.mp4");
 }
 
-TEST(OverwriteWindow, NoToAllSkipsEveryListedJobAfterShowingIt) {
-  ScratchDir dir(L"ow");
-  Touch(dir / L"a.mp4");
-  Touch(dir / L"b.mp4");
-  RunJobList jobs;
-  AddJob(jobs, dir / L"a.mp4");
-  AddJob(jobs, dir / L"fresh.mp4");
-  AddJob(jobs, dir / L"b.mp4");
-  CheckRun run(jobs);
-  HWND w = WaitForWindow(nullptr);
+TEST_F(OverwriteWindow, NoToAllSkipsEveryListedJobAfterShowingIt) {
+  Existing({L"a.mp4", L"b.mp4"});
+  Jobs({L"a.mp4", L"fresh.mp4", L"b.mp4"});
+  HWND w = Open();
   ASSERT_NE(w, nullptr);
   DWORD start = GetTickCount();
   PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDC_OW_NOTOALL, BN_CLICKED),
                (LPARAM)GetDlgItem(w, IDC_OW_NOTOALL));
-  EXPECT_EQ(run.Wait(), 1);
+  EXPECT_EQ(Wait(), 1);
   EXPECT_GE(GetTickCount() - start, 480u);
   EXPECT_EQ(jobs.GetAt(0)->skip, 1u);
   EXPECT_EQ(jobs.GetAt(1)->skip, 0u);
   EXPECT_EQ(jobs.GetAt(2)->skip, 1u);
 }
 
-TEST(OverwriteWindow, CancelAndCloseEndTheRunWithJobsUnchanged) {
+TEST_F(OverwriteWindow, CancelAndCloseEndTheRunWithJobsUnchanged) {
+  // A fresh run for each way out; the fixture's own stays unused.
   for (int how = 0; how < 3; ++how) {
     SCOPED_TRACE(how);
-    ScratchDir dir(L"ow");
-    Touch(dir / L"a.mp4");
-    RunJobList jobs;
-    AddJob(jobs, dir / L"a.mp4");
-    CheckRun run(jobs);
-    HWND w = WaitForWindow(nullptr);
+    WindowRun run;
+    run.Existing({L"a.mp4"});
+    run.Jobs({L"a.mp4"});
+    HWND w = run.Open();
     ASSERT_NE(w, nullptr);
     SetChecked(w, 0, false);
     if (how == 0) Click(w, IDC_OW_CANCEL);
     if (how == 1) PostMessageW(w, WM_CLOSE, 0, 0);
     if (how == 2) PostMessageW(w, WM_COMMAND, IDCANCEL, 0);  // Esc
     EXPECT_EQ(run.Wait(), 0);
-    EXPECT_EQ(jobs.GetAt(0)->skip, 0u);
-    EXPECT_EQ(Dest(jobs, 0), dir / L"a.mp4");
+    EXPECT_EQ(run.jobs.GetAt(0)->skip, 0u);
+    EXPECT_EQ(run.Dest(0), run.dir / L"a.mp4");
   }
 }
 
-TEST(OverwriteWindow, RenameWithF2GivesTheNewNameAndTheOldExtension) {
-  ScratchDir dir(L"ow");
-  Touch(dir / L"a.mp4");
-  RunJobList jobs;
-  AddJob(jobs, dir / L"a.mp4");
-  CheckRun run(jobs);
-  HWND w = WaitForWindow(nullptr);
+TEST_F(OverwriteWindow, RenameWithF2GivesTheNewNameAndTheOldExtension) {
+  Existing({L"a.mp4"});
+  Jobs({L"a.mp4"});
+  HWND w = Open();
   ASSERT_NE(w, nullptr);
   RenameRow(w, 0, NoExt(dir / L"b.mp4"));
   EXPECT_EQ(Rows(w)[0], NoExt(dir / L"b.mp4"));
   Click(w, IDC_OW_OVERWRITE);
-  EXPECT_EQ(run.Wait(), 1);
-  EXPECT_EQ(Dest(jobs, 0), dir / L"b.mp4");
+  EXPECT_EQ(Wait(), 1);
+  EXPECT_EQ(Dest(0), dir / L"b.mp4");
 }
 
 // The typed name is checked again: the window comes back listing it.
-TEST(OverwriteWindow, RenameToAnExistingNameBringsTheWindowBack) {
-  ScratchDir dir(L"ow");
-  Touch(dir / L"a.mp4");
-  Touch(dir / L"taken.mp4");
-  RunJobList jobs;
-  AddJob(jobs, dir / L"a.mp4");
-  AddJob(jobs, dir / L"c.mp4");
-  CheckRun run(jobs);
-  HWND w = WaitForWindow(nullptr);
+TEST_F(OverwriteWindow, RenameToAnExistingNameBringsTheWindowBack) {
+  Existing({L"a.mp4", L"taken.mp4"});
+  Jobs({L"a.mp4", L"c.mp4"});
+  HWND w = Open();
   ASSERT_NE(w, nullptr);
   RenameRow(w, 0, NoExt(dir / L"taken.mp4"));
   Click(w, IDC_OW_OVERWRITE);
@@ -471,40 +495,32 @@ TEST(OverwriteWindow, RenameToAnExistingNameBringsTheWindowBack) {
   EXPECT_EQ(Rows(third)[0], NoExt(dir / L"C.mp4"));
   RenameRow(third, 0, NoExt(dir / L"free.mp4"));
   Click(third, IDC_OW_OVERWRITE);
-  EXPECT_EQ(run.Wait(), 1);
-  EXPECT_EQ(Dest(jobs, 0), dir / L"free.mp4");
-  EXPECT_EQ(Dest(jobs, 1), dir / L"c.mp4");
+  EXPECT_EQ(Wait(), 1);
+  EXPECT_EQ(Dest(0), dir / L"free.mp4");
+  EXPECT_EQ(Dest(1), dir / L"c.mp4");
 }
 
-TEST(OverwriteWindow, UniqueFilenamesAppendDateAndTime) {
-  ScratchDir dir(L"ow");
-  Touch(dir / L"a.mp4");
-  RunJobList jobs;
-  AddJob(jobs, dir / L"a.mp4");
-  CheckRun run(jobs);
-  HWND w = WaitForWindow(nullptr);
+TEST_F(OverwriteWindow, UniqueFilenamesAppendDateAndTime) {
+  Existing({L"a.mp4"});
+  Jobs({L"a.mp4"});
+  HWND w = Open();
   ASSERT_NE(w, nullptr);
   SendMessageW(w, WM_COMMAND, IDM_OW_UNIQUENAMES, 0);
   std::wstring row = Rows(w)[0];
   std::wstring base = NoExt(dir / L"a.mp4") + L" - ";
   ASSERT_EQ(row.compare(0, base.size(), base), 0) << row;
   Click(w, IDC_OW_OVERWRITE);
-  EXPECT_EQ(run.Wait(), 1);
-  std::wstring d = Dest(jobs, 0);
+  EXPECT_EQ(Wait(), 1);
+  std::wstring d = Dest(0);
   EXPECT_EQ(d.substr(d.size() - 4), L".mp4");
   EXPECT_EQ(d.find(L':', 2), std::wstring::npos) << d;
   EXPECT_EQ(d.find(L'/'), std::wstring::npos) << d;
 }
 
-TEST(OverwriteWindow, UncheckAllAndCheckAll) {
-  ScratchDir dir(L"ow");
-  Touch(dir / L"a.mp4");
-  Touch(dir / L"b.mp4");
-  RunJobList jobs;
-  AddJob(jobs, dir / L"a.mp4");
-  AddJob(jobs, dir / L"b.mp4");
-  CheckRun run(jobs);
-  HWND w = WaitForWindow(nullptr);
+TEST_F(OverwriteWindow, UncheckAllAndCheckAll) {
+  Existing({L"a.mp4", L"b.mp4"});
+  Jobs({L"a.mp4", L"b.mp4"});
+  HWND w = Open();
   ASSERT_NE(w, nullptr);
   SendMessageW(w, WM_COMMAND, IDM_OW_UNCHECKALL, 0);
   EXPECT_FALSE(Checked(w, 0));
@@ -513,16 +529,13 @@ TEST(OverwriteWindow, UncheckAllAndCheckAll) {
   EXPECT_TRUE(Checked(w, 0));
   EXPECT_TRUE(Checked(w, 1));
   Click(w, IDC_OW_OVERWRITE);
-  EXPECT_EQ(run.Wait(), 1);
+  EXPECT_EQ(Wait(), 1);
 }
 
-TEST(OverwriteWindow, HintFollowsTheWidth) {
-  ScratchDir dir(L"ow");
-  Touch(dir / L"a.mp4");
-  RunJobList jobs;
-  AddJob(jobs, dir / L"a.mp4");
-  CheckRun run(jobs);
-  HWND w = WaitForWindow(nullptr);
+TEST_F(OverwriteWindow, HintFollowsTheWidth) {
+  Existing({L"a.mp4"});
+  Jobs({L"a.mp4"});
+  HWND w = Open();
   ASSERT_NE(w, nullptr);
   HWND hint = GetDlgItem(w, IDC_OW_HINT);
   RECT r;
@@ -532,7 +545,105 @@ TEST(OverwriteWindow, HintFollowsTheWidth) {
   SetWindowPos(w, nullptr, 0, 0, 900, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
   EXPECT_TRUE(IsWindowVisible(hint));
   Click(w, IDC_OW_CANCEL);
-  EXPECT_EQ(run.Wait(), 0);
+  EXPECT_EQ(Wait(), 0);
+}
+
+// ---- The rows: their height and renaming in the list's cell editor ----
+
+// Rows are 18 pixels high at 96 dots per inch, scaled to the screen, whether
+// that is above or below the height the list would choose by itself.
+TEST_F(OverwriteWindow, RowsAreEighteenPixelsScaledToTheScreen) {
+  for (int dpi : {96, 144, 72}) {
+    SCOPED_TRACE(dpi);
+    trvtest::DpiScope scale(dpi);
+    WindowRun run;
+    run.Existing({L"a.mp4", L"b.mp4"});
+    run.Jobs({L"a.mp4", L"b.mp4"});
+    HWND w = run.Open();
+    ASSERT_NE(w, nullptr);
+    HWND list = ListOf(w);
+    RECT first = {}, second = {};
+    first.left = second.left = LVIR_BOUNDS;
+    ASSERT_TRUE(SendMessageW(list, LVM_GETITEMRECT, 0, (LPARAM)&first));
+    ASSERT_TRUE(SendMessageW(list, LVM_GETITEMRECT, 1, (LPARAM)&second));
+    EXPECT_EQ(first.bottom - first.top, ScaleForDpi(18));
+    EXPECT_EQ(second.top - first.top, ScaleForDpi(18));
+    // The list still draws its own rows, check boxes included.
+    EXPECT_FALSE(GetWindowLongW(list, GWL_STYLE) & LVS_OWNERDRAWFIXED);
+    Click(w, IDC_OW_CANCEL);
+    EXPECT_EQ(run.Wait(), 0);
+  }
+}
+
+// F2 opens the list's cell editor, not the list's own label editor, holding
+// the row's text; what is typed is stored with Enter, and Enter stays with
+// the editor rather than pressing "Overwrite".
+TEST_F(OverwriteWindow, F2EditsInTheCellEditorAndEnterStoresTheName) {
+  Existing({L"a.mp4", L"b.mp4"});
+  Jobs({L"a.mp4", L"b.mp4"});
+  HWND w = Open();
+  ASSERT_NE(w, nullptr);
+  HWND edit = EditRow(w, 0);
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(SendMessageW(ListOf(w), LVM_GETEDITCONTROL, 0, 0), 0);
+  frmOverwrite* form = FormOf(w);
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->_lstView.editor.edit, edit);
+  wchar_t shown[MAX_PATH] = {};
+  GetWindowTextW(edit, shown, MAX_PATH);
+  EXPECT_EQ(std::wstring(shown), NoExt(dir / L"a.mp4"));
+
+  const std::wstring typed = NoExt(dir / L"renamed.mp4");
+  TypeText(edit, typed);  // the whole text is selected: typing replaces it
+  PostKey(edit, VK_RETURN);
+  EXPECT_TRUE(WaitUntil([&] { return RowText(ListOf(w), 0) == typed; })) << RowText(ListOf(w), 0);
+  EXPECT_TRUE(IsWindowVisible(w));
+  EXPECT_EQ(RowText(ListOf(w), 1), NoExt(dir / L"b.mp4"));
+  Click(w, IDC_OW_OVERWRITE);
+  EXPECT_EQ(Wait(), 1);
+  EXPECT_EQ(Dest(0), dir / L"renamed.mp4");
+  EXPECT_EQ(Dest(1), dir / L"b.mp4");
+}
+
+// Esc closes the editor and leaves the row as it was; it does not cancel the
+// window.
+TEST_F(OverwriteWindow, EscInTheCellEditorLeavesTheName) {
+  Existing({L"a.mp4"});
+  Jobs({L"a.mp4"});
+  HWND w = Open();
+  ASSERT_NE(w, nullptr);
+  HWND edit = EditRow(w, 0);
+  ASSERT_NE(edit, nullptr);
+  TypeText(edit, L"other");
+  EXPECT_TRUE(WaitUntil([&] { return GetWindowTextLengthW(edit) == 5; }));
+  PostKey(edit, VK_ESCAPE);
+  EXPECT_TRUE(WaitUntil([&] { return CellEditor(w) == nullptr; }));
+  EXPECT_EQ(RowText(ListOf(w), 0), NoExt(dir / L"a.mp4"));
+  EXPECT_TRUE(IsWindowVisible(w));
+  Click(w, IDC_OW_OVERWRITE);
+  EXPECT_EQ(Wait(), 1);
+  EXPECT_EQ(Dest(0), dir / L"a.mp4");
+}
+
+// A path longer than the list's 999-character reads, typed in the editor,
+// is stored and given to the job whole.
+TEST_F(OverwriteWindow, PathLongerThan999CharactersIsEditedInFull) {
+  Existing({L"a.mp4"});
+  Jobs({L"a.mp4"});
+  HWND w = Open();
+  ASSERT_NE(w, nullptr);
+  std::wstring typed = dir.Path();
+  while (typed.size() < 1100) typed += L"folder0123456789\\";
+  typed += L"clip";
+  HWND edit = EditRow(w, 0);
+  ASSERT_NE(edit, nullptr);
+  TypeText(edit, typed);
+  PostKey(edit, VK_RETURN);
+  EXPECT_TRUE(WaitUntil([&] { return RowText(ListOf(w), 0) == typed; })) << RowText(ListOf(w), 0).size();
+  Click(w, IDC_OW_OVERWRITE);
+  EXPECT_EQ(Wait(), 1);
+  EXPECT_EQ(Dest(0).size(), typed.size() + 4);
+  EXPECT_EQ(Dest(0), typed + L".mp4");
 }
 
 // ---- The list's context menu, opened and chosen from like the user does ----
@@ -566,7 +677,7 @@ SeenMenu OpenMenuAndPress(HWND dialog, const std::vector<WPARAM>& keys) {
   if (const char* hold = getenv("TRV_SHOT_WAIT")) Sleep(atoi(hold) > 0 ? atoi(hold) : 6000);
   HMENU menu = (HMENU)SendMessageW(popup, MN_GETHMENU, 0, 0);
   seen.handle = menu;
-  frmOverwrite* form = static_cast<frmOverwrite*>(XWindow::FromHandle(dialog));
+  frmOverwrite* form = FormOf(dialog);
   static_cast<trvtest::SeenMenuItems&>(seen) =
       trvtest::ReadMenuItems(menu, form ? &form->contextMenu : nullptr);
   // The check mark's green of the first item's icon on the screen, read
@@ -594,13 +705,10 @@ SeenMenu OpenMenuAndPress(HWND dialog, const std::vector<WPARAM>& keys) {
   return seen;
 }
 
-TEST(OverwriteWindow, ContextMenuIsOwnerDrawnWithItsIcons) {
-  ScratchDir dir(L"ow");
-  Touch(dir / L"a.mp4");
-  RunJobList jobs;
-  AddJob(jobs, dir / L"a.mp4");
-  CheckRun run(jobs);
-  HWND w = WaitForWindow(nullptr);
+TEST_F(OverwriteWindow, ContextMenuIsOwnerDrawnWithItsIcons) {
+  Existing({L"a.mp4"});
+  Jobs({L"a.mp4"});
+  HWND w = Open();
   ASSERT_NE(w, nullptr);
   SeenMenu seen = OpenMenuAndPress(w, {VK_ESCAPE});
   ASSERT_TRUE(seen.shown);
@@ -619,22 +727,17 @@ TEST(OverwriteWindow, ContextMenuIsOwnerDrawnWithItsIcons) {
   EXPECT_TRUE(Checked(w, 0));
   EXPECT_EQ(Rows(w)[0], NoExt(dir / L"a.mp4"));
   EXPECT_FALSE(IsMenu(seen.handle));
-  frmOverwrite* form = static_cast<frmOverwrite*>(XWindow::FromHandle(w));
+  frmOverwrite* form = FormOf(w);
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(form->contextMenu.items.GetCount(), 0);
   Click(w, IDC_OW_CANCEL);
-  EXPECT_EQ(run.Wait(), 0);
+  EXPECT_EQ(Wait(), 0);
 }
 
-TEST(OverwriteWindow, ContextMenuChecksAndUnchecksEveryRow) {
-  ScratchDir dir(L"ow");
-  Touch(dir / L"a.mp4");
-  Touch(dir / L"b.mp4");
-  RunJobList jobs;
-  AddJob(jobs, dir / L"a.mp4");
-  AddJob(jobs, dir / L"b.mp4");
-  CheckRun run(jobs);
-  HWND w = WaitForWindow(nullptr);
+TEST_F(OverwriteWindow, ContextMenuChecksAndUnchecksEveryRow) {
+  Existing({L"a.mp4", L"b.mp4"});
+  Jobs({L"a.mp4", L"b.mp4"});
+  HWND w = Open();
   ASSERT_NE(w, nullptr);
   // "Uncheck All" is the second item, "Check All" the first.
   ASSERT_TRUE(OpenMenuAndPress(w, {VK_DOWN, VK_DOWN, VK_RETURN}).shown);
@@ -647,20 +750,17 @@ TEST(OverwriteWindow, ContextMenuChecksAndUnchecksEveryRow) {
   EXPECT_TRUE(Checked(w, 0));
   EXPECT_TRUE(Checked(w, 1));
   Click(w, IDC_OW_OVERWRITE);
-  EXPECT_EQ(run.Wait(), 1);
+  EXPECT_EQ(Wait(), 1);
   EXPECT_EQ(jobs.GetAt(0)->skip, 0u);
   EXPECT_EQ(jobs.GetAt(1)->skip, 0u);
 }
 
 // The suffix is the user's short date and 24-hour time as the foundation
 // formats them.
-TEST(OverwriteWindow, ContextMenuUniqueNamesTakeTheFoundationsDateAndTime) {
-  ScratchDir dir(L"ow");
-  Touch(dir / L"a.mp4");
-  RunJobList jobs;
-  AddJob(jobs, dir / L"a.mp4");
-  CheckRun run(jobs);
-  HWND w = WaitForWindow(nullptr);
+TEST_F(OverwriteWindow, ContextMenuUniqueNamesTakeTheFoundationsDateAndTime) {
+  Existing({L"a.mp4"});
+  Jobs({L"a.mp4"});
+  HWND w = Open();
   ASSERT_NE(w, nullptr);
   SYSTEMTIME before, after;
   GetLocalTime(&before);
@@ -673,13 +773,13 @@ TEST(OverwriteWindow, ContextMenuUniqueNamesTakeTheFoundationsDateAndTime) {
   const std::wstring row = Rows(w)[0];
   EXPECT_TRUE(row == expected(before) || row == expected(after)) << row;
   Click(w, IDC_OW_OVERWRITE);
-  EXPECT_EQ(run.Wait(), 1);
-  std::wstring d = Dest(jobs, 0);
+  EXPECT_EQ(Wait(), 1);
+  std::wstring d = Dest(0);
   EXPECT_EQ(d.substr(d.size() - 4), L".mp4");
   EXPECT_EQ(d.find(L':', 2), std::wstring::npos) << d;
 }
 
-TEST(OverwriteWindow, UniqueSuffixIsShortDateAndTwentyFourHourTime) {
+TEST_F(OverwriteWindow, UniqueSuffixIsShortDateAndTwentyFourHourTime) {
   SYSTEMTIME t = {};
   t.wYear = 2026;
   t.wMonth = 3;
@@ -695,7 +795,7 @@ TEST(OverwriteWindow, UniqueSuffixIsShortDateAndTwentyFourHourTime) {
 
 // A dot in a folder name starts no extension: the row shows the whole path
 // and an unchanged row gives the listed file back, asked about only once.
-TEST(OverwriteWindow, DotInAFolderNameIsNoExtension) {
+TEST_F(OverwriteWindow, DotInAFolderNameIsNoExtension) {
   struct Case {
     const wchar_t* path;
     const wchar_t* shown;
@@ -709,18 +809,15 @@ TEST(OverwriteWindow, DotInAFolderNameIsNoExtension) {
   for (const Case& c : cases)
     EXPECT_EQ(std::wstring(frmOverwrite::WithoutExtension(c.path).GetText()), c.shown) << c.path;
 
-  ScratchDir dir(L"ow");
   const std::wstring folder = dir / L"Out.v1";
   ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
   Touch(folder + L"\\clip");
   Touch(folder + L"\\other");
   Touch(folder + L"\\a.mp4");
-  RunJobList jobs;
   AddJob(jobs, folder + L"\\clip");
   AddJob(jobs, folder + L"\\other");
   AddJob(jobs, folder + L"\\a.mp4");
-  CheckRun run(jobs);
-  HWND w = WaitForWindow(nullptr);
+  HWND w = Open();
   ASSERT_NE(w, nullptr);
   std::vector<std::wstring> rows = Rows(w);
   ASSERT_EQ(rows.size(), 3u);
@@ -730,10 +827,10 @@ TEST(OverwriteWindow, DotInAFolderNameIsNoExtension) {
   RenameRow(w, 1, folder + L"\\renamed");
   Click(w, IDC_OW_OVERWRITE);
   EXPECT_EQ(WaitForWindow(w, 1500), nullptr) << "asked again about an unchanged name";
-  EXPECT_EQ(run.Wait(), 1);
-  EXPECT_EQ(Dest(jobs, 0), folder + L"\\clip");
-  EXPECT_EQ(Dest(jobs, 1), folder + L"\\renamed");
-  EXPECT_EQ(Dest(jobs, 2), folder + L"\\a.mp4");
+  EXPECT_EQ(Wait(), 1);
+  EXPECT_EQ(Dest(0), folder + L"\\clip");
+  EXPECT_EQ(Dest(1), folder + L"\\renamed");
+  EXPECT_EQ(Dest(2), folder + L"\\a.mp4");
 }
 
 }  // namespace
