@@ -80,6 +80,13 @@ std::vector<std::wstring> RootTexts(HWND tree) {
   return out;
 }
 
+std::vector<std::wstring> ChildTexts(HWND tree, HTREEITEM root) {
+  std::vector<std::wstring> out;
+  for (HTREEITEM i = NextItem(tree, root, TVGN_CHILD); i; i = NextItem(tree, i, TVGN_NEXT))
+    out.push_back(ItemText(tree, i));
+  return out;
+}
+
 std::wstring ReadClipboard() {
   std::wstring out;
   if (!OpenClipboard(nullptr)) return L"<no clipboard>";
@@ -112,6 +119,21 @@ void MoveCursorTo(POINT screen) {
     GetCursorPos(&now);
     if (now.x == screen.x && now.y == screen.y) return;
   }
+}
+
+// The menu key typed on the keyboard, to the focused window. (Shift+F10
+// asks the same on the system; the test platform's default handling knows
+// only the menu key, so the request it makes is sent as such too.)
+void PressMenuKey() {
+  INPUT keys[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    keys[i].type = INPUT_KEYBOARD;
+    keys[i].ki.wVk = VK_APPS;
+    keys[i].ki.wScan = (WORD)MapVirtualKeyW(VK_APPS, 0);
+    keys[i].ki.dwFlags = i == 1 ? KEYEVENTF_KEYUP : 0;
+  }
+  SendInput(2, keys, sizeof(INPUT));
+  Pump();
 }
 
 // Records the command line instead of starting a program.
@@ -248,6 +270,83 @@ TEST_F(ErrorsInfoTest, CopiedTextIsExact) {
       L"   only line\r\n"
       L"   ";
   EXPECT_EQ(ReadClipboard(), expected);
+  window.Destroy();
+}
+
+// A message line longer than any fixed buffer stays whole in the tree and
+// in the copied text.
+TEST_F(ErrorsInfoTest, LongMessageLineIsShownAndCopiedWhole) {
+  std::wstring longLine;
+  for (int i = 0; longLine.size() < 2500; ++i) longLine += L"frame " + std::to_wstring(i) + L"; ";
+  longLine += L"end";
+  ConversionResultList errors, info;
+  AddResult(errors, L"C:\\in\\a.avi", L"D:\\out\\a.mp4", {longLine.c_str(), L"after"});
+  frmErrorsInfo window;
+  ASSERT_EQ(window.Show(&errors, &info, false, nullptr, false), 1);
+  Pump();
+  HWND tree = window.GetDlgItem(IDC_EI_TREE);
+  const std::vector<std::wstring> lines = {longLine, L"after", L""};
+  EXPECT_EQ(ChildTexts(tree, NextItem(tree, nullptr, TVGN_ROOT)), lines);
+  CopyTextToClipboard(false, L"stale", 12);
+  SendMessageW(window.GetDlgItem(IDC_EI_COPY), BM_CLICK, 0, 0);
+  Pump();
+  EXPECT_EQ(ReadClipboard(),
+            L"Error converting to TestEncoder, 'C:\\in\\a.avi' to 'D:\\out\\a.mp4'\r\n   " +
+                longLine + L"\r\n   after\r\n   ");
+  window.Destroy();
+}
+
+// The user switches the lists with the tabs, by mouse and by keyboard.
+TEST_F(ErrorsInfoTest, TabsSwitchTheListByClickAndByKeyboard) {
+  ConversionResultList errors, info;
+  AddResult(errors, L"C:\\a.avi", L"D:\\a.mp4", {L"bad"});
+  AddResult(info, L"C:\\b.avi", L"D:\\b.mp4", {L"note"});
+  frmErrorsInfo window;
+  ASSERT_EQ(window.Show(&errors, &info, false, nullptr, false), 1);
+  Pump();
+  HWND tabs = window.GetDlgItem(IDC_EI_TABS);
+  HWND tree = window.GetDlgItem(IDC_EI_TREE);
+  const std::vector<std::wstring> errorRoots = {
+      L"Error converting to TestEncoder, 'C:\\a.avi' to 'D:\\a.mp4'"};
+  const std::vector<std::wstring> infoRoots = {
+      L"Information converting to TestEncoder, 'C:\\b.avi' to 'D:\\b.mp4'"};
+  auto expectShown = [&](int tab, const std::vector<std::wstring>& roots, const wchar_t* copy) {
+    EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), tab);
+    EXPECT_EQ(RootTexts(tree), roots);
+    EXPECT_EQ(WindowText(window.GetDlgItem(IDC_EI_COPY)), copy);
+    EXPECT_TRUE(IsWindowVisible(tree));
+  };
+  expectShown(0, errorRoots, L"Copy Errors to Clipboard");
+
+  // A click on the "Information" tab.
+  SetForegroundWindow(window.hwnd);
+  RECT r = {};
+  ASSERT_TRUE(SendMessageW(tabs, TCM_GETITEMRECT, 1, (LPARAM)&r));
+  POINT at = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  POINT screen = at;
+  ClientToScreen(tabs, &screen);
+  MoveCursorTo(screen);
+  PostMessageW(tabs, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+  PostMessageW(tabs, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+  Pump();
+  expectShown(1, infoRoots, L"Copy Info to Clipboard");
+
+  // The arrow keys on the focused tab control.
+  SetFocus(tabs);
+  const struct {
+    WPARAM key;
+    int tab;
+    const std::vector<std::wstring>& roots;
+    const wchar_t* copy;
+  } keys[] = {{VK_LEFT, 0, errorRoots, L"Copy Errors to Clipboard"},
+              {VK_RIGHT, 1, infoRoots, L"Copy Info to Clipboard"}};
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.tab);
+    PostMessageW(tabs, WM_KEYDOWN, k.key, 1);
+    PostMessageW(tabs, WM_KEYUP, k.key, 1 | 0xC0000000u);
+    Pump();
+    expectShown(k.tab, k.roots, k.copy);
+  }
   window.Destroy();
 }
 
@@ -613,6 +712,55 @@ TEST_F(ErrorsInfoTest, TreeMenuItemsAreMeasuredThroughTheWindow) {
   mis.itemID = IDM_EI_EXPANDALL;
   // Outside a showing the menu has no items: the message is not claimed.
   EXPECT_EQ(SendMessageW(window.hwnd, WM_MEASUREITEM, 0, (LPARAM)&mis), 0);
+  window.Destroy();
+}
+
+// From the keyboard the menu opens below the selected item, wherever the
+// cursor is, and its commands work as from a click.
+TEST_F(ErrorsInfoTest, KeyboardTreeMenuOpensAtTheSelectedItem) {
+  ConversionResultList errors, info;
+  AddResult(errors, L"C:\\a.avi", L"D:\\a.mp4", {L"bad", L"worse"});
+  AddResult(errors, L"C:\\b.avi", L"D:\\b.mp4", {L"bad"});
+  frmErrorsInfo window;
+  ASSERT_EQ(window.Show(&errors, &info, false, nullptr, false), 1);
+  Pump();
+  HWND tree = window.GetDlgItem(IDC_EI_TREE);
+  const struct {
+    const char* name;
+    bool menuKey;  // else the request that Shift+F10 makes, sent to the window
+  } ways[] = {{"menu key", true}, {"WM_CONTEXTMENU at -1,-1", false}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    SetForegroundWindow(window.hwnd);
+    SetFocus(tree);
+    // The second entry's first line, away from where the cursor is put.
+    HTREEITEM second = NextItem(tree, NextItem(tree, nullptr, TVGN_ROOT), TVGN_NEXT);
+    HTREEITEM line = NextItem(tree, second, TVGN_CHILD);
+    ASSERT_NE(line, nullptr);
+    SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, (LPARAM)line);
+    RECT item = {};
+    *(HTREEITEM*)&item = line;
+    ASSERT_TRUE(SendMessageW(tree, TVM_GETITEMRECT, TRUE, (LPARAM)&item));
+    POINT below = {item.left, item.bottom};
+    ClientToScreen(tree, &below);
+    RECT frame;
+    GetWindowRect(window.hwnd, &frame);
+    MoveCursorTo({frame.right - 30, frame.bottom - 30});
+    SeenTreeMenu seen = RunTreeMenu(window, {VK_DOWN, VK_DOWN, VK_RETURN}, [&] {
+      if (way.menuKey) {
+        PressMenuKey();
+      } else {
+        SendMessageW(window.hwnd, WM_CONTEXTMENU, (WPARAM)tree, MAKELPARAM(-1, -1));
+      }
+    });
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.screen.left, below.x);
+    EXPECT_EQ(seen.screen.top, below.y);
+    // "Collapse All" acted.
+    EXPECT_FALSE(RootExpanded(tree, 0));
+    EXPECT_FALSE(RootExpanded(tree, 1));
+    window.ExpandAll(true);
+  }
   window.Destroy();
 }
 
