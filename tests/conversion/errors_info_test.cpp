@@ -550,6 +550,8 @@ TEST_F(ErrorsInfoTest, WheelReachesTheTreeInWholeNotches) {
   ASSERT_EQ(window.Show(&errors, &info, false, nullptr, false), 1);
   Pump();
   HWND tree = window.GetDlgItem(IDC_EI_TREE);
+  wheelUp = 0;
+  wheelDown = 0;
   treeProc = (WNDPROC)SetWindowLongPtrW(tree, GWLP_WNDPROC, (LONG_PTR)CountWheel);
   SendMessageW(window.hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)240), 0);
   EXPECT_EQ(wheelUp, 2);
