@@ -13,25 +13,6 @@ bool ProgramStarter::Start(const wchar_t* commandLine) {
   return RunCommandLine(commandLine, NORMAL_PRIORITY_CLASS);
 }
 
-// ---- Tabs and tree ----
-
-void frmErrorsInfo::TabPage::OnSelChange(int index) {
-  if (owner) owner->FillTree(index);
-}
-
-void frmErrorsInfo::TabPage::PlacePage(HWND page) {
-  if (!hwnd || !page) return;
-  RECT r;
-  GetWindowRect(hwnd, &r);
-  SendMessageW(hwnd, TCM_ADJUSTRECT, FALSE, (LPARAM)&r);
-  MapWindowPoints(nullptr, GetParent(hwnd), reinterpret_cast<POINT*>(&r), 2);
-  SetWindowPos(page, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOACTIVATE);
-}
-
-void frmErrorsInfo::TreeView::OnContextMenu() {
-  if (owner) owner->ShowTreeMenu();
-}
-
 // ---- The window ----
 
 namespace {
@@ -75,8 +56,8 @@ void ReleaseDialogKeys(HWND window) {
 }  // namespace
 
 frmErrorsInfo::frmErrorsInfo() {
-  tabs.owner = this;
-  tree.owner = this;
+  tabs.window = this;
+  tree.window = this;
 }
 
 frmErrorsInfo::~frmErrorsInfo() {
@@ -159,27 +140,10 @@ void frmErrorsInfo::OnShow(uint32_t status) {
     if (icon) DestroyIcon(icon);
   }
 
-  tree.hwnd = GetDlgItem(IDC_EI_TREE);
-  SendMessageW(tree.hwnd, TVM_SETIMAGELIST, TVSIL_NORMAL, (LPARAM)images);
-  tabs.hwnd = GetDlgItem(IDC_EI_TABS);
-  SendMessageW(tabs.hwnd, TCM_SETIMAGELIST, 0, (LPARAM)images);
-  SendMessageW(tabs.hwnd, TCM_DELETEALLITEMS, 0, 0);
-  int page = 0;
-  if (hasErrors) {
-    TCITEMW item = {};
-    item.mask = TCIF_TEXT | TCIF_IMAGE;
-    item.pszText = const_cast<wchar_t*>(L"Errors");
-    item.iImage = 0;
-    SendMessageW(tabs.hwnd, TCM_INSERTITEMW, page++, (LPARAM)&item);
-  }
-  if (hasInformation) {
-    TCITEMW item = {};
-    item.mask = TCIF_TEXT | TCIF_IMAGE;
-    item.pszText = const_cast<wchar_t*>(L"Information");
-    item.iImage = 1;
-    SendMessageW(tabs.hwnd, TCM_INSERTITEMW, page++, (LPARAM)&item);
-  }
-  ShowWindow(tabs.hwnd, hasBoth ? SW_SHOWNA : SW_HIDE);
+  AttachTreeAndTabs();
+  if (hasErrors) tabs.AddPage(L"Errors", 0);
+  if (hasInformation) tabs.AddPage(L"Information", 1);
+  ShowWindow(tabs.tab, hasBoth ? SW_SHOWNA : SW_HIDE);
 
   HWND reconvert = GetDlgItem(IDC_EI_RECONVERT);
   // Tips of an earlier showing belong to controls that are gone.
@@ -204,6 +168,21 @@ void frmErrorsInfo::OnShow(uint32_t status) {
   FillTree(0);
 }
 
+// The wrappers take the dialog's controls; the tabs start over, since an
+// earlier showing's tabs (and the wrapper's entries for them) are stale.
+void frmErrorsInfo::AttachTreeAndTabs() {
+  tree.Attach(GetDlgItem(IDC_EI_TREE), this);
+  SendMessageW(tree.tree, TVM_SETIMAGELIST, TVSIL_NORMAL, (LPARAM)images);
+  tabs.Attach(GetDlgItem(IDC_EI_TABS), this);
+  SendMessageW(tabs.tab, TCM_DELETEALLITEMS, 0, 0);
+  tabs.pageValues.Free();
+  tabs.pageWindows.Free();
+  SendMessageW(tabs.tab, TCM_SETIMAGELIST, 0, (LPARAM)images);
+  // The tree lies on the tab control's display area: above it, so that the
+  // tab control never paints over it.
+  SetWindowPos(tree.tree, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 void frmErrorsInfo::OnSize(int w, int h, uint32_t) {
   if (!hwnd) return;
   SendMessageW(hwnd, WM_SETREDRAW, FALSE, 0);
@@ -215,10 +194,10 @@ void frmErrorsInfo::OnSize(int w, int h, uint32_t) {
   auto py = [by](int n) { return MulDiv(n, by, 8); };
   const int cw = w - px(14), ch = h - py(30);
   if (hasBoth) {
-    SetWindowPos(tabs.hwnd, nullptr, px(7), py(7), cw, ch, SWP_NOZORDER | SWP_NOACTIVATE);
-    tabs.PlacePage(tree.hwnd);
+    SetWindowPos(tabs.tab, nullptr, px(7), py(7), cw, ch, SWP_NOZORDER | SWP_NOACTIVATE);
+    tabs.PlacePage(tree.tree);
   } else {
-    SetWindowPos(tree.hwnd, nullptr, px(7), py(7), cw, ch, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(tree.tree, nullptr, px(7), py(7), cw, ch, SWP_NOZORDER | SWP_NOACTIVATE);
   }
   const UINT keep = SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
   SetWindowPos(GetDlgItem(IDC_EI_COPY), nullptr, px(7), h - py(19), 0, 0, keep);
@@ -228,86 +207,6 @@ void frmErrorsInfo::OnSize(int w, int h, uint32_t) {
   InvalidateRect(hwnd, nullptr, TRUE);
   RedrawWindow(hwnd, nullptr, nullptr, RDW_ALLCHILDREN | RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
   UpdateWindow(hwnd);
-}
-
-void frmErrorsInfo::FillTree(int k) {
-  int kind = k;
-  if (!hasErrors && hasInformation) kind = k + 1;
-  HWND t = tree.hwnd;
-  SendMessageW(t, WM_SETREDRAW, FALSE, 0);
-  SendMessageW(t, TVM_DELETEITEM, 0, (LPARAM)TVI_ROOT);
-  SetDlgItemTextW(hwnd, IDC_EI_COPY, kind == 0 ? L"Copy Errors to Clipboard"
-                                               : L"Copy Info to Clipboard");
-  ConversionResultList* list = kind == 0 ? errorList : informationList;
-  for (int64_t i = 0; list && i < list->GetCount(); ++i) {
-    ConversionResult* entry = list->GetAt(i);
-    if (entry->lines.count == 0) continue;
-    XString header(kind == 0 ? L"Error" : L"Information");
-    header += L" converting to ";
-    header += entry->encoderName;
-    header += L", '";
-    header += entry->sourcePath;
-    header += L"' to '";
-    header += entry->destinationPath;
-    header += L"'";
-    TVINSERTSTRUCTW insert = {};
-    insert.hParent = TVI_ROOT;
-    insert.hInsertAfter = TVI_LAST;
-    insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
-    insert.item.pszText = const_cast<wchar_t*>(header.GetText());
-    insert.item.iImage = insert.item.iSelectedImage = kind;
-    HTREEITEM root = (HTREEITEM)SendMessageW(t, TVM_INSERTITEMW, 0, (LPARAM)&insert);
-    for (int64_t j = 0; j <= entry->lines.count; ++j) {
-      TVINSERTSTRUCTW child = {};
-      child.hParent = root;
-      child.hInsertAfter = TVI_LAST;
-      child.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
-      // The group ends with an empty line.
-      child.item.pszText =
-          const_cast<wchar_t*>(j < entry->lines.count ? entry->lines.GetAt(j)->GetText() : L"");
-      child.item.iImage = child.item.iSelectedImage = 2;
-      SendMessageW(t, TVM_INSERTITEMW, 0, (LPARAM)&child);
-    }
-    SendMessageW(t, TVM_EXPAND, TVE_EXPAND, (LPARAM)root);
-  }
-  SendMessageW(t, WM_SETREDRAW, TRUE, 0);
-  InvalidateRect(t, nullptr, TRUE);
-}
-
-namespace {
-
-XString TreeItemText(HWND tree, HTREEITEM item) {
-  wchar_t buffer[1000];
-  buffer[0] = 0;
-  TVITEMW tv = {};
-  tv.mask = TVIF_TEXT;
-  tv.hItem = item;
-  tv.pszText = buffer;
-  tv.cchTextMax = 1000;
-  SendMessageW(tree, TVM_GETITEMW, 0, (LPARAM)&tv);
-  buffer[999] = 0;
-  return XString(buffer);
-}
-
-HTREEITEM NextItem(HWND tree, HTREEITEM item, UINT how) {
-  return (HTREEITEM)SendMessageW(tree, TVM_GETNEXTITEM, how, (LPARAM)item);
-}
-
-}  // namespace
-
-XString frmErrorsInfo::BuildClipboardText() {
-  XString text;
-  HWND t = tree.hwnd;
-  for (HTREEITEM root = NextItem(t, nullptr, TVGN_ROOT); root; root = NextItem(t, root, TVGN_NEXT)) {
-    if (!text.IsEmpty()) text += L"\r\n";
-    text += TreeItemText(t, root);
-    for (HTREEITEM child = NextItem(t, root, TVGN_CHILD); child;
-         child = NextItem(t, child, TVGN_NEXT)) {
-      text += L"\r\n   ";
-      text += TreeItemText(t, child);
-    }
-  }
-  return text;
 }
 
 void frmErrorsInfo::CopyToClipboard() {
@@ -363,53 +262,6 @@ void frmErrorsInfo::ReconvertFailed() {
   OnOk();
 }
 
-void frmErrorsInfo::ExpandAll(bool expand) {
-  HWND t = tree.hwnd;
-  SendMessageW(t, WM_SETREDRAW, FALSE, 0);
-  for (HTREEITEM root = NextItem(t, nullptr, TVGN_ROOT); root; root = NextItem(t, root, TVGN_NEXT))
-    SendMessageW(t, TVM_EXPAND, expand ? TVE_EXPAND : TVE_COLLAPSE, (LPARAM)root);
-  SendMessageW(t, WM_SETREDRAW, TRUE, 0);
-  InvalidateRect(t, nullptr, TRUE);
-}
-
-void frmErrorsInfo::ShowTreeMenu() {
-  treeMenu.Clear();
-  treeMenu.menuHandle = CreatePopupMenu();
-  treeMenu.ownsMenu = 1;
-  treeMenu.iconWidth = treeMenu.iconHeight = ScaleForDpi(16);
-  if (!treeMenu.menuHandle) return;
-  const int size = treeMenu.iconWidth;
-  struct Entry {
-    uint32_t id;
-    const wchar_t* text;
-    int icon;
-  };
-  // Each item is added at the top, so the list runs from the bottom up.
-  const Entry entries[] = {{IDM_EI_COLLAPSEALL, L"Collapse All", IDI_EI_COLLAPSEALL},
-                           {IDM_EI_EXPANDALL, L"Expand All", IDI_EI_EXPANDALL}};
-  for (const Entry& e : entries) {
-    MenuItemDesc desc;
-    desc.text = e.text;
-    desc.commandId = e.id;
-    HICON icon = (HICON)LoadImageW(Module(), MAKEINTRESOURCEW(e.icon), IMAGE_ICON, size, size, 0);
-    treeMenu.AddItem(desc, 0, icon);
-    // The item's look keeps its own copy.
-    if (icon) DestroyIcon(icon);
-  }
-  const uint32_t chosen = TrackPopupMenuAtCursor(treeMenu.menuHandle, hwnd);
-  if (chosen == IDM_EI_EXPANDALL) ExpandAll(true);
-  if (chosen == IDM_EI_COLLAPSEALL) ExpandAll(false);
-  treeMenu.Clear();
-}
-
-void frmErrorsInfo::OnContextMenu(HWND window, int, int) {
-  if (window == tree.hwnd) {
-    tree.OnContextMenu();
-    return;
-  }
-  handled = 0;
-}
-
 void frmErrorsInfo::OnCommand(int id, HWND, int code) {
   if (code != BN_CLICKED) return;
   if (id == IDC_EI_COPY) CopyToClipboard();
@@ -417,15 +269,6 @@ void frmErrorsInfo::OnCommand(int id, HWND, int code) {
   // The tree menu's commands, also when they come as commands.
   if (id == IDM_EI_EXPANDALL) ExpandAll(true);
   if (id == IDM_EI_COLLAPSEALL) ExpandAll(false);
-}
-
-LRESULT frmErrorsInfo::OnNotify(NMHDR* header) {
-  if (header && header->hwndFrom == tabs.hwnd && header->code == TCN_SELCHANGE) {
-    tabs.OnSelChange((int)SendMessageW(tabs.hwnd, TCM_GETCURSEL, 0, 0));
-    return 0;
-  }
-  handled = 0;
-  return 0;
 }
 
 void frmErrorsInfo::OnEraseBackground(HDC dc) {
@@ -473,8 +316,13 @@ void frmErrorsInfo::OnMouseMove(int x, int y, uint32_t) {
 // shares.
 LRESULT frmErrorsInfo::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                  uint32_t* handledFlag) {
-  // Measuring and painting of the tree menu's owner-drawn items.
-  LRESULT result = treeMenu.OnOwnerMessage(window, message, wParam, lParam, handledFlag);
+  // The tab control's and the tree's notifications and requests, then the
+  // measuring and painting of the tree menu's owner-drawn items.
+  LRESULT result = tabs.OnOwnerMessage(window, message, wParam, lParam, handledFlag);
+  if (*handledFlag) return result;
+  result = tree.OnOwnerMessage(window, message, wParam, lParam, handledFlag);
+  if (*handledFlag) return result;
+  result = treeMenu.OnOwnerMessage(window, message, wParam, lParam, handledFlag);
   if (*handledFlag) return result;
   if (message != WM_SETCURSOR || (HWND)wParam != window || LOWORD(lParam) != HTCLIENT) return 0;
   POINT p;
@@ -501,5 +349,5 @@ void frmErrorsInfo::OnMouseWheel(int, int, int delta, int) {
   int steps = delta > 0 ? (delta + 119) / 120 : (-delta + 119) / 120;
   short notch = delta > 0 ? 120 : -120;
   for (int i = 0; i < steps; ++i)
-    SendMessageW(tree.hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)notch), 0);
+    SendMessageW(tree.tree, WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)notch), 0);
 }

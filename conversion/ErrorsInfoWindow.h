@@ -22,7 +22,9 @@
 #include "OwnerDrawMenu.h"
 #include "XLists.h"
 #include "XString.h"
+#include "XTabPage.h"
 #include "XToolTip.h"
+#include "XTreeView.h"
 #include "XWindow.h"
 
 typedef XKeyedList<ConversionResult> ConversionResultList;
@@ -37,25 +39,21 @@ class ProgramStarter {
 
 class frmErrorsInfo : public XWindow {
  public:
-  // The tab control: a selection change refills the tree.
-  class TabPage {
+  // The tab control: choosing a tab refills the tree for it.
+  class _TabPage : public XTabPage {
    public:
-    frmErrorsInfo* owner = nullptr;
-    HWND hwnd = nullptr;
-    void OnSelChange(int index);
-    // Moves the page window onto the tab control's display area.
-    void PlacePage(HWND page);
+    frmErrorsInfo* window = nullptr;
+    void OnSelChange(int index) override;
   };
-  // The tree: a context-menu request opens the tree menu.
-  class TreeView {
+  // The tree: a context-menu request, by mouse or keyboard, opens the tree menu.
+  class _TreeView : public XTreeView {
    public:
-    frmErrorsInfo* owner = nullptr;
-    HWND hwnd = nullptr;
-    void OnContextMenu();
+    frmErrorsInfo* window = nullptr;
+    void OnContextMenu(int x, int y) override;
   };
 
-  TabPage tabs;
-  TreeView tree;
+  _TabPage tabs;
+  _TreeView tree;
   BrushHolder background;
   ConversionResultList* errorList = nullptr;        // lent
   ConversionResultList* informationList = nullptr;  // lent
@@ -92,9 +90,7 @@ class frmErrorsInfo : public XWindow {
   void OnMouseWheel(int x, int y, int delta, int keys) override;
   void OnShow(uint32_t status) override;
   void OnSize(int width, int height, uint32_t type) override;
-  void OnContextMenu(HWND window, int x, int y) override;
   void OnCommand(int id, HWND control, int code) override;
-  LRESULT OnNotify(NMHDR* header) override;
   LRESULT OnCtlColorStatic() override;
   LRESULT OnCtlColorDialog() override;
   void OnOk() override;
@@ -102,7 +98,9 @@ class frmErrorsInfo : public XWindow {
 
   // Rebuilds the tree for one tab.
   void FillTree(int tabIndex);
-  void ShowTreeMenu();
+  // The tree's menu at a screen point: the cursor for a click, the selected
+  // item for a request from the keyboard.
+  void ShowTreeMenu(POINT at);
   // Expands (true) or collapses every root item.
   void ExpandAll(bool expand);
   bool HitSizeGrip(int x, int y);
@@ -116,6 +114,8 @@ class frmErrorsInfo : public XWindow {
   XString TitleText() const;
 
  private:
+  // Hands the new dialog's tree and tab control to their wrappers.
+  void AttachTreeAndTabs();
   // Ends the modal dialog with the result, or destroys the modeless window.
   void Close(INT_PTR result);
 

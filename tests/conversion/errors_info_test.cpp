@@ -34,8 +34,11 @@ class ErrorsInfoTest : public ::testing::Test {
     SetRegistryRoot(HKEY_CURRENT_USER, kTestRoot);
   }
   void TearDown() override {
-    DeleteKeyTree(HKEY_CURRENT_USER, L"Software\\Morvane", L"TrevaloVideoTest-errinfo");
+    ClearSettings();
     SetRegistryRoot(HKEY_CURRENT_USER, savedRoot.GetText());
+  }
+  static void ClearSettings() {
+    DeleteKeyTree(HKEY_CURRENT_USER, L"Software\\Morvane", L"TrevaloVideoTest-errinfo");
   }
 };
 
@@ -54,19 +57,33 @@ std::wstring WindowText(HWND w) {
   return buf;
 }
 
+HTREEITEM NextItem(HWND tree, HTREEITEM item, UINT how) {
+  return (HTREEITEM)SendMessageW(tree, TVM_GETNEXTITEM, how, (LPARAM)item);
+}
+
+// Read with room to spare, so that a long line would show whole here.
+std::wstring ItemText(HWND tree, HTREEITEM item) {
+  std::vector<wchar_t> buf(1 << 16, 0);
+  TVITEMW tv = {};
+  tv.mask = TVIF_TEXT;
+  tv.hItem = item;
+  tv.pszText = buf.data();
+  tv.cchTextMax = (int)buf.size();
+  SendMessageW(tree, TVM_GETITEMW, 0, (LPARAM)&tv);
+  return tv.pszText ? tv.pszText : L"";
+}
+
 std::vector<std::wstring> RootTexts(HWND tree) {
   std::vector<std::wstring> out;
-  for (HTREEITEM i = (HTREEITEM)SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0); i;
-       i = (HTREEITEM)SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, (LPARAM)i)) {
-    wchar_t buf[1000] = {};
-    TVITEMW tv = {};
-    tv.mask = TVIF_TEXT;
-    tv.hItem = i;
-    tv.pszText = buf;
-    tv.cchTextMax = 1000;
-    SendMessageW(tree, TVM_GETITEMW, 0, (LPARAM)&tv);
-    out.push_back(buf);
-  }
+  for (HTREEITEM i = NextItem(tree, nullptr, TVGN_ROOT); i; i = NextItem(tree, i, TVGN_NEXT))
+    out.push_back(ItemText(tree, i));
+  return out;
+}
+
+std::vector<std::wstring> ChildTexts(HWND tree, HTREEITEM root) {
+  std::vector<std::wstring> out;
+  for (HTREEITEM i = NextItem(tree, root, TVGN_CHILD); i; i = NextItem(tree, i, TVGN_NEXT))
+    out.push_back(ItemText(tree, i));
   return out;
 }
 
@@ -89,6 +106,34 @@ void Pump() {
     TranslateMessage(&m);
     DispatchMessageW(&m);
   }
+}
+
+// Puts the cursor there and waits until the system reports it there: a move
+// still queued from an earlier window could otherwise put it back.
+void MoveCursorTo(POINT screen) {
+  for (int i = 0; i < 50; ++i) {
+    SetCursorPos(screen.x, screen.y);
+    Pump();
+    Sleep(20);
+    POINT now;
+    GetCursorPos(&now);
+    if (now.x == screen.x && now.y == screen.y) return;
+  }
+}
+
+// The menu key typed on the keyboard, to the focused window. (Shift+F10
+// asks the same on the system; the test platform's default handling knows
+// only the menu key, so the request it makes is sent as such too.)
+void PressMenuKey() {
+  INPUT keys[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    keys[i].type = INPUT_KEYBOARD;
+    keys[i].ki.wVk = VK_APPS;
+    keys[i].ki.wScan = (WORD)MapVirtualKeyW(VK_APPS, 0);
+    keys[i].ki.dwFlags = i == 1 ? KEYEVENTF_KEYUP : 0;
+  }
+  SendInput(2, keys, sizeof(INPUT));
+  Pump();
 }
 
 // Records the command line instead of starting a program.
@@ -228,6 +273,83 @@ TEST_F(ErrorsInfoTest, CopiedTextIsExact) {
   window.Destroy();
 }
 
+// A message line longer than any fixed buffer stays whole in the tree and
+// in the copied text.
+TEST_F(ErrorsInfoTest, LongMessageLineIsShownAndCopiedWhole) {
+  std::wstring longLine;
+  for (int i = 0; longLine.size() < 2500; ++i) longLine += L"frame " + std::to_wstring(i) + L"; ";
+  longLine += L"end";
+  ConversionResultList errors, info;
+  AddResult(errors, L"C:\\in\\a.avi", L"D:\\out\\a.mp4", {longLine.c_str(), L"after"});
+  frmErrorsInfo window;
+  ASSERT_EQ(window.Show(&errors, &info, false, nullptr, false), 1);
+  Pump();
+  HWND tree = window.GetDlgItem(IDC_EI_TREE);
+  const std::vector<std::wstring> lines = {longLine, L"after", L""};
+  EXPECT_EQ(ChildTexts(tree, NextItem(tree, nullptr, TVGN_ROOT)), lines);
+  CopyTextToClipboard(false, L"stale", 12);
+  SendMessageW(window.GetDlgItem(IDC_EI_COPY), BM_CLICK, 0, 0);
+  Pump();
+  EXPECT_EQ(ReadClipboard(),
+            L"Error converting to TestEncoder, 'C:\\in\\a.avi' to 'D:\\out\\a.mp4'\r\n   " +
+                longLine + L"\r\n   after\r\n   ");
+  window.Destroy();
+}
+
+// The user switches the lists with the tabs, by mouse and by keyboard.
+TEST_F(ErrorsInfoTest, TabsSwitchTheListByClickAndByKeyboard) {
+  ConversionResultList errors, info;
+  AddResult(errors, L"C:\\a.avi", L"D:\\a.mp4", {L"bad"});
+  AddResult(info, L"C:\\b.avi", L"D:\\b.mp4", {L"note"});
+  frmErrorsInfo window;
+  ASSERT_EQ(window.Show(&errors, &info, false, nullptr, false), 1);
+  Pump();
+  HWND tabs = window.GetDlgItem(IDC_EI_TABS);
+  HWND tree = window.GetDlgItem(IDC_EI_TREE);
+  const std::vector<std::wstring> errorRoots = {
+      L"Error converting to TestEncoder, 'C:\\a.avi' to 'D:\\a.mp4'"};
+  const std::vector<std::wstring> infoRoots = {
+      L"Information converting to TestEncoder, 'C:\\b.avi' to 'D:\\b.mp4'"};
+  auto expectShown = [&](int tab, const std::vector<std::wstring>& roots, const wchar_t* copy) {
+    EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), tab);
+    EXPECT_EQ(RootTexts(tree), roots);
+    EXPECT_EQ(WindowText(window.GetDlgItem(IDC_EI_COPY)), copy);
+    EXPECT_TRUE(IsWindowVisible(tree));
+  };
+  expectShown(0, errorRoots, L"Copy Errors to Clipboard");
+
+  // A click on the "Information" tab.
+  SetForegroundWindow(window.hwnd);
+  RECT r = {};
+  ASSERT_TRUE(SendMessageW(tabs, TCM_GETITEMRECT, 1, (LPARAM)&r));
+  POINT at = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  POINT screen = at;
+  ClientToScreen(tabs, &screen);
+  MoveCursorTo(screen);
+  PostMessageW(tabs, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+  PostMessageW(tabs, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+  Pump();
+  expectShown(1, infoRoots, L"Copy Info to Clipboard");
+
+  // The arrow keys on the focused tab control.
+  SetFocus(tabs);
+  const struct {
+    WPARAM key;
+    int tab;
+    const std::vector<std::wstring>& roots;
+    const wchar_t* copy;
+  } keys[] = {{VK_LEFT, 0, errorRoots, L"Copy Errors to Clipboard"},
+              {VK_RIGHT, 1, infoRoots, L"Copy Info to Clipboard"}};
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.tab);
+    PostMessageW(tabs, WM_KEYDOWN, k.key, 1);
+    PostMessageW(tabs, WM_KEYUP, k.key, 1 | 0xC0000000u);
+    Pump();
+    expectShown(k.tab, k.roots, k.copy);
+  }
+  window.Destroy();
+}
+
 std::vector<uint8_t> ReadBytes(const std::wstring& path) {
   std::vector<uint8_t> out;
   HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -320,11 +442,22 @@ struct EndOfRun {
       shown = any ? 1 : 0;
     });
   }
+  // A visible dialog with the title, or with ": Conversion " in its title
+  // when the title is empty.
+  static HWND FindShown(const std::wstring& title) {
+    HWND w = nullptr;
+    while ((w = FindWindowExW(nullptr, w, L"#32770", nullptr)) != nullptr) {
+      if (!IsWindowVisible(w)) continue;
+      const std::wstring text = WindowText(w);
+      if (title.empty() ? text.find(L": Conversion ") != std::wstring::npos : text == title)
+        return w;
+    }
+    return nullptr;
+  }
   HWND WaitForWindow(const std::wstring& title, DWORD timeoutMs) {
     DWORD start = GetTickCount();
     while (GetTickCount() - start < timeoutMs && shown < 0) {
-      HWND w = FindWindowW(L"#32770", title.c_str());
-      if (w && IsWindowVisible(w)) {
+      if (HWND w = FindShown(title)) {
         Sleep(100);
         return w;
       }
@@ -335,9 +468,7 @@ struct EndOfRun {
   ~EndOfRun() {
     if (!thread.joinable()) return;
     while (shown < 0) {
-      HWND w = FindWindowW(L"#32770", nullptr);
-      if (w && WindowText(w).find(L": Conversion ") != std::wstring::npos)
-        PostMessageW(w, WM_CLOSE, 0, 0);
+      if (HWND w = FindShown(L"")) PostMessageW(w, WM_CLOSE, 0, 0);
       Sleep(50);
     }
     thread.join();
@@ -365,31 +496,38 @@ TEST_F(ErrorsInfoTest, EndOfRunShowsTheCollectedErrorsModally) {
   EXPECT_EQ(run.shown, 1);
 }
 
-TEST_F(ErrorsInfoTest, EndOfRunShowsInformationOnlyWhenDisplayInfoIsSet) {
-  ConversionResultList errors, info;
-  AddResult(info, L"C:\\in\\i.avi", L"D:\\out\\i.mp4", {L"note"});
-  RegWriteDword(1, L"Wkv-DisplayInfo", nullptr, nullptr);
-  frmErrorsInfo window;
-  EndOfRun run(window, errors, info);
-  HWND w = run.WaitForWindow(Title() + L"Information", 10000);
-  ASSERT_NE(w, nullptr);
-  PostMessageW(w, WM_CLOSE, 0, 0);
-  run.thread.join();
-  EXPECT_EQ(run.shown, 1);
-}
-
-TEST_F(ErrorsInfoTest, NoDisplayErrorSuppressesTheWindow) {
-  ConversionResultList errors, info;
-  AddResult(errors, L"C:\\in\\a.avi", L"D:\\out\\a.mp4", {L"bad"});
-  RegWriteDword(1, L"Wkv-NoDisplayError", nullptr, nullptr);
-  frmErrorsInfo window;
-  EndOfRun run(window, errors, info);
-  HWND w = run.WaitForWindow(Title() + L"Errors", 3000);
-  EXPECT_EQ(w, nullptr);
-  if (w) PostMessageW(w, WM_CLOSE, 0, 0);
-  run.thread.join();
-  EXPECT_EQ(run.shown, 0);
-  EXPECT_EQ(errors.GetCount(), 0);
+// The display filters at the end of a run: "Wkv-DisplayInfo" lets the
+// information through, "Wkv-NoDisplayError" keeps the errors back.
+TEST_F(ErrorsInfoTest, EndOfRunFollowsTheDisplayFilters) {
+  const struct {
+    const wchar_t* setting;
+    bool asError;  // the one entry goes to the error list, else to the information list
+    const wchar_t* title;
+    DWORD waitMs;
+    bool shown;
+  } cases[] = {{L"Wkv-DisplayInfo", false, L"Information", 10000, true},
+               {L"Wkv-NoDisplayError", true, L"Errors", 3000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.setting, c.setting + wcslen(c.setting)));
+    ConversionResultList errors, info;
+    AddResult(c.asError ? errors : info, L"C:\\in\\i.avi", L"D:\\out\\i.mp4", {L"note"});
+    RegWriteDword(1, c.setting, nullptr, nullptr);
+    frmErrorsInfo window;
+    EndOfRun run(window, errors, info);
+    HWND w = run.WaitForWindow(Title() + c.title, c.waitMs);
+    if (c.shown) {
+      ASSERT_NE(w, nullptr);
+    } else {
+      EXPECT_EQ(w, nullptr);
+    }
+    if (w) PostMessageW(w, WM_CLOSE, 0, 0);
+    run.thread.join();
+    EXPECT_EQ(run.shown, c.shown ? 1 : 0);
+    if (!c.shown) {
+      EXPECT_EQ(errors.GetCount(), 0);
+    }
+    ClearSettings();
+  }
 }
 
 // Counts the wheel messages that reach the tree.
@@ -412,6 +550,8 @@ TEST_F(ErrorsInfoTest, WheelReachesTheTreeInWholeNotches) {
   ASSERT_EQ(window.Show(&errors, &info, false, nullptr, false), 1);
   Pump();
   HWND tree = window.GetDlgItem(IDC_EI_TREE);
+  wheelUp = 0;
+  wheelDown = 0;
   treeProc = (WNDPROC)SetWindowLongPtrW(tree, GWLP_WNDPROC, (LONG_PTR)CountWheel);
   SendMessageW(window.hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)240), 0);
   EXPECT_EQ(wheelUp, 2);
@@ -419,19 +559,6 @@ TEST_F(ErrorsInfoTest, WheelReachesTheTreeInWholeNotches) {
   EXPECT_EQ(wheelDown, 1);
   SetWindowLongPtrW(tree, GWLP_WNDPROC, (LONG_PTR)treeProc);
   window.Destroy();
-}
-
-// Puts the cursor there and waits until the system reports it there: a move
-// still queued from an earlier window could otherwise put it back.
-void MoveCursorTo(POINT screen) {
-  for (int i = 0; i < 50; ++i) {
-    SetCursorPos(screen.x, screen.y);
-    Pump();
-    Sleep(20);
-    POINT now;
-    GetCursorPos(&now);
-    if (now.x == screen.x && now.y == screen.y) return;
-  }
 }
 
 // Over the size grip the window shows the sizing cursor itself; the dialog
@@ -480,11 +607,14 @@ bool RootExpanded(HWND tree, int index) {
 struct SeenTreeMenu : trvtest::SeenMenuItems {
   bool shown = false;
   HMENU handle = nullptr;
+  RECT screen = {};      // the open menu's window
+  UINT clientHeight = 0;
 };
 
-// Asks the window for the tree's context menu as a right click does; a
-// thread of its own notes what the open menu holds and presses the keys.
-SeenTreeMenu RunTreeMenu(frmErrorsInfo& window, const std::vector<WPARAM>& keys) {
+// Asks for the tree's context menu with `ask`; a thread of its own notes what
+// the open menu holds and where it is, then presses the keys.
+template <class Ask>
+SeenTreeMenu RunTreeMenu(frmErrorsInfo& window, const std::vector<WPARAM>& keys, Ask ask) {
   SeenTreeMenu seen;
   HWND owner = window.hwnd;
   std::thread driver([&] {
@@ -502,21 +632,31 @@ SeenTreeMenu RunTreeMenu(frmErrorsInfo& window, const std::vector<WPARAM>& keys)
     HMENU menu = (HMENU)SendMessageW(popup, MN_GETHMENU, 0, 0);
     seen.handle = menu;
     static_cast<trvtest::SeenMenuItems&>(seen) = trvtest::ReadMenuItems(menu, &window.treeMenu);
+    GetWindowRect(popup, &seen.screen);
+    RECT client;
+    GetClientRect(popup, &client);
+    seen.clientHeight = (UINT)client.bottom;
     for (WPARAM k : keys) {
       PostMessageW(owner, WM_KEYDOWN, k, 0);
       Sleep(100);
     }
   });
-  HWND tree = window.GetDlgItem(IDC_EI_TREE);
-  RECT r;
-  GetWindowRect(tree, &r);
-  SetForegroundWindow(window.hwnd);
-  SetCursorPos(r.left + 40, r.top + 30);
-  // The tree passes the right click on to its parent as this message.
-  SendMessageW(window.hwnd, WM_CONTEXTMENU, (WPARAM)tree, MAKELPARAM(r.left + 40, r.top + 30));
+  ask();
   driver.join();
   Pump();
   return seen;
+}
+
+// As a right click asks for it: the tree passes the click on to its parent.
+SeenTreeMenu RunTreeMenu(frmErrorsInfo& window, const std::vector<WPARAM>& keys) {
+  return RunTreeMenu(window, keys, [&] {
+    HWND tree = window.GetDlgItem(IDC_EI_TREE);
+    RECT r;
+    GetWindowRect(tree, &r);
+    SetForegroundWindow(window.hwnd);
+    SetCursorPos(r.left + 40, r.top + 30);
+    SendMessageW(window.hwnd, WM_CONTEXTMENU, (WPARAM)tree, MAKELPARAM(r.left + 40, r.top + 30));
+  });
 }
 
 TEST_F(ErrorsInfoTest, TreeMenuIsOwnerDrawnAndExpandsAndCollapsesEveryRoot) {
@@ -563,31 +703,66 @@ TEST_F(ErrorsInfoTest, TreeMenuItemsAreMeasuredThroughTheWindow) {
   frmErrorsInfo window;
   ASSERT_EQ(window.Show(&errors, &info, false, nullptr, false), 1);
   Pump();
-  UINT height = 0;
-  std::thread driver([&] {
-    HWND popup = nullptr;
-    for (int i = 0; i < 500 && !popup; ++i) {
-      Sleep(10);
-      popup = trvtest::ShownPopupMenu();
-    }
-    if (popup) {
-      Sleep(150);
-      RECT r;
-      GetClientRect(popup, &r);
-      height = (UINT)r.bottom;
-    }
-    PostMessageW(window.hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
-  });
   HWND tree = window.GetDlgItem(IDC_EI_TREE);
-  SendMessageW(window.hwnd, WM_CONTEXTMENU, (WPARAM)tree, MAKELPARAM(-1, -1));
-  driver.join();
+  SeenTreeMenu seen = RunTreeMenu(window, {VK_ESCAPE}, [&] {
+    SendMessageW(window.hwnd, WM_CONTEXTMENU, (WPARAM)tree, MAKELPARAM(-1, -1));
+  });
   // Two items, each at least as high as its icon plus the frame.
-  EXPECT_GE(height, 2u * (UINT)(ScaleForDpi(16) + 2));
+  EXPECT_GE(seen.clientHeight, 2u * (UINT)(ScaleForDpi(16) + 2));
   MEASUREITEMSTRUCT mis = {};
   mis.CtlType = ODT_MENU;
   mis.itemID = IDM_EI_EXPANDALL;
   // Outside a showing the menu has no items: the message is not claimed.
   EXPECT_EQ(SendMessageW(window.hwnd, WM_MEASUREITEM, 0, (LPARAM)&mis), 0);
+  window.Destroy();
+}
+
+// From the keyboard the menu opens below the selected item, wherever the
+// cursor is, and its commands work as from a click.
+TEST_F(ErrorsInfoTest, KeyboardTreeMenuOpensAtTheSelectedItem) {
+  ConversionResultList errors, info;
+  AddResult(errors, L"C:\\a.avi", L"D:\\a.mp4", {L"bad", L"worse"});
+  AddResult(errors, L"C:\\b.avi", L"D:\\b.mp4", {L"bad"});
+  frmErrorsInfo window;
+  ASSERT_EQ(window.Show(&errors, &info, false, nullptr, false), 1);
+  Pump();
+  HWND tree = window.GetDlgItem(IDC_EI_TREE);
+  const struct {
+    const char* name;
+    bool menuKey;  // else the request that Shift+F10 makes, sent to the window
+  } ways[] = {{"menu key", true}, {"WM_CONTEXTMENU at -1,-1", false}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    SetForegroundWindow(window.hwnd);
+    SetFocus(tree);
+    // The second entry's first line, away from where the cursor is put.
+    HTREEITEM second = NextItem(tree, NextItem(tree, nullptr, TVGN_ROOT), TVGN_NEXT);
+    HTREEITEM line = NextItem(tree, second, TVGN_CHILD);
+    ASSERT_NE(line, nullptr);
+    SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, (LPARAM)line);
+    RECT item = {};
+    *(HTREEITEM*)&item = line;
+    ASSERT_TRUE(SendMessageW(tree, TVM_GETITEMRECT, TRUE, (LPARAM)&item));
+    POINT below = {item.left, item.bottom};
+    ClientToScreen(tree, &below);
+    RECT frame;
+    GetWindowRect(window.hwnd, &frame);
+    MoveCursorTo({frame.right - 30, frame.bottom - 30});
+    SeenTreeMenu seen = RunTreeMenu(window, {VK_DOWN, VK_DOWN, VK_RETURN}, [&] {
+      if (way.menuKey) {
+        PressMenuKey();
+      } else {
+        SendMessageW(window.hwnd, WM_CONTEXTMENU, (WPARAM)tree, MAKELPARAM(-1, -1));
+      }
+    });
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.screen.left, below.x);
+    EXPECT_EQ(seen.screen.top, below.y);
+    // "Collapse All" acted.
+    EXPECT_FALSE(RootExpanded(tree, 0));
+    EXPECT_FALSE(RootExpanded(tree, 1));
+    window.ExpandAll(true);
+  }
   window.Destroy();
 }
 
