@@ -14,7 +14,7 @@ namespace {
 
 // A request from the keyboard (Shift+F10 or the menu key) carries no point:
 // both halves of it read 0xFFFF.
-bool IsKeyboardRequest(int x, int y) { return x == 0xFFFF && y == 0xFFFF; }
+bool IsKeyboardRequest(int x, int y) { return x == -1 && y == -1; }
 
 HTREEITEM NextItem(HWND tree, HTREEITEM item, UINT how) {
   return (HTREEITEM)SendMessageW(tree, TVM_GETNEXTITEM, how, (LPARAM)item);

@@ -131,13 +131,18 @@ LRESULT XTreeView::ClickResult(void (XTreeView::*handler)(bool*), uint32_t* hand
 // acts on what the user pointed at. A request from the keyboard (no point)
 // keeps the selection.
 void XTreeView::OnContextMenuRequest(LPARAM lParam) {
-  if (lParam != -1) {
+  // Signed: screens left of or above the main one have negative
+  // coordinates, and a keyboard request comes as -1, -1 (in the low 32 bits
+  // only, on a 64-bit system).
+  const int x = (short)LOWORD(lParam);
+  const int y = (short)HIWORD(lParam);
+  if (x != -1 || y != -1) {
     TVHITTESTINFO hit = {};
-    hit.pt.x = (short)LOWORD(lParam);
-    hit.pt.y = (short)HIWORD(lParam);
+    hit.pt.x = x;
+    hit.pt.y = y;
     ScreenToClient(tree, &hit.pt);
     HTREEITEM item = (HTREEITEM)SendMessageW(tree, TVM_HITTEST, 0, (LPARAM)&hit);
     if (item && (hit.flags & TVHT_ONITEM)) SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, (LPARAM)item);
   }
-  OnContextMenu(LOWORD(lParam), HIWORD(lParam));
+  OnContextMenu(x, y);
 }

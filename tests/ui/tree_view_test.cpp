@@ -270,14 +270,16 @@ TEST_F(TreeViewTest, RightClickSelectsTheItemBeforeTheMenu) {
   struct Case {
     const char* name;
     bool onItem;  // on Third, else below the last item
-    bool fromKeyboard;
+    LPARAM keyboard;  // 0: a right click; else the point-less value of a keyboard request
     const char* selectedInMenu;
     const char* before;  // what the handlers saw before the menu
   };
   const Case cases[] = {
-      {"on an item", true, false, "Third", "selchanging Third from First;selchanged Third from First;"},
-      {"on empty space", false, false, "First", ""},
-      {"from the keyboard", false, true, "First", ""},
+      {"on an item", true, 0, "Third", "selchanging Third from First;selchanged Third from First;"},
+      {"on empty space", false, 0, "First", ""},
+      {"from the keyboard", false, (LPARAM)-1, "First", ""},
+      // What a 64-bit system hands over: -1, -1 in the low 32 bits only.
+      {"from the keyboard, 64-bit form", false, (LPARAM)MAKELPARAM(-1, -1), "First", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -285,12 +287,12 @@ TEST_F(TreeViewTest, RightClickSelectsTheItemBeforeTheMenu) {
     POINT p = ItemCentre(third);
     if (!c.onItem) p.y += 60;
     POINT screen = uitest::MoveCursorToClient(tree, p);
-    LPARAM at = c.fromKeyboard ? (LPARAM)-1 : MAKELPARAM(screen.x, screen.y);
+    LPARAM at = c.keyboard ? c.keyboard : MAKELPARAM(screen.x, screen.y);
     // The tree's default handling hands the request on to the form.
     PostMessageW(tree, WM_CONTEXTMENU, (WPARAM)tree, at);
     PumpDialog(dialog);
-    std::string expected = std::string(c.before) + "menu " + std::to_string(c.fromKeyboard ? 65535 : screen.x) + " " +
-                           std::to_string(c.fromKeyboard ? 65535 : screen.y) + " on " + c.selectedInMenu;
+    std::string expected = std::string(c.before) + "menu " + std::to_string(c.keyboard ? -1 : screen.x) + " " +
+                           std::to_string(c.keyboard ? -1 : screen.y) + " on " + c.selectedInMenu;
     EXPECT_EQ(expected, Joined(view.events));
     EXPECT_EQ(c.selectedInMenu, Narrow(view.GetSelection().GetText()));
   }
