@@ -653,8 +653,15 @@ TEST(NamingDialog, APressInTheTopBandDragsTheWindow) {
       10000);
   SendMessageW(run.dialog, WM_LBUTTONUP, 0, MAKELPARAM(70, 33));
   EXPECT_FALSE(dialog->dragging);
+  // The move reaches the window rectangle the system reports on its own
+  // time on a busy display: wait for it rather than read it once.
   RECT after;
-  GetWindowRect(run.dialog, &after);
+  WaitFor(
+      [&] {
+        GetWindowRect(run.dialog, &after);
+        return after.left - before.left == to.x - press.x && after.top - before.top == to.y - press.y;
+      },
+      10000);
   EXPECT_EQ(after.left - before.left, to.x - press.x);
   EXPECT_EQ(after.top - before.top, to.y - press.y);
   EXPECT_EQ(after.right - after.left, before.right - before.left) << "the size stays";
