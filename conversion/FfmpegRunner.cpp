@@ -41,6 +41,13 @@ XString ResolveFfmpegProgram(const XString& folder, const XString& program) {
   return name;
 }
 
+bool IsProgramFolderFileName(const XString& program) {
+  if (program.IsEmpty()) return false;
+  for (const wchar_t* c = program.GetText(); *c; ++c)
+    if (*c == L'\\' || *c == L'/' || *c == L':') return false;
+  return program.Find(L"..") == 0;
+}
+
 XString MergeFilterOptionText(const wchar_t* name, const XString& text) {
   std::vector<CommandToken> tokens = SplitCommandTokens(text);
   XString option = L"-";
@@ -381,22 +388,34 @@ bool OpenRun(JobRun& run) {
   return true;
 }
 
-// The child's command line, logged as the job's first line.
-XString PrepareCommand(JobRun& run) {
+// The child's command line, logged as the job's first line. False, with the
+// job's error, when the encoder names a program outside the program folder.
+bool PrepareCommand(JobRun& run, XString& command) {
   EncodeJob& job = run.job;
   job.options = RewriteFilterOptions(job.options);
   XString folder = MediaProgramFolder();
   XString program;
   ReadEncoderInfo(job.encoderName.GetText(), &program);
+  // A missing description names no program: that fails as a start failure.
+  if (!program.IsEmpty() && !IsProgramFolderFileName(program)) {
+    job.AddError(kProgramOutsideError);
+    return false;
+  }
   program = ResolveFfmpegProgram(folder, program);
-  XString command = FormatFfmpegCommandLine(folder, program, job.sourcePath, job.options,
-                                            run.progressFile.path, run.temporary);
+  command = FormatFfmpegCommandLine(folder, program, job.sourcePath, job.options,
+                                    run.progressFile.path, run.temporary);
   job.Log(command.GetText());
-  return command;
+  return true;
 }
 
 bool StartChild(JobRun& run, EncodeStartingScope& startingScope) {
-  XString command = PrepareCommand(run);
+  XString command;
+  if (!PrepareCommand(run, command)) {
+    startingScope.Done();
+    run.job.starting = 0;
+    DeleteFileRetry(run.temporary);
+    return false;
+  }
   bool started = run.child.StartOnPipes(command, CREATE_NO_WINDOW | NORMAL_PRIORITY_CLASS,
                                         run.outPipe, &run.errPipe);
   startingScope.Done();

@@ -28,6 +28,12 @@ XString FormatFfmpegCommandLine(const XString& folder, const XString& program,
 // "-gpl.exe" sibling in the folder when one is there.
 XString ResolveFfmpegProgram(const XString& folder, const XString& program);
 
+// True for a bare file name that can only name a file of the program folder:
+// not empty, no "\", "/" or ":" and no "..". The program comes from an
+// encoder's description file, which anybody who can drop a file there
+// writes.
+bool IsProgramFolderFileName(const XString& program);
+
 // " -filter:v " becomes " -vf " and " -filter:a " becomes " -af " (also at
 // the ends of the text), then every "-vf" and every "-af" are merged.
 XString RewriteFilterOptions(const XString& options);
@@ -72,6 +78,8 @@ constexpr const wchar_t* kOverwriteError =
     L"Error overwriting destination file (check no other program has the file open and the file is "
     L"not read only)";
 constexpr const wchar_t* kNoOutputError = L"Error converting file (ffmpeg wrote no output)";
+constexpr const wchar_t* kProgramOutsideError =
+    L"Error running Halberon ffmpeg (the encoder's program must be a file in the program folder)";
 // A child that ended with exit code 0 without saying it had finished.
 constexpr const wchar_t* kUnfinishedError =
     L"Error converting file (ffmpeg ended before finishing)";

@@ -41,8 +41,20 @@ class MediaFolder {
     Place(trvtest::BinDir() + L"runner_standin_child.exe", path + L"runner_standin_child.exe");
     Describe(L"TestEnc", L"ffmpeg.exe");
     Describe(L"StandIn", L"runner_standin_child.exe");
+    // A description that reaches out of the program folder to a program
+    // that really is there.
+    outside = path.substr(0, path.size() - 1) + L"-outside\\";
+    CreateDirectoryW(outside.c_str(), nullptr);
+    Place(trvtest::BinDir() + L"runner_standin_child.exe", outside + L"runner_standin_child.exe");
+    std::wstring up = outside.substr(0, outside.size() - 1);
+    up = L"..\\" + up.substr(up.find_last_of(L'\\') + 1) + L"\\runner_standin_child.exe";
+    Describe(L"Escaping", up);
   }
-  ~MediaFolder() { trvtest::DeleteTree(path); }
+  ~MediaFolder() {
+    trvtest::DeleteTree(path);
+    trvtest::DeleteTree(outside);
+  }
+  std::wstring outside;
 
  private:
   // A hard link where the file system allows one (the tools are large).
@@ -311,6 +323,18 @@ TEST(FfmpegCommandLine, ExactFormat) {
                L"-hide_banner -progress \"C:\\t\\_tr1.tmp\" -loglevel 16 \"D:\\o\\a.~trv0001.mp4\"");
 }
 
+TEST(FfmpegProgram, OnlyABareFileNameIsRun) {
+  const struct {
+    const wchar_t* program;
+    bool allowed;
+  } cases[] = {{L"ffmpeg.exe", true},       {L"ffmpeg-lgpl.exe", true},  {L"my enc.v2.exe", true},
+               {L"", false},                {L"..\\ffmpeg.exe", false}, {L"x..y.exe", false},
+               {L"bin\\ffmpeg.exe", false}, {L"bin/ffmpeg.exe", false}, {L"C:ffmpeg.exe", false},
+               {L"C:\\Windows\\system32\\cmd.exe", false}, {L"\\\\host\\share\\x.exe", false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(IsProgramFolderFileName(XString(c.program)), c.allowed) << Narrow(c.program);
+}
+
 TEST(FfmpegProgram, LgplGivesWayToGplSibling) {
   ScratchDir dir(L"trvprog");
   XString folder(dir.Path().c_str());
@@ -463,7 +487,9 @@ INSTANTIATE_TEST_SUITE_P(
                  L"Error converting file (ffmpeg ended with exit code 3)"},
         FailCase{"no output written", L"StandIn", L"-standin nooutput", false,
                  L"Error converting file (ffmpeg wrote no output)"},
-        FailCase{"program missing", L"NoSuchEncoder", L"-c:v mpeg4", false, L"Error running Halberon ffmpeg"}),
+        FailCase{"program missing", L"NoSuchEncoder", L"-c:v mpeg4", false, L"Error running Halberon ffmpeg"},
+        FailCase{"program outside the program folder", L"Escaping", L"-standin args", false,
+                 kProgramOutsideError}),
     [](const ::testing::TestParamInfo<FailCase>& i) { return "case" + std::to_string(i.index); });
 
 TEST_F(RunnerJobs, ErrorLinesAreTrimmedAndChatterSkipped) {
