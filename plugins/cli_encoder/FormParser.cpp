@@ -74,8 +74,8 @@ void ParseFormLines(const XStringList& lines, FormRecordList& records) {
   ParseState state;
   int64_t at = 0;
   while (at < lines.count) {
-    int64_t next = at + 1;
-    if (!ParseKeyword(lines, at, records, state, next)) next = at + 1;
+    int64_t next = at + 1;  // a line that is no keyword is passed over
+    ParseKeyword(lines, at, records, state, next);
     at = next;
   }
 }
