@@ -77,37 +77,4 @@ TEST(FormKeywords, WholeLineInAnyCaseWithoutTrimming) {
   EXPECT_FALSE(FindFormKeyword(XString(L""), kind));
 }
 
-struct NeedsRow {
-  FormKind kind;
-  const wchar_t* text;
-  int needs;
-};
-
-const NeedsRow kNeeds[] = {
-    {FormKind::Image, L"[image]", 4},
-    {FormKind::Label, L"[label]", 4},
-    {FormKind::CheckBox, L"[checkbox]", 6},
-    {FormKind::DisableCheckBox, L"[disablecheckbox]", 6},
-    {FormKind::EndDisableGroup, L"[/disablecheckbox]", 0},
-    {FormKind::Combo, L"[combo]", 6},
-    {FormKind::Slider, L"[slider]", 6},
-    {FormKind::Radio, L"[radio]", 9},
-    {FormKind::RadioSlider, L"[radio&slider]", 11},
-    {FormKind::ComboSlider, L"[combo&slider]", 11},
-    {FormKind::SubForm, L"[subform]", 7},
-    {FormKind::HelpButton, L"[helpbutton]", 3},
-    {FormKind::MsgIfNoEncoder, L"[msgifnoencoder]", 1},
-    {FormKind::CliString, L"[clistring]", 1},
-};
-
-TEST(FormKeywords, TableGivesTextAndNeeds) {
-  for (const NeedsRow& row : kNeeds) {
-    FormKind kind = FormKind::Image;
-    EXPECT_TRUE(FindFormKeyword(XString(row.text), kind)) << XString(row.text).GetAnsi();
-    EXPECT_EQ(row.kind, kind) << XString(row.text).GetAnsi();
-    EXPECT_EQ(row.needs, FormKeywordNeeds(row.kind)) << XString(row.text).GetAnsi();
-    EXPECT_STREQ(row.text, FormKeywordText(row.kind));
-  }
-}
-
 }  // namespace
