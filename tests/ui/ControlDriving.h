@@ -7,7 +7,20 @@
 #include <cstdlib>
 #include <string>
 
+#include "XWindow.h"
+
 namespace uitest {
+
+// A test form whose one control sees the form's messages first, as the
+// controls of a real form do.
+template <class Control>
+class OneControlForm : public XWindow {
+ public:
+  Control control;
+  LRESULT OnMessage(HWND w, UINT m, WPARAM wp, LPARAM lp, uint32_t* handledFlag) override {
+    return control.OnOwnerMessage(w, m, wp, lp, handledFlag);
+  }
+};
 
 // Serves this thread's messages, offering each to the dialog manager first.
 inline void PumpDialog(HWND dialog) {

@@ -85,13 +85,7 @@ class RecordingList : public XListView {
   void OnLButtonDown(int item, POINT, uint32_t*) override { Add("down " + std::to_string(item)); }
 };
 
-class ListForm : public XWindow {
- public:
-  RecordingList view;
-  LRESULT OnMessage(HWND w, UINT m, WPARAM wp, LPARAM lp, uint32_t* handledFlag) override {
-    return view.OnOwnerMessage(w, m, wp, lp, handledFlag);
-  }
-};
+using ListForm = uitest::OneControlForm<RecordingList>;
 
 // Keys that reached an EDIT window after it was destroyed, and every key the
 // EDIT windows' own procedure was given. The EDIT class's procedure is
@@ -117,7 +111,7 @@ constexpr int kColumns = 3;
 class ListViewTest : public ::testing::Test {
  protected:
   ListForm form;
-  RecordingList& view = form.view;
+  RecordingList& view = form.control;
   HWND dialog = nullptr;
   HWND list = nullptr;
 
@@ -759,13 +753,8 @@ class NotifiedList : public RecordingList {
   void OnBeginDrag(NMLISTVIEW* info) override { Add("drag " + std::to_string(info->iItem)); }
 };
 
-class NotifiedForm : public XWindow {
- public:
-  NotifiedList view;
-  LRESULT OnMessage(HWND w, UINT m, WPARAM wp, LPARAM lp, uint32_t* handledFlag) override {
-    return view.OnOwnerMessage(w, m, wp, lp, handledFlag);
-  }
-};
+using NotifiedForm = uitest::OneControlForm<NotifiedList>;
+
 }  // namespace
 
 // What each notification raises and what the list is answered; a result of
@@ -792,11 +781,11 @@ TEST(XListViewNotify, EachNotificationReachesItsHandlerWithItsResult) {
   NotifiedForm form;
   ASSERT_EQ(1, form.ShowDialog(IDD_LIST_FORM, nullptr, false));
   HWND list = GetDlgItem(form.hwnd, IDC_TEST_LIST);
-  form.view.Attach(list);
+  form.control.Attach(list);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
-    form.view.refuse = c.refuse;
-    form.view.events.clear();
+    form.control.refuse = c.refuse;
+    form.control.events.clear();
     NMITEMACTIVATE n = {};  // begins with the NMLISTVIEW fields every code reads
     n.hdr.hwndFrom = list;
     n.hdr.idFrom = IDC_TEST_LIST;
@@ -809,13 +798,13 @@ TEST(XListViewNotify, EachNotificationReachesItsHandlerWithItsResult) {
     disp.item.iItem = 2;
     LPARAM l = c.code == LVN_BEGINLABELEDITW ? (LPARAM)&disp : (LPARAM)&n;
     EXPECT_EQ(c.result, SendMessageW(form.hwnd, WM_NOTIFY, IDC_TEST_LIST, l));
-    EXPECT_EQ(c.events, Joined(form.view.events));
+    EXPECT_EQ(c.events, Joined(form.control.events));
   }
   // From another control nothing is raised.
-  form.view.events.clear();
+  form.control.events.clear();
   NMHDR other = {GetDlgItem(form.hwnd, IDOK), IDOK, (UINT)NM_CLICK};
   SendMessageW(form.hwnd, WM_NOTIFY, IDOK, (LPARAM)&other);
-  EXPECT_EQ("", Joined(form.view.events));
+  EXPECT_EQ("", Joined(form.control.events));
   form.Destroy();
 }
 

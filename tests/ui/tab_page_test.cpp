@@ -30,18 +30,12 @@ class RecordingTabs : public XTabPage {
   void OnSelChanging(int index) override { events.push_back("changing " + std::to_string(index)); }
 };
 
-class TabForm : public XWindow {
- public:
-  RecordingTabs tabs;
-  LRESULT OnMessage(HWND w, UINT m, WPARAM wp, LPARAM lp, uint32_t* handledFlag) override {
-    return tabs.OnOwnerMessage(w, m, wp, lp, handledFlag);
-  }
-};
+using TabForm = uitest::OneControlForm<RecordingTabs>;
 
 class TabPageTest : public ::testing::Test {
  protected:
   TabForm form;
-  RecordingTabs& tabs = form.tabs;
+  RecordingTabs& tabs = form.control;
   HWND dialog = nullptr;
   HWND tab = nullptr;
   HWND pages[2] = {};  // the third tab has no page window

@@ -77,18 +77,12 @@ class RecordingTree : public XTreeView {
   void OnSpaceKey() override { events.push_back("space"); }
 };
 
-class TreeForm : public XWindow {
- public:
-  RecordingTree view;
-  LRESULT OnMessage(HWND w, UINT m, WPARAM wp, LPARAM lp, uint32_t* handledFlag) override {
-    return view.OnOwnerMessage(w, m, wp, lp, handledFlag);
-  }
-};
+using TreeForm = uitest::OneControlForm<RecordingTree>;
 
 class TreeViewTest : public ::testing::Test {
  protected:
   TreeForm form;
-  RecordingTree& view = form.view;
+  RecordingTree& view = form.control;
   HWND dialog = nullptr;
   HWND tree = nullptr;
   XTreeItem first, second, child, third;
