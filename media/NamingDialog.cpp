@@ -22,20 +22,6 @@ constexpr const wchar_t kSeparatorInField[] =
 // The most items one insert menu has.
 constexpr int kMaxInsertItems = 32;
 
-// The window text of a control, whole.
-XString ControlText(HWND control) {
-  XString text;
-  const int length = control ? (int)SendMessageW(control, WM_GETTEXTLENGTH, 0, 0) : 0;
-  if (length <= 0) return text;
-  text.SetCapacity(length + 1);
-  int got = (int)SendMessageW(control, WM_GETTEXT, (WPARAM)(length + 1), (LPARAM)text.text);
-  if (got < 0) got = 0;
-  if (got > length) got = length;
-  text.text[got] = 0;
-  text.size = got + 1;
-  return text;
-}
-
 int ScaledButtonImage(const int (&ids)[5]) { return ids[ScreenScaleTier()]; }
 
 }  // namespace
@@ -108,7 +94,7 @@ void dlgNaming::CreateBannerButtons() {
 void dlgNaming::UpdateExample() {
   SYSTEMTIME now;
   GetSystemTime(&now);
-  const XString naming = ControlText(GetDlgItem(IDC_NAMING_TEMPLATE));
+  const XString naming = GetWindowTextOf(GetDlgItem(IDC_NAMING_TEMPLATE));
   SetDlgItemTextW(hwnd, IDC_NAMING_EXAMPLE, NamingExampleText(naming, now).GetText());
 }
 
@@ -160,7 +146,7 @@ void dlgNaming::RunInsertMenu(int buttonId) {
   } else {
     DWORD start = 0, end = 0;
     SendMessageW(edit, EM_GETSEL, (WPARAM)&start, (LPARAM)&end);
-    XString text = ControlText(edit);
+    XString text = GetWindowTextOf(edit);
     const int caret = InsertNamingItem(text, (int)start, items[index].text);
     SetWindowTextW(edit, text.GetText());
     SetFocus(edit);
@@ -170,7 +156,7 @@ void dlgNaming::RunInsertMenu(int buttonId) {
 }
 
 bool dlgNaming::ReadField(int id, XString& text) {
-  text = ControlText(GetDlgItem(id));
+  text = GetWindowTextOf(GetDlgItem(id));
   if (text.GetLength() > kNamingFieldMaxLength) {
     Refuse(kFieldTooLong, id);
     return false;

@@ -40,20 +40,6 @@ bool IsCompletionKey(WPARAM key) {
   return k == VK_SPACE;
 }
 
-XString GetWindowTextOf(HWND window) {
-  XString text;
-  if (!window) return text;
-  int n = (int)SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
-  if (n <= 0) return text;
-  text.SetCapacity(n + 1);
-  int got = (int)SendMessageW(window, WM_GETTEXT, n + 1, (LPARAM)text.text);
-  if (got < 0) got = 0;
-  if (got > n) got = n;
-  text.text[got] = 0;
-  text.size = got + 1;
-  return text;
-}
-
 // ---- Life ----
 
 XDropList::~XDropList() {

@@ -97,5 +97,3 @@ class XDropList : public XSubClassCtrl {
 
 // True for the keys that type into a completing field: letters, digits, space.
 bool IsCompletionKey(WPARAM key);
-// The edit window's text; empty for a null window.
-XString GetWindowTextOf(HWND window);

@@ -562,3 +562,17 @@ bool CopyTextToClipboard(bool alreadyOpen, const void* data, size_t byteCount) {
   if (!alreadyOpen) CloseClipboard();
   return ok;
 }
+
+XString GetWindowTextOf(HWND window) {
+  XString text;
+  if (!window) return text;
+  int n = (int)SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
+  if (n <= 0) return text;
+  text.SetCapacity(n + 1);
+  int got = (int)SendMessageW(window, WM_GETTEXT, n + 1, (LPARAM)text.text);
+  if (got < 0) got = 0;
+  if (got > n) got = n;
+  text.text[got] = 0;
+  text.size = got + 1;
+  return text;
+}

@@ -132,6 +132,9 @@ int ScaledIconSize();
 // clipboard handle. Returns whether SetClipboardData succeeded.
 bool CopyTextToClipboard(bool alreadyOpen, const void* data, size_t byteCount);
 
+// A window's whole text; empty for a null window.
+XString GetWindowTextOf(HWND window);
+
 // The process-wide window list (order of registration) and its mutex; the
 // tooltip thread takes the mutex, always after its own list mutex.
 XPtrArray& WindowList();
