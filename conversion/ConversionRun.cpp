@@ -84,16 +84,7 @@ void ConversionRun::Prepare(uint32_t processorCount) {
   pauseStartTick_ = GetTickCount();
 }
 
-void ConversionRun::ReadSettings() {
-  JobRunValues run;
-  ReadJobRunValues(values_.codecEntry.GetText(), run);
-  codecName_ = run.codecName;
-  encoderSettings_ = run.encoderSettings;
-  outputFolder_ = run.outputFolder;
-  namingTemplate_ = run.namingTemplate;
-  outputExtension_ = run.outputExtension;
-  effectChain_ = run.effectChain;
-}
+void ConversionRun::ReadSettings() { ReadJobRunValues(values_.codecEntry.GetText(), settings_); }
 
 void ConversionRun::ChooseEncoderCount(uint32_t processorCount) {
   maxEncoders_ = processorCount > (uint32_t)kEncoderSlotCount ? kEncoderSlotCount
@@ -107,11 +98,11 @@ void ConversionRun::ChooseEncoderCount(uint32_t processorCount) {
 }
 
 int32_t ConversionRun::CountSubEncoders() const {
-  return ::CountSubEncoders(codecName_, encoderSettings_);
+  return ::CountSubEncoders(settings_.codecName, settings_.encoderSettings);
 }
 
 void ConversionRun::ReadMultiCpuForce(int32_t& count) {
-  ::ReadMultiCpuForce(effectChain_.GetText(), count);
+  ::ReadMultiCpuForce(settings_.effectChain.GetText(), count);
 }
 
 // The conditional-encoding rules are not applied yet: no rule asks for media
@@ -119,10 +110,11 @@ void ConversionRun::ReadMultiCpuForce(int32_t& count) {
 bool ConversionRun::ConditionalRulesNeedMediaInfo() { return false; }
 
 void ConversionRun::StartExamining() {
-  if (outputExtension_.CompareNoCase(kIgnoreExtension) == 0)
+  if (settings_.outputExtension.CompareNoCase(kIgnoreExtension) == 0)
     MediaInfoWanted = false;
   else
-    MediaInfoWanted = ConditionalRulesNeedMediaInfo() || TemplateUsesTags(namingTemplate_);
+    MediaInfoWanted =
+        ConditionalRulesNeedMediaInfo() || TemplateUsesTags(settings_.namingTemplate);
   prescanThread_.Start(PausablePrescanThread, &prescan_, 20000);
 }
 
@@ -198,14 +190,7 @@ bool ConversionRun::ExamineSources() {
 }
 
 bool ConversionRun::BuildJobs() {
-  JobRunValues run;
-  run.codecName = codecName_;
-  run.encoderSettings = encoderSettings_;
-  run.outputFolder = outputFolder_;
-  run.namingTemplate = namingTemplate_;
-  run.outputExtension = outputExtension_;
-  run.effectChain = effectChain_;
-  BuildJobList(*sourceFiles_, run, jobs_);
+  BuildJobList(*sourceFiles_, settings_, jobs_);
 
   if (!PrepareOutputsAndOverwrite()) {
     state_ = kStateFinished;
@@ -299,9 +284,10 @@ void AddResult(XKeyedList<ConversionResult>& list, const XString& codecName,
 }  // namespace
 
 void ConversionRun::CollectTexts(EncoderSlot& slot) {
-  if (ResultHeader* header = slot.TakeErrorResult()) AddResult(errorResults_, codecName_, *header);
+  if (ResultHeader* header = slot.TakeErrorResult())
+    AddResult(errorResults_, settings_.codecName, *header);
   if (ResultHeader* header = slot.TakeInformationResult())
-    AddResult(infoResults_, codecName_, *header);
+    AddResult(infoResults_, settings_.codecName, *header);
 }
 
 void ConversionRun::UpdateProgressFigures(uint32_t nowTick) {
@@ -315,7 +301,7 @@ void ConversionRun::UpdateProgressFigures(uint32_t nowTick) {
   in.currentFileNumber = currentFileNumber_;
   in.jobCount = jobCount_;
   in.rowsInUse = rowsInUse_;
-  in.codecName = codecName_.GetText();
+  in.codecName = settings_.codecName.GetText();
   in.firstSlotStatus = slots_.GetCount() > 0 ? slots_.GetAt(0)->shownStatus.GetText() : L"";
   in.workDone = TotalWorkDone(workDone_, running, count);
   in.totalWork = totalWork_;
@@ -359,7 +345,7 @@ void ConversionRun::StartCancelling() {
 
 uint32_t ConversionRun::Finish(bool secondPass) {
   overallProgress_ = 10000;
-  if (FinishNextState(effectChain_, secondPass) == kStateFinalizing) {
+  if (FinishNextState(settings_.effectChain, secondPass) == kStateFinalizing) {
     // The effects' finalizing has nothing of its own to do yet: the step
     // only lets a tick pass with its status shown.
     finalizeThread_.Start(NoOp, this, 60000);

@@ -110,9 +110,9 @@ class ConversionRun {
 
   // ---- Figures ----
   uint32_t State() const { return state_; }
-  const XString& CodecName() const { return codecName_; }
-  const XString& OutputExtension() const { return outputExtension_; }
-  const XString& EffectChain() const { return effectChain_; }
+  const XString& CodecName() const { return settings_.codecName; }
+  const XString& OutputExtension() const { return settings_.outputExtension; }
+  const XString& EffectChain() const { return settings_.effectChain; }
   uint32_t Priority() const { return priority_; }
   int32_t MaxEncoders() const { return maxEncoders_; }
   int32_t WantedEncoders() const { return wantedEncoders_; }
@@ -186,12 +186,7 @@ class ConversionRun {
   int64_t totalWork_ = 0;
   int64_t workDone_ = 0;
   uint32_t priority_ = 0;
-  XString codecName_;
-  XString encoderSettings_;
-  XString outputFolder_;
-  XString namingTemplate_;
-  XString outputExtension_;
-  XString effectChain_;
+  JobRunValues settings_;  // what the codec entry stored, read once at the start
   ProgressView progress_;
   XKeyedList<EncoderSlot> slots_;
   XKeyedList<ConversionResult> errorResults_;
