@@ -11,8 +11,8 @@ bool MediaInfoWanted = false;
 namespace {
 
 // Appends what the pipe holds now; answers the number of bytes added.
-uint64_t AppendPipeBytes(XPipe& pipe, XByteBuffer& out) {
-  XByteBuffer* got = pipe.ReadAvailable(nullptr);
+uint64_t AppendPipeBytes(XPipe& pipe, XByteBuffer& out, uint8_t* broken = nullptr) {
+  XByteBuffer* got = pipe.ReadAvailable(broken);
   uint64_t n = got->writePos;
   if (n == 0) return 0;
   uint64_t old = out.GetSize();
@@ -51,6 +51,20 @@ XString ProbeCommandLine(const wchar_t* path, const wchar_t* options) {
   return command;
 }
 
+// Reads what an ended child wrote until the pipe breaks. The pipe can still
+// be filling when the child is already seen as ended (seen under load: the
+// whole output missed), and it breaks only once the last write end is
+// closed; a write end some other process still holds bounds the wait.
+void DrainEndedChild(XPipe& pipe, XByteBuffer& bytes) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    uint8_t broken = 0;
+    const uint64_t got = AppendPipeBytes(pipe, bytes, &broken);
+    if (broken || (got == 0 && GetTickCount() - start > kProbeEndWaitMs)) return;
+    if (got == 0) Sleep(kProbePollMs);
+  }
+}
+
 // Gathers the child's output until it ends (true) or the cancel event is
 // set (false). Bytes are gathered whole and converted once: a UTF-8
 // character may be split between two reads.
@@ -59,8 +73,7 @@ bool CollectUntilEnd(const ChildProcess& child, XPipe& pipe, HANDLE cancelEvent,
   for (;;) {
     if (cancelEvent && WaitForSingleObject(cancelEvent, 0) == WAIT_OBJECT_0) return false;
     if (child.HasEnded()) {
-      while (AppendPipeBytes(pipe, bytes) > 0) {
-      }
+      DrainEndedChild(pipe, bytes);
       return true;
     }
     if (AppendPipeBytes(pipe, bytes) == 0) {
