@@ -644,7 +644,19 @@ TEST(NamingDialog, APressInTheTopBandDragsTheWindow) {
   gui.cbSize = sizeof gui;
   GetGUIThreadInfo(GetWindowThreadProcessId(run.dialog, nullptr), &gui);
   EXPECT_EQ(gui.hwndCapture, run.dialog) << "the dialog holds the mouse while dragging";
-  SetCursorPos(to.x, to.y);
+  // The pointer must have settled at its new place before the move is
+  // reported: a warp still on its way would be read as a second move.
+  int steady = 0;
+  WaitFor(
+      [&] {
+        SetCursorPos(to.x, to.y);
+        Sleep(50);
+        POINT now;
+        GetCursorPos(&now);
+        steady = now.x == to.x && now.y == to.y ? steady + 1 : 0;
+        return steady >= 3;
+      },
+      10000);
   WaitFor(
       [&] {
         SendMessageW(run.dialog, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(30, 8));
