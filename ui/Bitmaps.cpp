@@ -3,7 +3,9 @@
 #include <ole2.h>
 #include <olectl.h>
 #include <cstring>
+#include <vector>
 
+#include "XFile.h"
 #include "XWindow.h"
 
 void XMemBitmap::Create(HDC dc, int width, int height) {
@@ -92,7 +94,7 @@ void XMemBitmap::CopyFrom(const XMemBitmap& other) {
   if (memDC && other.memDC && other.bitmap) BitBlt(memDC, 0, 0, w, h, other.memDC, 0, 0, SRCCOPY);
 }
 
-bool XMemBitmap::LoadPicture(const void* bytes, uint64_t size) {
+bool XMemBitmap::LoadPicture(const void* bytes, uint64_t size, bool transparent) {
   if (bitmap) Release();
   if (size < 8 || !bytes) return false;
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_NODISCARD, (SIZE_T)size);
@@ -104,7 +106,7 @@ bool XMemBitmap::LoadPicture(const void* bytes, uint64_t size) {
   }
   memcpy(p, bytes, (size_t)size);
   GlobalUnlock(block);
-  bool ok = LoadPictureFromHGlobal(block, size);
+  bool ok = LoadPictureFromHGlobal(block, size, transparent);
   GlobalFree(block);
   return ok;
 }
@@ -125,9 +127,49 @@ struct SelectionGuard {
     if (dc && previous) SelectObject(dc, previous);
   }
 };
+
+// The picture rendered into a new screen-compatible bitmap of its size in
+// pixels; null when no bitmap can be made.
+HBITMAP RenderPicture(IPicture* picture, HDC screen, int& width, int& height) {
+  OLE_XSIZE_HIMETRIC hmWidth = 0;
+  OLE_YSIZE_HIMETRIC hmHeight = 0;
+  picture->get_Width(&hmWidth);
+  picture->get_Height(&hmHeight);
+  width = MulDiv(hmWidth, GetDeviceCaps(screen, LOGPIXELSX), 2540);
+  height = MulDiv(hmHeight, GetDeviceCaps(screen, LOGPIXELSY), 2540);
+  HBITMAP made = CreateCompatibleBitmap(screen, width, height);
+  if (!made) return nullptr;
+  HDC mem = CreateCompatibleDC(screen);
+  {
+    SelectionGuard guard{mem, SelectObject(mem, made)};
+    picture->Render(mem, 0, 0, width, height, 0, hmHeight, hmWidth, -hmHeight, nullptr);
+  }
+  DeleteDC(mem);
+  return made;
+}
+
+// A bitmap of the dialog face colour with `picture` laid over it, leaving
+// out every pixel of the picture's top-left colour.
+HBITMAP OverDialogFace(HBITMAP picture, HDC screen, int width, int height) {
+  HBITMAP face = CreateCompatibleBitmap(screen, width, height);
+  if (!face) return nullptr;
+  HDC faceDC = CreateCompatibleDC(screen);
+  HDC pictureDC = CreateCompatibleDC(screen);
+  {
+    SelectionGuard a{faceDC, SelectObject(faceDC, face)};
+    SelectionGuard b{pictureDC, SelectObject(pictureDC, picture)};
+    RECT r = {0, 0, width, height};
+    FillRect(faceDC, &r, GetSysColorBrush(COLOR_BTNFACE));
+    COLORREF key = GetPixel(pictureDC, 0, 0);
+    TransparentBlt(faceDC, 0, 0, width, height, pictureDC, 0, 0, width, height, key);
+  }
+  DeleteDC(pictureDC);
+  DeleteDC(faceDC);
+  return face;
+}
 }  // namespace
 
-bool XMemBitmap::LoadPictureFromHGlobal(HGLOBAL block, uint64_t size) {
+bool XMemBitmap::LoadPictureFromHGlobal(HGLOBAL block, uint64_t size, bool transparent) {
   if (bitmap) Release();  // the decoded picture replaces the bitmap
   IStream* stream = nullptr;
   if (FAILED(CreateStreamOnHGlobal(block, FALSE, &stream)) || !stream) return false;
@@ -135,23 +177,51 @@ bool XMemBitmap::LoadPictureFromHGlobal(HGLOBAL block, uint64_t size) {
   HRESULT hr = OleLoadPicture(stream, (LONG)size, FALSE, IID_IPicture, (void**)&picture);
   stream->Release();
   if (FAILED(hr) || !picture) return false;
-  OLE_XSIZE_HIMETRIC hmWidth = 0;
-  OLE_YSIZE_HIMETRIC hmHeight = 0;
-  picture->get_Width(&hmWidth);
-  picture->get_Height(&hmHeight);
   HDC screen = GetDC(nullptr);
-  int pw = MulDiv(hmWidth, GetDeviceCaps(screen, LOGPIXELSX), 2540);
-  int ph = MulDiv(hmHeight, GetDeviceCaps(screen, LOGPIXELSY), 2540);
-  HDC mem = CreateCompatibleDC(screen);
-  bitmap = CreateCompatibleBitmap(screen, pw, ph);
-  {
-    SelectionGuard guard{mem, SelectObject(mem, bitmap)};
-    picture->Render(mem, 0, 0, pw, ph, 0, hmHeight, hmWidth, -hmHeight, nullptr);
-    picture->Release();
+  int width = 0, height = 0;
+  HBITMAP rendered = RenderPicture(picture, screen, width, height);
+  picture->Release();
+  if (rendered && transparent) {
+    HBITMAP face = OverDialogFace(rendered, screen, width, height);
+    DeleteObject(rendered);
+    rendered = face;
   }
-  DeleteDC(mem);
   ReleaseDC(nullptr, screen);
+  bitmap = rendered;
   return bitmap != nullptr;
+}
+
+bool XMemBitmap::LoadPictureFile(const wchar_t* path, bool transparent) {
+  if (bitmap) Release();
+  XFile file;
+  file.name = path ? path : L"";
+  file.Open(GENERIC_READ, OPEN_EXISTING, false, true);
+  if (!file.IsOpen()) return false;
+  const uint64_t size = file.GetSize();
+  if (size > 0xFFFFFFFFull) return false;
+  std::vector<uint8_t> bytes((size_t)size);
+  if (size && file.Read(bytes.data(), (uint32_t)size) != size) return false;
+  return LoadPicture(bytes.data(), size, transparent);
+}
+
+void XMemBitmap::LoadFile(const wchar_t* path, bool transparent) {
+  Release();
+  LoadPictureFile(path, transparent);
+  HDC screen = GetDC(nullptr);
+  SelectIntoDC(screen);
+  ReleaseDC(nullptr, screen);
+}
+
+void XMemBitmap::StretchTo(XMemBitmap& target, int width, int height) const {
+  target.Release();
+  if (width <= 0 || height <= 0 || !memDC) return;
+  HDC screen = GetDC(nullptr);
+  target.Create(screen, width, height);
+  ReleaseDC(nullptr, screen);
+  if (!target.memDC) return;
+  SetStretchBltMode(target.memDC, HALFTONE);
+  SetBrushOrgEx(target.memDC, 0, 0, nullptr);
+  StretchBlt(target.memDC, 0, 0, width, height, memDC, 0, 0, Width(), Height(), SRCCOPY);
 }
 
 void XMemBitmap::Release() {

@@ -25,8 +25,17 @@ class XMemBitmap {
   void SetFromHBitmap(HBITMAP source);
   void CopyFrom(const XMemBitmap& other);
   // Decodes PNG, JPEG, GIF or BMP bytes; the bitmap is left unselected.
-  bool LoadPicture(const void* bytes, uint64_t size);
-  bool LoadPictureFromHGlobal(HGLOBAL block, uint64_t size);
+  // transparent: the picture is drawn over the dialog face colour, and its
+  // pixels of the top-left pixel's colour show that face.
+  bool LoadPicture(const void* bytes, uint64_t size, bool transparent = false);
+  bool LoadPictureFromHGlobal(HGLOBAL block, uint64_t size, bool transparent = false);
+  // A picture file, decoded as LoadPicture does; false when unreadable.
+  bool LoadPictureFile(const wchar_t* path, bool transparent);
+  // LoadPictureFile, then selected into a memory DC; empty on failure.
+  void LoadFile(const wchar_t* path, bool transparent);
+  // target := this bitmap smoothly stretched to width x height; a size that
+  // cannot be made leaves target empty.
+  void StretchTo(XMemBitmap& target, int width, int height) const;
   bool SetFromPicture(const void* bytes, uint64_t size, HDC dc);
   void Release();
   int Width() const;

@@ -376,3 +376,53 @@ TEST(XMemBitmap, ReplacingASelectedBitmapReleasesItFirst) {
     }
   }
 }
+
+TEST(XMemBitmap, TransparentPictureShowsTheDialogFaceWhereTheCornerColourIs) {
+  const COLORREF magenta = RGB(255, 0, 255), red = RGB(200, 10, 10);
+  // Magenta frame around a red middle: the corner colour is the key.
+  std::string bmp = MakeBmpFile(6, 4, [&](int x, int y) {
+    return (x == 0 || y == 0 || x == 5 || y == 3) ? magenta : red;
+  });
+  trvtest::ScratchDir dir;
+  ASSERT_TRUE(trvtest::WriteBytes(dir / L"pic.bmp", bmp));
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  for (bool transparent : {true, false}) {
+    XMemBitmap b;
+    b.LoadFile((dir / L"pic.bmp").c_str(), transparent);
+    ASSERT_NE(b.memDC, nullptr);
+    EXPECT_EQ(b.Width(), 6);
+    EXPECT_EQ(GetPixel(b.memDC, 0, 0), transparent ? face : magenta);
+    EXPECT_EQ(GetPixel(b.memDC, 5, 3), transparent ? face : magenta);
+    EXPECT_EQ(GetPixel(b.memDC, 2, 2), red);
+  }
+}
+
+TEST(XMemBitmap, PictureFilesThatCannotBeReadLeaveItEmpty) {
+  trvtest::ScratchDir dir;
+  ASSERT_TRUE(trvtest::WriteBytes(dir / L"short.bmp", "BM123"));
+  ASSERT_TRUE(trvtest::WriteBytes(dir / L"junk.gif", std::string(300, 'x')));
+  for (const wchar_t* name : {L"short.bmp", L"junk.gif", L"missing.png"}) {
+    XMemBitmap b;
+    EXPECT_FALSE(b.LoadPictureFile((dir / name).c_str(), true));
+    b.LoadFile((dir / name).c_str(), false);
+    EXPECT_EQ(b.bitmap, nullptr);
+    EXPECT_EQ(b.memDC, nullptr);
+  }
+}
+
+TEST(XMemBitmap, StretchToMakesTheAskedSizeOrNothing) {
+  std::string bmp = MakeBmpFile(4, 2, [](int x, int) { return x < 2 ? RGB(0, 0, 255) : RGB(0, 255, 0); });
+  XMemBitmap src;
+  ASSERT_TRUE(src.SetFromPicture(bmp.data(), bmp.size(), nullptr));
+  XMemBitmap big;
+  src.StretchTo(big, 40, 20);
+  EXPECT_EQ(big.Width(), 40);
+  EXPECT_EQ(big.Height(), 20);
+  EXPECT_EQ(GetPixel(big.memDC, 2, 10), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(big.memDC, 37, 10), RGB(0, 255, 0));
+  for (int w : {0, -5}) {
+    XMemBitmap none;
+    src.StretchTo(none, w, 20);
+    EXPECT_EQ(none.bitmap, nullptr);
+  }
+}
