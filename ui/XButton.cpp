@@ -289,6 +289,13 @@ void XButtonGroup::AddButton(XButton* button, const XButtonLook& look, int image
   buttons.Add(button);
 }
 
+void XButtonGroup::AddImageButton(XButton* button, const XButtonLook& look, uint64_t value) {
+  button->drawListMode = 0;
+  button->Create(owner, look, value);
+  XMutexLock guard(lock);
+  buttons.Add(button);
+}
+
 void XButtonGroup::AddDrawListButton(XButton* button, const XButtonLook& look, int width,
                                      int height) {
   button->drawListMode = 1;

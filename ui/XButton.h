@@ -97,6 +97,8 @@ class XButtonGroup {
 
   void StartTimer(HWND ownerWindow);
   void AddButton(XButton* button, const XButtonLook& look, int imageId, uint64_t value);
+  // The same with the frame strip the caller already put into button->image.
+  void AddImageButton(XButton* button, const XButtonLook& look, uint64_t value);
   void AddDrawListButton(XButton* button, const XButtonLook& look, int width, int height);
   XButton* ButtonUnderCursor();
   void UpdateStates();

@@ -67,6 +67,43 @@ void XDropList::Attach(HWND comboWindow) {
   if (editField) SendMessageW(editField, WM_SETFONT, (WPARAM)font.font, TRUE);
 }
 
+void XDropList::Attach(HWND comboWindow, int indent, bool setFieldHeight) {
+  Detach();
+  itemHeight = ScaleForDpi(16);
+  textIndent = ScaleForDpi(indent);
+  fontHeight = ScaleForDpi(13);
+  combo = comboWindow;
+  if (!combo) return;
+  controlId = (int32_t)GetWindowLongW(combo, GWL_ID);
+  SendMessageW(combo, CB_SETITEMHEIGHT, 0, itemHeight);
+  if (setFieldHeight) SendMessageW(combo, CB_SETITEMHEIGHT, (WPARAM)-1, itemHeight);
+  editField = GetWindow(combo, GW_CHILD);
+  if (editField) XSubClassCtrl::Attach(editField);
+  font.Create(nullptr, nullptr, fontHeight, 0, false, false, false);
+  SendMessageW(combo, WM_SETFONT, (WPARAM)font.font, TRUE);
+  if (editField) SendMessageW(editField, WM_SETFONT, (WPARAM)font.font, TRUE);
+}
+
+void XDropList::CreateCombo(int x, int y, int width, int height, HWND parent) {
+  Detach();
+  itemHeight = ScaleForDpi(16);
+  textIndent = ScaleForDpi(4);
+  fontHeight = ScaleForDpi(13);
+  const DWORD style = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST |
+                      CBS_OWNERDRAWFIXED | CBS_HASSTRINGS;
+  combo = CreateWindowExW(WS_EX_CLIENTEDGE | WS_EX_NOPARENTNOTIFY, L"COMBOBOX", L"", style, x, y,
+                          width, height, parent, nullptr, XWindow::Module(), nullptr);
+  if (!combo) return;
+  // A window made at run time has no dialog id of its own; this one is
+  // unlikely to meet another control's id in the owner's messages.
+  controlId = (int32_t)(GetTickCount() + (uint32_t)(uintptr_t)combo);
+  SetWindowLongW(combo, GWL_ID, controlId);
+  SendMessageW(combo, CB_SETITEMHEIGHT, 0, itemHeight);
+  SendMessageW(combo, CB_SETITEMHEIGHT, (WPARAM)-1, itemHeight);
+  font.Create(nullptr, nullptr, fontHeight, 0, false, false, false);
+  SendMessageW(combo, WM_SETFONT, (WPARAM)font.font, TRUE);
+}
+
 void XDropList::Detach() {
   XSubClassCtrl::Detach();
   if (combo) DestroyWindow(combo);

@@ -56,6 +56,13 @@ class XDropList : public XSubClassCtrl {
 
   // Binding to a combo of a dialog.
   void Attach(HWND comboWindow);
+  // The settings pages' binding: entries 16 px96 high, text indented by
+  // textIndent px96; the selection field gets the same height when asked.
+  void Attach(HWND comboWindow, int textIndent, bool setFieldHeight);
+  // Makes an owner-drawn drop-down list of its own at (x, y), size in pixels,
+  // and binds it as Attach(16 px96 entries, indent 4) does. The combo is not
+  // subclassed: the owner passes its messages to OnOwnerMessage.
+  void CreateCombo(int x, int y, int width, int height, HWND parent);
   void Detach();  // also destroys the combo window and the entries
 
   // Entries; index -1 appends.

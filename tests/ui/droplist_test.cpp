@@ -445,3 +445,39 @@ TEST_F(DropListTest, DetachDestroysTheComboAndForgetsTheEntries) {
 }
 
 }  // namespace
+
+// The settings pages' bindings: entries 16 px96 high, their own indent, and
+// a list made at run time with an id of its own that its hook answers.
+TEST_F(DropListTest, PageBindingsAndRunTimeListsMeasureTheirOwnEntries) {
+  XDropList attached;
+  HWND combo = CreateWindowExW(0, L"COMBOBOX", L"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST |
+                                   CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
+                               10, 120, 120, 200, dlg, (HMENU)(intptr_t)4321, nullptr, nullptr);
+  attached.Attach(combo, 4, false);
+  EXPECT_EQ(attached.textIndent, ScaleForDpi(4));
+  EXPECT_EQ(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0), ScaleForDpi(16));
+  attached.Detach();
+  EXPECT_FALSE(IsWindow(combo));
+
+  XDropList made;
+  made.CreateCombo(10, 150, 140, 20, dlg);
+  ASSERT_NE(made.combo, nullptr);
+  EXPECT_EQ(GetParent(made.combo), dlg);
+  EXPECT_EQ((LONG)made.controlId, GetWindowLongW(made.combo, GWL_ID));
+  EXPECT_TRUE(GetWindowLongW(made.combo, GWL_STYLE) & CBS_OWNERDRAWFIXED);
+  EXPECT_EQ((HFONT)SendMessageW(made.combo, WM_GETFONT, 0, 0), made.font.font);
+  EXPECT_EQ(made.editField, nullptr);
+  MEASUREITEMSTRUCT mis = {};
+  mis.CtlID = (UINT)made.controlId;
+  mis.CtlType = ODT_COMBOBOX;
+  uint32_t h = 0;
+  made.OnOwnerMessage(dlg, WM_MEASUREITEM, mis.CtlID, (LPARAM)&mis, &h);
+  EXPECT_EQ(h, 1u);
+  EXPECT_EQ(mis.itemHeight, (UINT)ScaleForDpi(16));
+  made.AddIconItem(L"One", nullptr, -1);
+  EXPECT_EQ(SendMessageW(made.combo, CB_GETCOUNT, 0, 0), 1);
+  HWND madeWindow = made.combo;
+  made.CreateCombo(10, 150, 140, 20, dlg);  // a second call replaces the first list
+  EXPECT_FALSE(IsWindow(madeWindow));
+  EXPECT_EQ(made.GetCount(), 0);
+}
