@@ -15,6 +15,7 @@
 // Run it through benchmarks/run.sh, which provides Wine, a display and the
 // tools folder.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdio>
 #include <string>
@@ -28,6 +29,7 @@
 #include "CommandLine.h"
 #include "EncoderSlot.h"
 #include "FfmpegRunner.h"
+#include "PluginBindings.h"
 #include "Registry.h"
 #include "TestSupport.h"
 #include "XLists.h"
@@ -35,10 +37,9 @@
 namespace {
 
 const wchar_t* const kProductKey = L"Software\\Morvane\\TrevaloVideo";
-const wchar_t* const kEntry = L"BenchH264";
+// The encoder the program ships, with the settings its page gives by default.
+const wchar_t* const kEntry = L"MP4 (H264)";
 const wchar_t* const kSuffix = L"Bench";
-// The encode both paths run: H.264 at a common preset, no audio.
-const wchar_t* const kCliCmd = L"-c:v libx264 -preset fast -crf 23 -an";
 // The clips: 10 seconds of 1280x720 at 25 frames a second, stored as H.264
 // the way a camera or a download would hand them over.
 const wchar_t* const kClipSource = L"testsrc=size=1280x720:rate=25";
@@ -140,9 +141,39 @@ std::wstring ClipPath(const std::wstring& root, int i) {
   return root + L"in\\clip" + std::to_wstring(i) + L".mkv";
 }
 
-// The encoder entry's settings and the effect chain of a run with that many slots.
+// What the shipped encoder's page gives for its default states, asked of
+// the plug-in as the options window asks it.
+XString DefaultEncoderSettings(const std::wstring& program) {
+  INITCOMMONCONTROLSEX icc = {sizeof icc, 0xFF};
+  InitCommonControlsEx(&icc);
+  HWND host = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 640, 240, nullptr, nullptr,
+                              GetModuleHandleW(nullptr), nullptr);
+  clTrEncoder encoder;
+  XString settings;
+  if (encoder.Load((program + L"encoder\\" + kEntry + L".dll").c_str()) &&
+      (encoder.instance = encoder.ENC_Create(ZeroTraceCtx())) != nullptr &&
+      encoder.ENC_ShowConfigBit(encoder.instance, host, 0, 0, L""))
+    settings = encoder.RemoveConfigBit(host);
+  encoder.Release();
+  DestroyWindow(host);
+  return settings;
+}
+
+// The settings Prepare stored for the encoder entry.
 XString EncoderSettings() {
-  return XString((std::wstring(L" -cli_cmd=\"") + kCliCmd + L"\"").c_str());
+  profileSuffix = kSuffix;
+  XString settings = ReadCodecString(kEntry, kCodecEncoderSettings);
+  profileSuffix = L"";
+  return settings;
+}
+
+// Copies the shipped encoder (library, icon and its folder) into the program folder.
+bool PlaceEncoder(const std::wstring& program) {
+  const std::wstring from = trvtest::BinDir() + L"encoder\\" + kEntry;
+  const std::wstring to = program + L"encoder\\" + kEntry;
+  return Place(from + L".dll", to + L".dll") && Place(from + L".ico", to + L".ico") &&
+         Place(from + L"\\encoder.txt", to + L"\\encoder.txt") &&
+         Place(from + L"\\help.htm", to + L"\\help.htm");
 }
 
 XString EffectChain(int slots) {
@@ -158,12 +189,16 @@ int Prepare(const std::wstring& root) {
     CreateDirectoryW(d.c_str(), nullptr);
   if (!Place(trvtest::BinDir() + L"Halberon.exe", program + L"Halberon.exe") ||
       !Place(trvtest::ToolsDir() + L"ffmpeg.exe", program + L"ffmpeg.exe") ||
-      !Place(trvtest::ToolsDir() + L"ffprobe.exe", program + L"ffprobe.exe")) {
+      !Place(trvtest::ToolsDir() + L"ffprobe.exe", program + L"ffprobe.exe") ||
+      !PlaceEncoder(program)) {
     fwprintf(stderr, L"cannot lay out the program folder\n");
     return 2;
   }
-  trvtest::WriteBytes(program + L"encoder\\" + kEntry + L"\\encoder.txt",
-                      "[codec]\r\n.mp4\r\nffmpeg.exe\r\n");
+  const XString settings = DefaultEncoderSettings(program);
+  if (settings.IsEmpty()) {
+    fwprintf(stderr, L"the encoder gave no settings\n");
+    return 2;
+  }
   for (int i = 0; i < kClips; ++i) {
     const std::wstring clip = ClipPath(root, i);
     const std::wstring cmd = L"\"" + program + L"ffmpeg.exe\" -hide_banner -loglevel error -y -f lavfi -i " +
@@ -181,7 +216,7 @@ int Prepare(const std::wstring& root) {
   RegWriteDword(1, L"WkvSkipedFinish", HKEY_CURRENT_USER, kProductKey);
   profileSuffix = kSuffix;
   RegWriteString(kEntry, LastCodecValueName().GetText(), HKEY_CURRENT_USER, kProductKey);
-  WriteCodecString(kEntry, kCodecEncoderSettings, EncoderSettings().GetText());
+  WriteCodecString(kEntry, kCodecEncoderSettings, settings.GetText());
   return 0;
 }
 

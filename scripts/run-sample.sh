@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Converts a generated sample clip with the main program under Wine: lays out a
-# program folder in build/sample/ (Halberon.exe, ffmpeg.exe, ffprobe.exe and an
-# encoder description), stores H.264 settings and a naming template in the
+# program folder in build/sample/ (Halberon.exe, ffmpeg.exe, ffprobe.exe and the
+# MP4 (H264) encoder as the build lays it out), stores the settings that
+# encoder's page gives for its default states and a naming template in the
 # registry of a private prefix, and runs
 #   Halberon.exe -list_to_conv=<list> -skip_ready_to_conv
 # on a private display. The output lands in build/sample/out/.
@@ -13,9 +14,9 @@ source "$top/scripts/wine-session.sh"
 start_wine_session
 
 s=$top/build/sample
-rm -rf "$s" && mkdir -p "$s/prog/encoder/Sample MP4" "$s/in" "$s/out"
+rm -rf "$s" && mkdir -p "$s/prog" "$s/in" "$s/out"
 cp build/win64/bin/Halberon.exe tools/ffmpeg.exe tools/ffprobe.exe "$s/prog/"
-printf '[codec]\r\n.mp4\r\nffmpeg.exe\r\n' > "$s/prog/encoder/Sample MP4/encoder.txt"
+cp -r build/win64/bin/encoder "$s/prog/"
 
 wine "$s/prog/ffmpeg.exe" -hide_banner -loglevel error -y -f lavfi -i testsrc=size=640x360:rate=25 \
   -f lavfi -i sine=frequency=440 -t 5 -pix_fmt yuv420p -metadata title="Sample Clip" \
@@ -26,11 +27,11 @@ cat > "$s/settings.reg" <<REG
 REGEDIT4
 
 [HKEY_CURRENT_USER\\Software\\Morvane\\TrevaloVideo]
-"WkvLastCodec"="Sample MP4"
+"WkvLastCodec"="MP4 (H264)"
 "WkvSkipedFinish"=dword:00000001
 
-[HKEY_CURRENT_USER\\Software\\Morvane\\TrevaloVideo\\WkvCodec\\Sample MP4]
-"Wkv_CLI"=" -cli_cmd=\\"-c:v libx264 -preset veryfast -crf 23 -c:a aac\\""
+[HKEY_CURRENT_USER\\Software\\Morvane\\TrevaloVideo\\WkvCodec\\MP4 (H264)]
+"Wkv_CLI"=" -cli_cmd=\\" -c:v libx264 -pix_fmt yuv420p -crf 23 -preset medium -c:a aac -b:a 128k -movflags +faststart -map_metadata 0\\" -selection=\\"3,5,0,1,1,2\\"  -cli_cmd_sf0=\\" -movflags +faststart -map_metadata 0\\" -selection_sf0=\\"1,0,1\\""
 "WKVUserFolder"=dword:00000002
 "WKVUserFolderStr"="$(win "$s/out/")"
 "WKVDynamicNaming"="[title] ([origfilename])"
