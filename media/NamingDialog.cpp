@@ -69,26 +69,8 @@ void dlgNaming::CreateBannerButtons() {
                                 IDB_NAMING_CLOSE_200, IDB_NAMING_CLOSE_300};
   static const int kHelp[5] = {IDB_NAMING_HELP_100, IDB_NAMING_HELP_125, IDB_NAMING_HELP_150,
                                IDB_NAMING_HELP_200, IDB_NAMING_HELP_300};
-  buttonGroup.StartTimer(hwnd);
-  RECT client;
-  GetClientRect(hwnd, &client);
-  XButtonLook look;
-  look.style = kButtonDefaultStyle;
-  look.background = &bannerBitmap;
-  look.y = 5;
-  look.x = client.right - DialogUnitsToPixelsX(20, hwnd);
-  look.text = look.toolTipText = L"Close";
-  buttonGroup.AddButton(&closeButton, look, ScaledButtonImage(kClose), (uint64_t)(uintptr_t)this);
-  look.x = client.right - DialogUnitsToPixelsX(36, hwnd);
-  look.text = look.toolTipText = L"Help";
-  buttonGroup.AddButton(&helpButton, look, ScaledButtonImage(kHelp), (uint64_t)(uintptr_t)this);
-  // Tab goes round the fields and the push buttons only.
-  XButton* const made[2] = {&closeButton, &helpButton};
-  for (XButton* b : made) {
-    if (!b->hwnd) continue;
-    SetWindowLongPtrW(b->hwnd, GWL_STYLE,
-                      GetWindowLongPtrW(b->hwnd, GWL_STYLE) & ~(LONG_PTR)WS_TABSTOP);
-  }
+  ::CreateBannerButtons(hwnd, buttonGroup, closeButton, helpButton, bannerBitmap,
+                        ScaledButtonImage(kClose), ScaledButtonImage(kHelp));
 }
 
 void dlgNaming::UpdateExample() {

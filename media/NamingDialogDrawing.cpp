@@ -19,39 +19,7 @@ int DrawTahoma(HDC dc, int x, int y, int height96, const wchar_t* text, bool dra
 }  // namespace
 
 void dlgNaming::BuildBanner() {
-  XMutexLock lock(bannerLock);
-  RECT client;
-  GetClientRect(hwnd, &client);
-  if (bannerBitmap.memDC && bannerBitmap.Width() == client.right) return;
-  bannerBitmap.Release();
-  const int width = GetWidth() > 0 ? GetWidth() : client.right;
-  const int height = DialogUnitsToPixelsY(16, hwnd) + 1;
-  XWindowDC windowDc(hwnd);
-  bannerBitmap.Create(windowDc.dc, width, height);
-  if (!bannerBitmap.memDC) return;
-  HDC dc = bannerBitmap.memDC;
-  RECT all = {0, 0, width, height};
-  BrushHolder band;
-  band.Create(kHeaderBannerColour, nullptr);
-  FillRect(dc, &all, band.brush);
-
-  static const wchar_t kTitle[] = L"Trevalo: Dynamic Naming";
-  const int w = DrawTahoma(dc, 0, 0, 21, kTitle, false);
-  const int centre = client.right / 2;
-  XMemBitmap image, mask;
-  image.LoadResource(BannerTabImageId());
-  mask.LoadResource(BannerTabMaskId());
-  DrawBannerTab(dc, centre, w * 24 / 18, image, mask);
-
-  const int textX = centre - w / 2;
-  const int size = ScaledIconSize();
-  IconHolder icon;
-  if (icon.LoadResource(IDI_PROGRAM, size, size)) {
-    const int x = textX - DialogUnitsToPixelsX(1000, hwnd) * 6 / 1500 - size;
-    const int y = DialogUnitsToPixelsY(1000, hwnd) * 4 / 1625 + 1;
-    DrawIconEx(dc, x, y, icon.icon, size, size, 0, nullptr, DI_NORMAL);
-  }
-  DrawTahoma(dc, textX, 1, 21, kTitle, true);
+  BuildTitleBanner(hwnd, L"Trevalo: Dynamic Naming", IDI_PROGRAM, bannerBitmap, bannerLock);
 }
 
 void dlgNaming::OnEraseBackground(HDC dc) {

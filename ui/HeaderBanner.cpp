@@ -1,6 +1,9 @@
 // The header banner's tab and the activation frame of the borderless forms.
 #include "HeaderBanner.h"
 
+#include <initializer_list>
+
+#include "GdiHolders.h"
 #include "XWindow.h"
 #include "res/BannerImages.h"
 
@@ -75,4 +78,78 @@ void PaintHeaderFormBackground(HDC dc, HWND window, XMemBitmap& banner, XMutex& 
   RECT below = {0, top, client.right, client.bottom};
   FillRect(dc, &below, background ? background : (HBRUSH)GetStockObject(WHITE_BRUSH));
   DrawActivationFrame(dc, client, GetForegroundWindow() == window);
+}
+
+namespace {
+
+// Draws text in black "Tahoma" of height96 (scaled) at (x, y); answers its width.
+int DrawBannerText(HDC dc, int x, int y, const wchar_t* text, bool draw) {
+  FontHolder font(dc, "Tahoma", ScaleForDpi(21), RGB(0, 0, 0), false, false, false);
+  const int width = font.MeasureText(dc, text, false, 0);
+  if (draw) font.TextOut(dc, x, y, text, false);
+  return width;
+}
+
+}  // namespace
+
+void BuildTitleBanner(HWND window, const wchar_t* title, int iconId, XMemBitmap& banner,
+                      XMutex& bannerLock) {
+  XMutexLock lock(bannerLock);
+  RECT client;
+  GetClientRect(window, &client);
+  if (banner.memDC && banner.Width() == client.right) return;
+  banner.Release();
+  RECT outer;
+  GetWindowRect(window, &outer);
+  const int width = outer.right - outer.left > 0 ? outer.right - outer.left : client.right;
+  const int height = XWindow::DialogUnitsToPixelsY(16, window) + 1;
+  HDC windowDc = GetDC(window);
+  banner.Create(windowDc, width, height);
+  ReleaseDC(window, windowDc);
+  if (!banner.memDC) return;
+  HDC dc = banner.memDC;
+  RECT all = {0, 0, width, height};
+  BrushHolder band;
+  band.Create(kHeaderBannerColour, nullptr);
+  FillRect(dc, &all, band.brush);
+
+  const int w = DrawBannerText(dc, 0, 0, title, false);
+  const int centre = client.right / 2;
+  XMemBitmap image, mask;
+  image.LoadResource(BannerTabImageId());
+  mask.LoadResource(BannerTabMaskId());
+  DrawBannerTab(dc, centre, w * 4 / 3, image, mask);
+
+  const int textX = centre - w / 2;
+  const int size = ScaledIconSize();
+  IconHolder icon;
+  if (icon.LoadResource(iconId, size, size)) {
+    const int x = textX - XWindow::DialogUnitsToPixelsX(4, window) - size;
+    const int y = XWindow::DialogUnitsToPixelsY(1000, window) * 4 / 1625 + 1;
+    DrawIconEx(dc, x, y, icon.icon, size, size, 0, nullptr, DI_NORMAL);
+  }
+  DrawBannerText(dc, textX, 1, title, true);
+}
+
+void CreateBannerButtons(HWND window, XButtonGroup& group, XButton& close, XButton& help,
+                         XMemBitmap& banner, int closeImageId, int helpImageId) {
+  group.StartTimer(window);
+  RECT client;
+  GetClientRect(window, &client);
+  XButtonLook look;
+  look.style = kButtonDefaultStyle;
+  look.background = &banner;
+  look.y = 5;
+  look.x = client.right - XWindow::DialogUnitsToPixelsX(20, window);
+  look.text = look.toolTipText = L"Close";
+  group.AddButton(&close, look, closeImageId, 0);
+  look.x = client.right - XWindow::DialogUnitsToPixelsX(36, window);
+  look.text = look.toolTipText = L"Help";
+  group.AddButton(&help, look, helpImageId, 0);
+  // Tab goes round the fields and the push buttons only.
+  for (XButton* b : {&close, &help}) {
+    if (!b->hwnd) continue;
+    SetWindowLongPtrW(b->hwnd, GWL_STYLE,
+                      GetWindowLongPtrW(b->hwnd, GWL_STYLE) & ~(LONG_PTR)WS_TABSTOP);
+  }
 }

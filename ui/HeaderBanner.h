@@ -8,6 +8,7 @@
 
 #include "Bitmaps.h"
 #include "WorkerThread.h"
+#include "XButton.h"
 
 // Width of each cap of the tab images.
 constexpr int kBannerTabCap = 40;
@@ -29,3 +30,14 @@ void DrawActivationFrame(HDC dc, const RECT& client, bool active);
 // frame in the window's activation colours.
 void PaintHeaderFormBackground(HDC dc, HWND window, XMemBitmap& banner, XMutex& bannerLock,
                                HBRUSH background);
+
+// (Re)builds a header form's banner under its lock: the band 16 dialog units
+// (plus one pixel) high across the window, the tab behind the title, the icon
+// resource left of the title and the title in 21-pixel "Tahoma". A banner of
+// the window's width is kept.
+void BuildTitleBanner(HWND window, const wchar_t* title, int iconId, XMemBitmap& banner,
+                      XMutex& bannerLock);
+// Adds the banner's Close and Help buttons (the image strips given) at its
+// top right, drawn over the banner and left out of the tab order.
+void CreateBannerButtons(HWND window, XButtonGroup& group, XButton& close, XButton& help,
+                         XMemBitmap& banner, int closeImageId, int helpImageId);
