@@ -291,6 +291,7 @@ void AddDroppedPaths(XKeyedList<SourceFileRecord>& list, const XStringList& path
                      const XStringList& extensions) {
   for (int64_t i = 0; i < paths.GetCount(); ++i) {
     const XString& path = *paths[i];
+    if (!IsListablePath(path)) continue;  // a drop comes from another program
     uint8_t isFolder = 0;
     if (PathExists(path, &isFolder) && isFolder)
       AddFolderFiles(list, path, extensions);

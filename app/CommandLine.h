@@ -135,7 +135,8 @@ void AddFolderFiles(XKeyedList<SourceFileRecord>& list, const XString& folder,
                     const XStringList& extensions);
 
 // What a drop adds: each existing folder through AddFolderFiles, each file
-// with a listed extension through AddFileIfNew (checked); others are ignored.
+// with a listed extension through AddFileIfNew (checked); others, and names
+// that IsListablePath refuses, are ignored.
 void AddDroppedPaths(XKeyedList<SourceFileRecord>& list, const XStringList& paths,
                      const XStringList& extensions);
 // Every name of a WM_DROPFILES drop, whole whatever its length.

@@ -432,8 +432,10 @@ TEST_F(CommandLineTest, DroppedFolderIsSearchedAtEveryDepth) {
   XStringList extensions = MakeList({L".mp4", L".mkv"});
   SourceFileList list;
   AddFileIfNew(list, (root + L"A.MP4").c_str(), true);  // listed already, in another case
+  // Names another program put into the drop: a quote or a control character
+  // could end a quoted argument on ffmpeg's command line, and no file has them.
   XStringList dropped = MakeList({root, temp_ / L"loose.mkv", temp_ / L"loose.txt", temp_ / L"noext",
-                                  temp_ / L"missing.mp4"});
+                                  temp_ / L"missing.mp4", temp_ / L"x\" -y.mp4", temp_ / L"tab\tname.mkv"});
   AddDroppedPaths(list, dropped, extensions);
   std::vector<std::wstring> got = Paths(list);
   std::sort(got.begin() + 1, got.end());
