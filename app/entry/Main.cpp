@@ -11,6 +11,7 @@
 #include "CommandLine.h"
 #include "ConversionWindow.h"
 #include "OpenFileDialog.h"
+#include "OptionsWindow.h"
 #include "OptionString.h"
 #include "OutputNameBuilder.h"
 #include "Paths.h"
@@ -147,18 +148,23 @@ void StartDebugMode(SourceFileList& list) {
 
 void RunApplication(SourceFileList& list) {
   if (!ProcessCommandLine(list)) return;
-  const XString codecEntry = RegReadString(LastCodecValueName().GetText(), nullptr, nullptr);
+  XString codecEntry = RegReadString(LastCodecValueName().GetText(), nullptr, nullptr);
+  if (list.GetCount() == 0) SelectVideoFiles(list);
+  if (list.GetCount() == 0) return;
+  if (!SkipReadyToConvert) {
+    OptionsWindowValues values;
+    GetProgramFolder(values.programFolder);
+    values.codecDownloadUrl = CodecDownloadUrl();
+    values.currentCodecName = &codecEntry;
+    frmConvertToOpt options(list, values);
+    if (options.ShowModal() != 1) return;
+  }
   // Without a chosen encoder there are no settings to convert with.
   if (codecEntry.IsEmpty()) {
     MessageBoxW(nullptr, L"No encoder has been chosen yet: there is nothing to convert with.",
                 L"Trevalo Halberon", MB_OK | MB_ICONEXCLAMATION);
     return;
   }
-  if (list.GetCount() == 0) SelectVideoFiles(list);
-  if (list.GetCount() == 0) return;
-  // The options window ("Convert >>" / Cancel) is shown here unless
-  // skip_ready_to_conv was given; until it exists every run goes on as with
-  // that option, converting with the stored settings of the last codec.
   if (RegReadDword(L"Debug", HKEY_CURRENT_USER, kProductKey) == 0) {
     RunConversionWindow(list, codecEntry);
     return;

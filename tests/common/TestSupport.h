@@ -130,6 +130,7 @@ class ChildProcess {
     return CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, shown ? 0 : CREATE_NO_WINDOW,
                           nullptr, nullptr, &si, &pi_) != 0;
   }
+  DWORD ProcessId() const { return pi_.dwProcessId; }
   bool Ended(DWORD ms = 0) const {
     return pi_.hProcess && WaitForSingleObject(pi_.hProcess, ms) == WAIT_OBJECT_0;
   }

@@ -1,0 +1,3 @@
+#include "NewProfileDialog.h"
+
+XString RunNewProfileDialog(HWND, const XString&, const XStringList&) { return XString(); }

@@ -1,0 +1,160 @@
+// The options window's life: its start, the ways out, the 500 ms timer that
+// takes handed-over files, dropped files and the routing of its messages.
+#include "OptionsWindow.h"
+
+#include <shellapi.h>
+
+#include "ConversionWindow.h"
+#include "Formatting.h"
+#include "HeaderBanner.h"
+#include "OptionString.h"
+#include "ShellOpen.h"
+#include "options_window_res.h"
+
+namespace {
+
+const int kCloseStrips[5] = {IDB_OPTIONS_CLOSE_100, IDB_OPTIONS_CLOSE_125, IDB_OPTIONS_CLOSE_150,
+                             IDB_OPTIONS_CLOSE_200, IDB_OPTIONS_CLOSE_300};
+const int kHelpStrips[5] = {IDB_OPTIONS_HELP_100, IDB_OPTIONS_HELP_125, IDB_OPTIONS_HELP_150,
+                            IDB_OPTIONS_HELP_200, IDB_OPTIONS_HELP_300};
+
+// The window's timer of its own; the button group's hover timer has another id.
+constexpr UINT_PTR kOptionsTimer = 1;
+
+}  // namespace
+
+XString OptionsWindowTitle() { return GetProductTitle(); }
+
+XString CodecDownloadUrl() { return TRV_CODEC_DOWNLOAD_URL; }
+
+void frmConvertToOpt::_DSPList::OnRightClick(int, int) {
+  PostMessageW(owner, WM_COMMAND, kOptionsAddEffect, 0);
+}
+
+void frmConvertToOpt::_CmdClose::OnClick(int) {
+  if (requested) *requested = true;
+}
+
+void frmConvertToOpt::_cmdHelp::OnClick(int) {
+  XString page;
+  GetProgramFolder(page);
+  page += L"Help\\Vqn\\Vqn.htm";
+  OpenWithShell(page.GetText());
+}
+
+frmConvertToOpt::frmConvertToOpt(SourceFileList& files, const OptionsWindowValues& given)
+    : sourceFiles(files), values(given) {
+  handOverEvent.Create(nullptr);
+  encoderList.owner = this;
+  outputList.owner = this;
+  closeButton.requested = &closeRequested;
+}
+
+frmConvertToOpt::~frmConvertToOpt() { Destroy(); }
+
+INT_PTR frmConvertToOpt::ShowModal() { return ShowDialog(kOptionsDialog, nullptr, true); }
+
+void frmConvertToOpt::OnInit() {
+  dragging = false;
+  const int big = GetSystemMetrics(SM_CXICON), small = GetSystemMetrics(SM_CXSMICON);
+  SetIcons((HICON)LoadImageW(Module(), MAKEINTRESOURCEW(IDI_OPTIONS_PROGRAM), IMAGE_ICON, big, big, 0),
+           (HICON)LoadImageW(Module(), MAKEINTRESOURCEW(IDI_OPTIONS_PROGRAM), IMAGE_ICON, small,
+                             small, 0));
+  SetWindowTextW(hwnd, OptionsWindowTitle().GetText());
+  backgroundBrush.Create(0xFFFFFF, nullptr);
+  BuildBanner();
+  CreateBannerButtons(hwnd, buttons, closeButton, helpButton, banner,
+                      kCloseStrips[ScreenScaleTier()], kHelpStrips[ScreenScaleTier()]);
+  encoderList.Attach(GetDlgItem(kOptionsEncoderList));
+  outputList.Attach(GetDlgItem(kOptionsOutputList));
+  UpdateFileCount();
+  FillEncoderList();
+  FillOutputList();
+  effectList.Create(9, 197, 320, 65, hwnd);
+  effectList.dragMessage = RegisterWindowMessageW(DRAGLISTMSGSTRING);
+  MakeDragList(effectList.listWindow);
+  effects.Attach(hwnd, &effectList, values.programFolder);
+  SelectEncoder(true);
+  DragAcceptFiles(hwnd, TRUE);
+  handOverEvent.Close();
+  handOverEvent.Create(kHandOverEventName);
+  SetTimer(500, kOptionsTimer);
+}
+
+void frmConvertToOpt::OnDestroy() {
+  TakeEncoderSettings(false);
+  encoderList.Detach();
+  outputList.Detach();
+  effects.Detach();
+  effectList.Destroy();
+  buttons.DestroyAll();
+  balloon.Remove();
+  handled = 0;
+}
+
+void frmConvertToOpt::OnOk() {
+  StoreOnLeave();
+  EndDialog(1);
+}
+
+void frmConvertToOpt::OnCancel() {
+  StoreOnLeave();
+  EndDialog(0);
+}
+
+// Alt+F4 and the system menu leave without storing anything.
+void frmConvertToOpt::OnClose() { EndDialog(0); }
+
+void frmConvertToOpt::OnTimer(UINT_PTR id) {
+  if (id != kOptionsTimer) return;
+  if (closeRequested && hwnd) {
+    EndDialog(0);
+    return;
+  }
+  if (TakeHandedOverFiles(sourceFiles, handOverEvent)) {
+    UpdateFileCount();
+    SetForegroundWindow(hwnd);
+  }
+}
+
+void frmConvertToOpt::UpdateFileCount() {
+  SetDlgItemTextW(hwnd, kOptionsListRename,
+                  FileCountCaption(CountFilesToConvert(sourceFiles)).GetText());
+}
+
+void frmConvertToOpt::AddDroppedFiles(HDROP drop) {
+  XStringList names;
+  ReadDropNames(drop, names);
+  // A dropped selection file goes to the effect list; everything else is a source.
+  bool effectFile = false;
+  for (int64_t i = 0; i < names.count; ++i)
+    if (effects.AddDroppedEffectFile(*names.GetAt(i))) effectFile = true;
+  if (!effectFile) ::AddDroppedFiles(sourceFiles, drop);
+  DragFinish(drop);
+  UpdateFileCount();
+}
+
+LRESULT frmConvertToOpt::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                   uint32_t* handledFlag) {
+  LRESULT r = encoderList.OnOwnerMessage(window, message, wParam, lParam, handledFlag);
+  if (*handledFlag) return r;
+  r = buttons.OnMessage(window, message, wParam, lParam, handledFlag);
+  if (*handledFlag) return r;
+  r = outputList.OnOwnerMessage(window, message, wParam, lParam, handledFlag);
+  if (*handledFlag) return r;
+  r = effects.OnOwnerMessage(window, message, wParam, lParam, handledFlag);
+  if (*handledFlag) return r;
+  if (message == WM_DROPFILES) {
+    AddDroppedFiles((HDROP)wParam);
+    *handledFlag = 1;
+    return 0;
+  }
+  if (message == WM_COMMAND && LOWORD(wParam) == kOptionsListRename && HIWORD(wParam) == BN_CLICKED) {
+    OpenListRename();
+    *handledFlag = 1;
+    return 0;
+  }
+  return 0;
+}
+
+void frmConvertToOpt::OpenListRename() {}

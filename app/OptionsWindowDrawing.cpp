@@ -1,0 +1,77 @@
+// The options window's look: the banner, the white background with its
+// frame, the grey "Encoding" panel and the headings, and moving the window
+// by its top band.
+#include "OptionsWindow.h"
+
+#include "HeaderBanner.h"
+#include "options_window_res.h"
+
+namespace {
+
+void DrawHeading(HDC dc, int x, int y, int height96, const wchar_t* text) {
+  FontHolder font(dc, "Tahoma", ScaleForDpi(height96), RGB(0, 0, 0), false, false, false);
+  font.TextOut(dc, x, y, text, false);
+}
+
+}  // namespace
+
+void frmConvertToOpt::BuildBanner() {
+  BuildTitleBanner(hwnd, OptionsWindowTitle().GetText(), IDI_OPTIONS_PROGRAM, banner, bannerLock);
+}
+
+void frmConvertToOpt::OnEraseBackground(HDC dc) {
+  PaintHeaderFormBackground(dc, hwnd, banner, bannerLock, backgroundBrush.brush);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  RECT panel = {9, 28, 0, 133};
+  MapDialogRect(hwnd, &panel);
+  panel.right = client.right - DialogUnitsToPixelsX(9, hwnd);
+  RECT corner = {0, 0, 10, 10};
+  MapDialogRect(hwnd, &corner);
+  BrushHolder face;
+  face.Create(GetSysColor(COLOR_BTNFACE), dc);
+  PenHolder pen(1, GetSysColor(COLOR_BTNFACE), dc);
+  RoundRect(dc, panel.left, panel.top, panel.right, panel.bottom, corner.right, corner.bottom);
+  pen.Release();
+  face.Release();
+  DrawHeading(dc, DialogUnitsToPixelsX(18, hwnd), DialogUnitsToPixelsY(35, hwnd), 13, L"Encoding");
+  DrawHeading(dc, DialogUnitsToPixelsX(9, hwnd), DialogUnitsToPixelsY(145, hwnd), 16, L"Output To");
+  DrawHeading(dc, DialogUnitsToPixelsX(9, hwnd), DialogUnitsToPixelsY(184, hwnd), 16,
+              L"DSP Effects");
+  handled = 1;
+}
+
+void frmConvertToOpt::OnActivate(HWND, int, int) { Invalidate(); }
+
+void frmConvertToOpt::OnDeactivate(HWND, int) { Invalidate(); }
+
+LRESULT frmConvertToOpt::OnCtlColorStatic() { return (LRESULT)backgroundBrush.brush; }
+
+LRESULT frmConvertToOpt::OnCtlColorDialog() { return (LRESULT)backgroundBrush.brush; }
+
+void frmConvertToOpt::OnMouseDown(int x, int y, UINT message, uint32_t keys) {
+  OnMouseMove(x, y, keys);
+  if (message != WM_LBUTTONDOWN || y >= DialogUnitsToPixelsY(14, hwnd)) return;
+  SetCapture(hwnd);
+  GetCursorPos(&dragLast);
+  dragging = true;
+}
+
+void frmConvertToOpt::OnMouseUp(int x, int y, UINT, uint32_t keys) {
+  OnMouseMove(x, y, keys);
+  if (!dragging) return;
+  ReleaseCapture();
+  dragging = false;
+}
+
+void frmConvertToOpt::OnMouseMove(int, int, uint32_t) {
+  if (!dragging) return;
+  POINT p;
+  GetCursorPos(&p);
+  if (p.x == dragLast.x && p.y == dragLast.y) return;
+  const RECT r = GetRect();
+  SetWindowPos(hwnd, nullptr, r.left + p.x - dragLast.x, r.top + p.y - dragLast.y,
+               r.right - r.left, r.bottom - r.top,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+  dragLast = p;
+}

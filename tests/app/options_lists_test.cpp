@@ -1,0 +1,299 @@
+// The options window inside the test program, over a program folder of its
+// own: what its encoder and output lists offer, what each pick loads and
+// shows, and what leaving stores.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "CodecDiscovery.h"
+#include "CodecSettings.h"
+#include "DialogThread.h"
+#include "OptionsDriving.h"
+#include "OptionsWindow.h"
+#include "Registry.h"
+#include "SavedDword.h"
+#include "TestSupport.h"
+
+using namespace optionstest;
+using trvtest::kProductKey;
+
+namespace {
+
+const char kMkvDescription[] =
+    "[codec]\r\n.mkv\r\nffmpeg.exe\r\n[clistring]\r\n -c:v mpeg4\r\n[slider]\r\n0\r\n10\r\n120\r\n"
+    "2\r\nQuality 2\r\n -q:v 2\r\nQuality 5\r\n -q:v 5\r\n\r\n";
+
+const wchar_t kOffer[] = L"[Install Codecs: mp4, VP9, Matroska]";
+
+class SavedString {
+ public:
+  explicit SavedString(const std::wstring& name) : name_(name) {
+    wchar_t buf[2048] = {};
+    DWORD size = sizeof buf - sizeof(wchar_t);
+    present_ = RegGetValueW(HKEY_CURRENT_USER, kProductKey, name.c_str(), RRF_RT_REG_SZ, nullptr,
+                            buf, &size) == ERROR_SUCCESS;
+    value_ = buf;
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, kProductKey, name_.c_str());
+  }
+  ~SavedString() {
+    if (present_)
+      RegWriteString(value_.c_str(), name_.c_str(), HKEY_CURRENT_USER, kProductKey);
+    else
+      RegDeleteKeyValueW(HKEY_CURRENT_USER, kProductKey, name_.c_str());
+  }
+
+ private:
+  std::wstring name_, value_;
+  bool present_ = false;
+};
+
+class OptionsLists : public ::testing::Test {
+ protected:
+  trvtest::ScratchDir root{L"optlist"};
+  std::wstring program, suffix;
+  trvtest::SavedDword profiles{L"WkvAllowProfiles"};
+  std::vector<std::unique_ptr<SavedString>> saved;
+  std::vector<std::wstring> madeKeys;
+  SourceFileList files;
+  XString currentCodec;
+
+  void SetUp() override {
+    program = root / L"prog\\";
+    ASSERT_TRUE(CreateDirectoryW(program.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((program + L"encoder\\").c_str(), nullptr));
+    suffix = L"Lists" + std::to_wstring(GetCurrentProcessId());
+    profileSuffix = suffix.c_str();
+    SetMediaProgramFolder(program.c_str());
+    SetRegistryRoot(HKEY_CURRENT_USER, kProductKey);  // as the program's entry sets it
+    RegWriteDword(0, L"WkvAllowProfiles", HKEY_CURRENT_USER, kProductKey);
+    for (int n = 0; n < 12; ++n) saved.emplace_back(new SavedString(LastFolderValueName(n).GetText()));
+    saved.emplace_back(new SavedString(LastCodecValueName().GetText()));
+    files.AddNew()->path = (root / L"clip.mkv").c_str();
+    madeKeys.push_back(kOffer);  // leaving stores even for the offer's entry
+  }
+
+  void TearDown() override {
+    for (const std::wstring& entry : madeKeys) {
+      DeleteKeyTree(HKEY_CURRENT_USER, (trvtest::ProductSubkey(L"WkvCodec") + L"\\" + entry).c_str(),
+                    suffix.c_str());
+      if (entry.back() == L'"')
+        DeleteKeyTree(HKEY_CURRENT_USER, trvtest::ProductSubkey(L"WkvCodec").c_str(), entry.c_str());
+    }
+    saved.clear();
+    SetMediaProgramFolder(nullptr);
+    profileSuffix = L"";
+  }
+
+  // encoder\<name>.dll as a copy of the plug-in, with a description.
+  void AddEncoder(const std::wstring& name, const char* description) {
+    CopyFileW((trvtest::BinDir() + L"Cordanne.dll").c_str(), (program + L"encoder\\" + name + L".dll").c_str(), FALSE);
+    CreateDirectoryW((program + L"encoder\\" + name).c_str(), nullptr);
+    trvtest::WriteBytes(program + L"encoder\\" + name + L"\\encoder.txt", description);
+    madeKeys.push_back(name);
+  }
+
+  // Runs the window on a thread of its own and hands its handle to `drive`.
+  INT_PTR Run(const std::function<void(HWND, frmConvertToOpt&)>& drive) {
+    OptionsWindowValues values;
+    values.programFolder = program.c_str();
+    values.codecDownloadUrl = L"https://downloads.example.invalid/codecs.exe";
+    values.currentCodecName = &currentCodec;
+    INT_PTR result = -1;
+    frmConvertToOpt* window = nullptr;
+    HANDLE made = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    {
+      trvtest::DialogThread thread([&] {
+        frmConvertToOpt w(files, values);
+        window = &w;
+        SetEvent(made);
+        result = w.ShowModal();
+      });
+      WaitForSingleObject(made, 10000);
+      HWND w = thread.WaitForDialog();
+      EXPECT_NE(w, nullptr);
+      if (w && window) drive(w, *window);
+      if (w && IsWindow(w)) PostMessageW(w, WM_CLOSE, 0, 0);
+      EXPECT_TRUE(thread.Finish(30000));
+    }
+    CloseHandle(made);
+    return result;
+  }
+
+  std::vector<std::wstring> Items(HWND combo) {
+    std::vector<std::wstring> items;
+    const int n = (int)SendMessageW(combo, CB_GETCOUNT, 0, 0);
+    for (int i = 0; i < n; ++i) items.push_back(ComboItem(combo, i));
+    return items;
+  }
+};
+
+}  // namespace
+
+TEST_F(OptionsLists, EncoderListOffersEncodersProfilesAndTheCodecOffer) {
+  AddEncoder(L"MKV (MPEG-4)", kMkvDescription);
+  std::vector<std::wstring> items;
+  int selected = -1;
+  auto look = [&](HWND w, frmConvertToOpt&) {
+    items = Items(GetDlgItem(w, kEncoderList));
+    selected = (int)SendMessageW(GetDlgItem(w, kEncoderList), CB_GETCURSEL, 0, 0);
+  };
+  // Without the MP4 encoder the offer comes first.
+  Run(look);
+  EXPECT_EQ(items, (std::vector<std::wstring>{kOffer, L"MKV (MPEG-4)"}));
+  EXPECT_EQ(selected, 0);
+
+  AddEncoder(L"MP4 (H264)", "[codec]\r\n.mp4\r\nffmpeg.exe\r\n[clistring]\r\n -c:v libx264\r\n");
+  AddEncoder(L"AVI", "[codec]\r\n.avi\r\nffmpeg.exe\r\n[clistring]\r\n -c:v mpeg4\r\n");
+  // The stored choice is looked up case-sensitively; "AVI" is the fallback.
+  currentCodec = L"mp4 (h264)";
+  Run(look);
+  EXPECT_EQ(items, (std::vector<std::wstring>{L"AVI", L"MKV (MPEG-4)", L"MP4 (H264)"}));
+  EXPECT_EQ(selected, 0);
+  EXPECT_EQ(std::wstring(currentCodec.GetText()), L"AVI");
+
+  // Profiles: keys whose names end with a double quote, listed after the commands.
+  const std::wstring profile = L"Small \"MP4 (H264)\"";
+  madeKeys.push_back(profile);
+  WriteCodecString(profile.c_str(), kCodecEncoderSettings, L"");
+  RegWriteDword(1, L"WkvAllowProfiles", HKEY_CURRENT_USER, kProductKey);
+  currentCodec = profile.c_str();
+  Run(look);
+  EXPECT_EQ(items, (std::vector<std::wstring>{L"AVI", L"MKV (MPEG-4)", L"MP4 (H264)",
+                                              L"[Create New Profile]", L"[Delete Selected Profile]", profile}));
+  EXPECT_EQ(selected, 5);
+
+  RegWriteDword(0, L"WkvAllowProfiles", HKEY_CURRENT_USER, kProductKey);
+  Run(look);
+  EXPECT_EQ(items.size(), 3u);
+  EXPECT_EQ(selected, 0);  // the stored profile is not listed: "AVI"
+}
+
+TEST_F(OptionsLists, OutputListReadsTenHistoryValuesAndShowsTheEntrysValue) {
+  AddEncoder(L"MKV (MPEG-4)", kMkvDescription);
+  for (int n = 0; n < 12; ++n)
+    RegWriteString((L"C:\\Out" + std::to_wstring(n % 5 == 3 ? 1 : n) + L"\\{_._}[origfilename]").c_str(),
+                   LastFolderValueName(n).GetText(), HKEY_CURRENT_USER, kProductKey);
+  std::vector<std::wstring> items;
+  currentCodec = L"MKV (MPEG-4)";
+  Run([&](HWND w, frmConvertToOpt&) { items = Items(GetDlgItem(w, kOutputList)); });
+  const std::vector<std::wstring> expected = {
+      L"Edit Dynamic Naming", L"Existing Source Folder(s)", L"Single Folder", L"Preserve Source Path",
+      L"[origdrive]{_._}[origpath]\\[origfilename]",  // the entry's own value, on top
+      L"C:\\Out0\\{_._}[origfilename]", L"C:\\Out1\\{_._}[origfilename]", L"C:\\Out2\\{_._}[origfilename]",
+      L"C:\\Out4\\{_._}[origfilename]", L"C:\\Out5\\{_._}[origfilename]", L"C:\\Out6\\{_._}[origfilename]",
+      L"C:\\Out7\\{_._}[origfilename]", L"C:\\Out9\\{_._}[origfilename]"};
+  EXPECT_EQ(items, expected);
+}
+
+TEST_F(OptionsLists, OutputValuesAreStoredAsRootAndNaming) {
+  AddEncoder(L"MKV (MPEG-4)", kMkvDescription);
+  struct Case {
+    const wchar_t* value;
+    uint32_t mode;
+    const wchar_t* root;
+    const wchar_t* naming;
+  } cases[] = {
+      {L"C:\\Out\\{_._}[title]", 2, L"C:\\Out\\", L"[title]"},
+      {L"C:\\Plain\\", 1, L"C:\\Plain\\", L""},
+      {L"C:\\A{_._}x{_._}y", 1, L"C:\\A", L""},
+  };
+  currentCodec = L"MKV (MPEG-4)";
+  for (const Case& c : cases) {
+    RegWriteString(c.value, LastFolderValueName(0).GetText(), HKEY_CURRENT_USER, kProductKey);
+    Run([&](HWND w, frmConvertToOpt&) {
+      Pick(w, kOutputList, ComboIndexOf(GetDlgItem(w, kOutputList), c.value));
+      PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+      for (DWORD t = GetTickCount(); IsWindow(w) && GetTickCount() - t < 20000;) Sleep(50);
+    });
+    EXPECT_EQ(ReadCodecDword(L"MKV (MPEG-4)", kCodecOutputMode), c.mode) << XString(c.value).GetAnsi();
+    EXPECT_EQ(std::wstring(ReadCodecString(L"MKV (MPEG-4)", kCodecOutputRoot).GetText()), c.root);
+    EXPECT_EQ(std::wstring(ReadCodecString(L"MKV (MPEG-4)", kCodecDynamicNaming).GetText()), c.naming);
+  }
+}
+
+// An entry whose plug-in does not load shows no page, but the output the
+// user sees for it is what the conversion uses: it is stored for the entry,
+// whose encoder settings stay as they were.
+TEST_F(OptionsLists, EntryWithoutPluginStillStoresItsOutput) {
+  AddEncoder(L"MKV (MPEG-4)", kMkvDescription);
+  trvtest::WriteBytes(program + L"encoder\\Broken.dll", std::string(4000, 'x'));
+  madeKeys.push_back(L"Broken");
+  WriteCodecString(L"Broken", kCodecEncoderSettings, L" -cli_cmd=\"kept\"");
+  currentCodec = L"Broken";
+  Run([&](HWND w, frmConvertToOpt&) {
+    EXPECT_EQ(Page(w), nullptr);
+    RegWriteString(L"", LastFolderValueName(0).GetText(), HKEY_CURRENT_USER, kProductKey);
+    Pick(w, kOutputList, ComboIndexOf(GetDlgItem(w, kOutputList), L"Existing Source Folder(s)"));
+    PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    for (DWORD t = GetTickCount(); IsWindow(w) && GetTickCount() - t < 20000;) Sleep(50);
+  });
+  EXPECT_EQ(ReadCodecDword(L"Broken", kCodecOutputMode), 2u);
+  EXPECT_EQ(std::wstring(ReadCodecString(L"Broken", kCodecOutputRoot).GetText()), L"[origdrive]");
+  EXPECT_EQ(std::wstring(ReadCodecString(L"Broken", kCodecEncoderSettings).GetText()), L" -cli_cmd=\"kept\"");
+}
+
+TEST_F(OptionsLists, SwitchingShowsTheChangedNoticeAndTheStoredStates) {
+  AddEncoder(L"MKV (MPEG-4)", kMkvDescription);
+  AddEncoder(L"MP4 (H264)", "[codec]\r\n.mp4\r\nffmpeg.exe\r\n[clistring]\r\n -c:v libx264\r\n");
+  WriteOutputSettings(L"MKV (MPEG-4)", XString(L"C:\\Elsewhere\\{_._}[origfilename]"), XString(L""));
+  currentCodec = L"MP4 (H264)";
+  Run([&](HWND w, frmConvertToOpt& window) {
+    EXPECT_FALSE(window.ChangedNotice().PopupVisible());  // never for the first entry
+    Pick(w, kEncoderList, 0);  // MKV: another output value
+    bool shown = false;
+    for (DWORD t = GetTickCount(); !shown && GetTickCount() - t < 3000; Sleep(20))
+      shown = window.ChangedNotice().PopupVisible();
+    EXPECT_TRUE(shown);
+    MoveSlider(PageChildren(Page(w), TRACKBAR_CLASSW).at(0), 0);
+    Pick(w, kEncoderList, 1);
+    Pick(w, kEncoderList, 0);  // back: the page shows what was stored for it
+    EXPECT_EQ(Position(PageChildren(Page(w), TRACKBAR_CLASSW).at(0)), 0);
+  });
+  EXPECT_EQ(std::wstring(ReadCodecString(L"MKV (MPEG-4)", kCodecEncoderSettings).GetText()),
+            L" -cli_cmd=\" -c:v mpeg4 -q:v 2\" -selection=\"0\"");
+}
+
+TEST_F(OptionsLists, EffectsAreOffForEntriesThatTakeNone) {
+  AddEncoder(L"MKV (MPEG-4)", kMkvDescription);
+  AddEncoder(L"[ReplayGain]", ".wav\r\n");
+  currentCodec = L"MKV (MPEG-4)";
+  Run([&](HWND w, frmConvertToOpt&) {
+    HWND add = GetDlgItem(w, 1040);
+    EXPECT_TRUE(IsWindowEnabled(add));
+    Pick(w, kEncoderList, ComboIndexOf(GetDlgItem(w, kEncoderList), L"[ReplayGain]"));
+    EXPECT_FALSE(IsWindowEnabled(add));
+    Pick(w, kEncoderList, ComboIndexOf(GetDlgItem(w, kEncoderList), L"MKV (MPEG-4)"));
+    EXPECT_TRUE(IsWindowEnabled(add));
+  });
+}
+
+TEST_F(OptionsLists, DeclinedCodecOfferKeepsTheLoadedEntry) {
+  AddEncoder(L"MKV (MPEG-4)", kMkvDescription);
+  currentCodec = L"MKV (MPEG-4)";
+  Run([&](HWND w, frmConvertToOpt& window) {
+    HWND page = Page(w);
+    ASSERT_NE(page, nullptr);
+    // The question comes up inside the pick; answer it from here.
+    std::thread answer([&] {
+      for (DWORD t = GetTickCount(); GetTickCount() - t < 20000; Sleep(50)) {
+        HWND box = FindWindowW(L"#32770", L"Trevalo Halberon");
+        if (box && box != w) {
+          PostMessageW(box, WM_COMMAND, IDNO, 0);
+          return;
+        }
+      }
+    });
+    Pick(w, kEncoderList, 0);
+    answer.join();
+    EXPECT_EQ(ComboItem(GetDlgItem(w, kEncoderList), (int)SendMessageW(GetDlgItem(w, kEncoderList), CB_GETCURSEL, 0, 0)),
+              L"MKV (MPEG-4)");
+    EXPECT_TRUE(IsWindow(page));
+    EXPECT_EQ(std::wstring(window.LoadedEntryName().GetText()), L"MKV (MPEG-4)");
+  });
+}

@@ -1,0 +1,236 @@
+// The options window of the real program, driven as a user drives it: the
+// encoder list loads the encoder folder's plug-ins and shows their pages,
+// the output list and the ways out store what the Parts say, and a second
+// copy of the program hands its files over while the window is open.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CodecDiscovery.h"
+#include "CodecSettings.h"
+#include "CommandLine.h"
+#include "OptionsDriving.h"
+#include "Registry.h"
+#include "SavedDword.h"
+#include "TestSupport.h"
+
+using namespace optionstest;
+using trvtest::kProductKey;
+
+namespace {
+
+const char kMkvDescription[] =
+    "[codec]\r\n.mkv\r\nffmpeg.exe\r\n[clistring]\r\n -c:v mpeg4 -an\r\n"
+    "[slider]\r\n0\r\n10\r\n120\r\n2\r\nQuality 2\r\n -q:v 2\r\nQuality 5\r\n -q:v 5\r\n"
+    "Quality 9\r\n -q:v 9\r\n\r\n";
+
+// A string value of the product key, put back as it was afterwards.
+class SavedString {
+ public:
+  explicit SavedString(const std::wstring& name) : name_(name) {
+    wchar_t buf[2048] = {};
+    DWORD size = sizeof buf - sizeof(wchar_t);
+    present_ = RegGetValueW(HKEY_CURRENT_USER, kProductKey, name.c_str(), RRF_RT_REG_SZ, nullptr,
+                            buf, &size) == ERROR_SUCCESS;
+    value_ = buf;
+  }
+  ~SavedString() {
+    if (present_)
+      RegWriteString(value_.c_str(), name_.c_str(), HKEY_CURRENT_USER, kProductKey);
+    else
+      RegDeleteKeyValueW(HKEY_CURRENT_USER, kProductKey, name_.c_str());
+  }
+
+ private:
+  std::wstring name_, value_;
+  bool present_ = false;
+};
+
+std::wstring ReadProductString(const std::wstring& name) {
+  return RegReadString(name.c_str(), HKEY_CURRENT_USER, kProductKey).GetText();
+}
+
+class OptionsWindow : public ::testing::Test {
+ protected:
+  trvtest::ScratchDir root{L"optwin"};
+  std::wstring program, input, suffix;
+  trvtest::SavedDword skipFinished{L"WkvSkipedFinish"}, debug{L"Debug"},
+      noErrorLog{L"Wkv-NoDisplayError"}, profiles{L"WkvAllowProfiles"};
+  std::vector<std::unique_ptr<SavedString>> history;
+  trvtest::ChildProcess halberon;
+
+  void SetUp() override {
+    program = root / L"prog\\";
+    input = root / L"in\\";
+    for (const std::wstring& d : {program, input, program + L"encoder\\",
+                                  program + L"encoder\\MP4 (H264)\\", program + L"encoder\\MKV (MPEG-4)\\"})
+      ASSERT_TRUE(CreateDirectoryW(d.c_str(), nullptr));
+    const std::wstring bin = trvtest::BinDir();
+    for (const wchar_t* f : {L"Halberon.exe"}) ASSERT_TRUE(Place(bin + f, program + f));
+    for (const wchar_t* f : {L"ffmpeg.exe", L"ffprobe.exe"})
+      ASSERT_TRUE(Place(trvtest::ToolsDir() + f, program + f));
+    for (const wchar_t* f : {L"MP4 (H264).dll", L"MP4 (H264).ico", L"MP4 (H264)\\encoder.txt",
+                             L"MP4 (H264)\\help.htm"})
+      ASSERT_TRUE(Place(bin + L"encoder\\" + f, program + L"encoder\\" + f));
+    ASSERT_TRUE(Place(bin + L"Cordanne.dll", program + L"encoder\\MKV (MPEG-4).dll"));
+    ASSERT_TRUE(trvtest::WriteBytes(program + L"encoder\\MKV (MPEG-4)\\encoder.txt", kMkvDescription));
+
+    suffix = L"Opt" + std::to_wstring(GetCurrentProcessId());
+    profileSuffix = suffix.c_str();
+    RegWriteDword(1, L"WkvSkipedFinish", HKEY_CURRENT_USER, kProductKey);
+    RegWriteDword(0, L"Debug", HKEY_CURRENT_USER, kProductKey);
+    RegWriteDword(1, L"Wkv-NoDisplayError", HKEY_CURRENT_USER, kProductKey);
+    RegWriteDword(0, L"WkvAllowProfiles", HKEY_CURRENT_USER, kProductKey);
+    for (int n = 0; n < 12; ++n)
+      history.emplace_back(new SavedString(LastFolderValueName(n).GetText()));
+    history.emplace_back(new SavedString(LastCodecValueName().GetText()));
+  }
+
+  void TearDown() override {
+    halberon.WaitExit(1);
+    for (const wchar_t* e : {L"MP4 (H264)", L"MKV (MPEG-4)"})
+      DeleteKeyTree(HKEY_CURRENT_USER, (trvtest::ProductSubkey(L"WkvCodec") + L"\\" + e).c_str(),
+                    suffix.c_str());
+    history.clear();
+    profileSuffix = L"";
+  }
+
+  static bool Place(const std::wstring& from, const std::wstring& to) {
+    return CreateHardLinkW(to.c_str(), from.c_str(), nullptr) ||
+           CopyFileW(from.c_str(), to.c_str(), FALSE);
+  }
+
+  std::wstring ListOf(const std::vector<std::wstring>& paths, const wchar_t* name) {
+    XStringList lines;
+    for (const std::wstring& p : paths) lines.Add(p.c_str());
+    const std::wstring list = root / name;
+    WritePathListFile(XString(list.c_str()), lines);
+    return list;
+  }
+
+  // Starts the program over the clips; its options window, or null.
+  HWND Start(const std::vector<std::wstring>& clips) {
+    for (const std::wstring& c : clips)
+      if (!trvtest::FileExists(c) && !trvtest::MakeClip(c, 1.0)) return nullptr;
+    const std::wstring cmd = L"\"" + program + L"Halberon.exe\" -list_to_conv=\"" +
+                             ListOf(clips, L"files.lst") + L"\" -additionalprofile=\"" + suffix + L"\"";
+    if (!halberon.Start(cmd, true)) return nullptr;
+    return WaitForOptionsWindow(halberon.ProcessId());
+  }
+};
+
+}  // namespace
+
+TEST_F(OptionsWindow, ConvertWithTheChosenEncoderStoresEverything) {
+  const std::wstring c1 = input + L"clip one.mkv", c2 = input + L"clip two.mkv";
+  HWND w = Start({c1, c2});
+  ASSERT_NE(w, nullptr);
+  HWND encoders = GetDlgItem(w, kEncoderList);
+  ASSERT_EQ(SendMessageW(encoders, CB_GETCOUNT, 0, 0), 2);
+  EXPECT_EQ(ComboItem(encoders, 0), L"MKV (MPEG-4)");
+  EXPECT_EQ(ComboItem(encoders, 1), L"MP4 (H264)");
+  EXPECT_EQ(Text(GetDlgItem(w, kListRename)), L"2 Files");
+  // Nothing chosen before and no "AVI": the first entry is loaded.
+  EXPECT_EQ(SendMessageW(encoders, CB_GETCURSEL, 0, 0), 0);
+  HWND mkvPage = Page(w);
+  ASSERT_NE(mkvPage, nullptr);
+  MoveSlider(PageChildren(mkvPage, TRACKBAR_CLASSW).at(0), 2);
+
+  Pick(w, kEncoderList, 1);
+  EXPECT_FALSE(IsWindow(mkvPage));  // the first page is taken down
+  HWND mp4Page = Page(w);
+  ASSERT_NE(mp4Page, nullptr);
+  std::vector<HWND> bars = PageChildren(mp4Page, TRACKBAR_CLASSW);
+  ASSERT_EQ(bars.size(), 1u);
+  MoveSlider(bars[0], 5);  // CRF 18
+
+  HWND outputs = GetDlgItem(w, kOutputList);
+  Pick(w, kOutputList, ComboIndexOf(outputs, L"Existing Source Folder(s)"));
+  const int current = (int)SendMessageW(outputs, CB_GETCURSEL, 0, 0);
+  EXPECT_EQ(ComboItem(outputs, current), L"[origdrive]{_._}[origpath]\\[origfilename]");
+  std::vector<std::wstring> others;
+  const int count = (int)SendMessageW(outputs, CB_GETCOUNT, 0, 0);
+  for (int i = 4; i < count; ++i)
+    if (i != current) others.push_back(ComboItem(outputs, i));
+
+  PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  ASSERT_EQ(halberon.WaitExit(240000), 0u);
+
+  for (const wchar_t* name : {L"clip one.mp4", L"clip two.mp4"}) {
+    const std::string bytes = trvtest::ReadBytes(input + name);
+    ASSERT_FALSE(bytes.empty()) << XString(name).GetAnsi();
+    // The encoder writes its settings into the stream.
+    EXPECT_NE(bytes.find("crf=18.0"), std::string::npos);
+    EXPECT_NE(bytes.find("x264"), std::string::npos);
+  }
+  XString mp4 = ReadCodecString(L"MP4 (H264)", kCodecEncoderSettings);
+  EXPECT_NE(std::wstring(mp4.GetText()).find(L"-crf 18"), std::wstring::npos) << mp4.GetAnsi();
+  EXPECT_EQ(ReadCodecDword(L"MP4 (H264)", kCodecOutputMode), 2u);
+  EXPECT_EQ(std::wstring(ReadCodecString(L"MP4 (H264)", kCodecOutputRoot).GetText()), L"[origdrive]");
+  EXPECT_EQ(std::wstring(ReadCodecString(L"MP4 (H264)", kCodecDynamicNaming).GetText()),
+            L"[origpath]\\[origfilename]");
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, CodecSettingsKey(L"MP4 (H264)").GetText(), 0, KEY_READ, &key),
+            ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueExW(key, kCodecEffectChain, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  RegCloseKey(key);
+  // Switching encoders stored the first one's page under its own key.
+  EXPECT_EQ(std::wstring(ReadCodecString(L"MKV (MPEG-4)", kCodecEncoderSettings).GetText()),
+            L" -cli_cmd=\" -c:v mpeg4 -an -q:v 9\" -selection=\"2\"");
+  EXPECT_EQ(ReadProductString(LastCodecValueName().GetText()), L"MP4 (H264)");
+  for (size_t n = 0; n < others.size(); ++n)
+    EXPECT_EQ(ReadProductString(LastFolderValueName((int)n).GetText()), others[n]) << n;
+}
+
+TEST_F(OptionsWindow, CancelStoresAndConvertsNothing) {
+  const std::wstring c1 = input + L"clip.mkv";
+  HWND w = Start({c1});
+  ASSERT_NE(w, nullptr);
+  Pick(w, kEncoderList, 1);
+  PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  ASSERT_EQ(halberon.WaitExit(60000), 0u);
+  EXPECT_FALSE(trvtest::FileExists(input + L"clip.mp4"));
+  EXPECT_EQ(ReadProductString(LastCodecValueName().GetText()), L"MP4 (H264)");
+  EXPECT_FALSE(ReadCodecString(L"MP4 (H264)", kCodecEncoderSettings).IsEmpty());
+}
+
+TEST_F(OptionsWindow, ClosingTheWindowStoresNothing) {
+  const std::wstring c1 = input + L"clip.mkv";
+  HWND w = Start({c1});
+  ASSERT_NE(w, nullptr);
+  PostMessageW(w, WM_CLOSE, 0, 0);
+  ASSERT_EQ(halberon.WaitExit(60000), 0u);
+  EXPECT_TRUE(ReadProductString(LastCodecValueName().GetText()).empty());
+  EXPECT_TRUE(ReadCodecString(L"MKV (MPEG-4)", kCodecEncoderSettings).IsEmpty());
+  // Reading an entry's settings may make its key, but no value is written.
+  HKEY key = nullptr;
+  RegOpenKeyExW(HKEY_CURRENT_USER, CodecSettingsKey(L"MKV (MPEG-4)").GetText(), 0, KEY_READ, &key);
+  for (const wchar_t* value : {kCodecEncoderSettings, kCodecOutputMode, kCodecEffectChain})
+    EXPECT_NE(RegQueryValueExW(key, value, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  if (key) RegCloseKey(key);
+}
+
+TEST_F(OptionsWindow, SecondCopyHandsItsFilesOver) {
+  const std::wstring c1 = input + L"first.mkv", c3 = input + L"third.mkv";
+  ASSERT_TRUE(trvtest::MakeClip(c3, 1.0));
+  HWND w = Start({c1});
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(Text(GetDlgItem(w, kListRename)), L"1 File");
+  trvtest::ChildProcess second;
+  ASSERT_TRUE(second.Start(L"\"" + program + L"Halberon.exe\" -list_to_conv=\"" +
+                           ListOf({c3}, L"second.lst") + L"\""));
+  EXPECT_EQ(second.WaitExit(60000), 0u);
+  bool counted = false;
+  for (DWORD start = GetTickCount(); !counted && GetTickCount() - start < 30000; Sleep(100))
+    counted = Text(GetDlgItem(w, kListRename)) == L"2 Files";
+  EXPECT_TRUE(counted);
+  Pick(w, kEncoderList, 1);
+  PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  ASSERT_EQ(halberon.WaitExit(240000), 0u);
+  EXPECT_TRUE(trvtest::FileExists(input + L"first.mp4"));
+  EXPECT_TRUE(trvtest::FileExists(input + L"third.mp4"));
+}
