@@ -297,3 +297,103 @@ TEST_F(OptionsLists, DeclinedCodecOfferKeepsTheLoadedEntry) {
     EXPECT_EQ(std::wstring(window.LoadedEntryName().GetText()), L"MKV (MPEG-4)");
   });
 }
+
+namespace {
+
+// Answers the first dialog of this process that has the control, on a thread
+// of its own, while the window's thread waits in the dialog's modal loop.
+class DialogAnswer {
+ public:
+  DialogAnswer(int controlId, std::function<void(HWND)> act)
+      : thread_([=] {
+          for (DWORD t = GetTickCount(); GetTickCount() - t < 20000; Sleep(50)) {
+            HWND found = nullptr;
+            EnumThreadWindowsOfProcess(controlId, found);
+            if (!found) continue;
+            Sleep(200);
+            act(found);
+            return;
+          }
+        }) {}
+  ~DialogAnswer() { thread_.join(); }
+
+ private:
+  static void EnumThreadWindowsOfProcess(int controlId, HWND& found) {
+    struct S {
+      int id;
+      HWND found;
+    } s = {controlId, nullptr};
+    EnumWindows(
+        [](HWND w, LPARAM p) -> BOOL {
+          S* s = reinterpret_cast<S*>(p);
+          DWORD pid = 0;
+          GetWindowThreadProcessId(w, &pid);
+          if (pid != GetCurrentProcessId() || !IsWindowVisible(w) || GetDlgItem(w, kEncoderList))
+            return TRUE;
+          if (!GetDlgItem(w, s->id)) return TRUE;
+          s->found = w;
+          return FALSE;
+        },
+        (LPARAM)&s);
+    found = s.found;
+  }
+  std::thread thread_;
+};
+
+}  // namespace
+
+TEST_F(OptionsLists, OutputCommandsMakeTheirValues) {
+  AddEncoder(L"MKV (MPEG-4)", kMkvDescription);
+  currentCodec = L"MKV (MPEG-4)";
+  const std::wstring out = root / L"Out";
+  ASSERT_TRUE(CreateDirectoryW(out.c_str(), nullptr));
+  struct Case {
+    const wchar_t* command;
+    bool cancel;
+    std::wstring value;
+  } cases[] = {
+      {L"Single Folder", false, out + L"\\{_._}[origfilename]"},
+      {L"Preserve Source Path", false, out + L"\\{_._}[origpath]\\[origfilename]"},
+      {L"Single Folder", true, L"[origdrive]{_._}[origpath]\\[origfilename]"},
+      {L"Existing Source Folder(s)", false, L"[origdrive]{_._}[origpath]\\[origfilename]"},
+  };
+  for (const Case& c : cases) {
+    std::wstring selected;
+    const bool picks = std::wstring(c.command) != L"Existing Source Folder(s)";
+    Run([&](HWND w, frmConvertToOpt&) {
+      HWND list = GetDlgItem(w, kOutputList);
+      {
+        std::unique_ptr<DialogAnswer> answer;
+        if (picks)
+          answer.reset(new DialogAnswer(trvtest::kDialogIdFileNameEdit, [&](HWND picker) {
+            HWND box = GetDlgItem(picker, trvtest::kDialogIdFileNameCombo);
+            if (!box) box = GetDlgItem(picker, trvtest::kDialogIdFileNameEdit);
+            SetWindowTextW(box, out.c_str());
+            PostMessageW(picker, WM_COMMAND, MAKEWPARAM(c.cancel ? IDCANCEL : IDOK, BN_CLICKED), 0);
+          }));
+        Pick(w, kOutputList, ComboIndexOf(list, c.command));
+      }
+      selected = ComboItem(list, (int)SendMessageW(list, CB_GETCURSEL, 0, 0));
+    });
+    EXPECT_EQ(selected, c.value) << XString(c.command).GetAnsi() << (c.cancel ? " cancelled" : "");
+  }
+}
+
+TEST_F(OptionsLists, DynamicNamingEditsTheCurrentValue) {
+  AddEncoder(L"MKV (MPEG-4)", kMkvDescription);
+  currentCodec = L"MKV (MPEG-4)";
+  std::wstring selected;
+  Run([&](HWND w, frmConvertToOpt&) {
+    HWND list = GetDlgItem(w, kOutputList);
+    {
+      DialogAnswer answer(1040 /* the naming template */, [&](HWND naming) {
+        SetDlgItemTextW(naming, 1042, L"C:\\Base\\");
+        SetDlgItemTextW(naming, 1040, L"[title] - [origfilename]");
+        PostMessageW(naming, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+      });
+      Pick(w, kOutputList, ComboIndexOf(list, L"Edit Dynamic Naming"));
+    }
+    selected = ComboItem(list, (int)SendMessageW(list, CB_GETCURSEL, 0, 0));
+  });
+  EXPECT_EQ(selected, L"C:\\Base\\{_._}[title] - [origfilename]");
+}
