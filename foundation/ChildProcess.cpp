@@ -12,6 +12,54 @@ HANDLE ChildEnd(XPipe* pipe) {
   return end == INVALID_HANDLE_VALUE ? nullptr : end;
 }
 
+// The attribute list that limits what a child inherits to its standard
+// handles; empty (and not used) when none is given.
+class InheritList {
+ public:
+  explicit InheritList(const ChildStdHandles& handles) {
+    for (HANDLE h : {handles.input, handles.output, handles.error}) Add(h);
+    if (count_ == 0) return;
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    list_ = static_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(HeapAlloc(GetProcessHeap(), 0, size));
+    if (!list_) return;
+    if (!InitializeProcThreadAttributeList(list_, 1, 0, &size)) {
+      HeapFree(GetProcessHeap(), 0, list_);
+      list_ = nullptr;
+      return;
+    }
+    ready_ = UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_,
+                                       count_ * sizeof(HANDLE), nullptr, nullptr) != 0;
+  }
+  ~InheritList() {
+    if (!list_) return;
+    DeleteProcThreadAttributeList(list_);
+    HeapFree(GetProcessHeap(), 0, list_);
+  }
+  InheritList(const InheritList&) = delete;
+  InheritList& operator=(const InheritList&) = delete;
+
+  // False when the list could not be made: the start is then refused rather
+  // than made with everything inheritable.
+  bool IsReady() const { return count_ == 0 || ready_; }
+  LPPROC_THREAD_ATTRIBUTE_LIST Get() const { return count_ ? list_ : nullptr; }
+
+ private:
+  // The system refuses a list that names a handle twice (output and error
+  // on one pipe, for instance).
+  void Add(HANDLE h) {
+    if (!IsUsableHandle(h)) return;
+    for (DWORD i = 0; i < count_; ++i)
+      if (handles_[i] == h) return;
+    handles_[count_++] = h;
+  }
+
+  HANDLE handles_[3] = {};
+  DWORD count_ = 0;
+  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+  bool ready_ = false;
+};
+
 }  // namespace
 
 bool ChildProcess::Start(const XString& commandLine, uint32_t creationFlags,
@@ -19,14 +67,23 @@ bool ChildProcess::Start(const XString& commandLine, uint32_t creationFlags,
   Close();
   // CreateProcessW may write into the command line, so it gets a copy.
   XString buffer(commandLine);
-  STARTUPINFOW si;
-  ZeroMemory(&si, sizeof si);
+  STARTUPINFOEXW six;
+  ZeroMemory(&six, sizeof six);
+  STARTUPINFOW& si = six.StartupInfo;
   si.cb = sizeof si;
+  ChildStdHandles none;
+  InheritList inherit(handles ? *handles : none);
+  if (!inherit.IsReady()) return false;
   if (handles) {
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdInput = handles->input;
     si.hStdOutput = handles->output;
     si.hStdError = handles->error;
+  }
+  if (inherit.Get()) {
+    si.cb = sizeof six;
+    six.lpAttributeList = inherit.Get();
+    creationFlags |= EXTENDED_STARTUPINFO_PRESENT;
   }
   PROCESS_INFORMATION pi;
   ZeroMemory(&pi, sizeof pi);
@@ -35,7 +92,7 @@ bool ChildProcess::Start(const XString& commandLine, uint32_t creationFlags,
     // A child without inherited handles takes the lock as well, so that
     // none can slip between another's handle set-up and its CreateProcess.
     ChildStartLock childStart;
-    ok = CreateProcessW(nullptr, buffer.text, nullptr, nullptr, handles ? TRUE : FALSE,
+    ok = CreateProcessW(nullptr, buffer.text, nullptr, nullptr, inherit.Get() ? TRUE : FALSE,
                         creationFlags, nullptr, nullptr, &si, &pi);
   }
   if (!ok) return false;

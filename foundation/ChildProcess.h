@@ -14,9 +14,10 @@
 class XPipe;
 
 // The standard handles a child gets; null ones are left without a handle.
-// Given handles must be inheritable and are inherited with every other
-// inheritable handle of the process, which is why they are only made under
-// the child-start lock.
+// Given handles must be inheritable. The child inherits these and no other
+// handle of the process: a host that loaded this code (a file manager with
+// its own inheritable handles) keeps them to itself. They are still only
+// made under the child-start lock, so that no other start takes them along.
 struct ChildStdHandles {
   HANDLE input = nullptr;
   HANDLE output = nullptr;
@@ -43,7 +44,7 @@ class ChildProcess {
   // ---- Starting ----
   // CreateProcessW of a writable copy of the command line (no application
   // name, the caller's environment and folder) with the creation flags.
-  // Without standard handles nothing is inherited. A held child is let go
+  // Without standard handles nothing is inherited; with them, only they are. A held child is let go
   // first (its handles closed). False when the system refused.
   bool Start(const XString& commandLine, uint32_t creationFlags,
              const ChildStdHandles* handles = nullptr);

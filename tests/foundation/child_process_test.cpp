@@ -171,6 +171,36 @@ TEST(ChildProcessTest, StartOnPipesGivesTheChildTheOnlyWriteEnds) {
   EXPECT_TRUE(child.HasEnded());
 }
 
+// An inheritable handle of the parent that is not one of the child's pipes
+// stays with the parent: the child cannot set the parent's event through it.
+// Started with plain inheritance, the same child does set it.
+TEST(ChildProcessTest, AChildOnPipesInheritsNoOtherHandle) {
+  SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+  HandleHolder ev(CreateEventW(&sa, TRUE, FALSE, nullptr));
+  ASSERT_TRUE(ev.IsSet());
+  const std::wstring value = std::to_wstring((ULONG_PTR)ev.Get());
+
+  XPipe out;
+  ASSERT_TRUE(out.Create(false));
+  ChildProcess child;
+  ASSERT_TRUE(child.StartOnPipes(Command(L"child_process_child", L"setevent " + value),
+                                 CREATE_NO_WINDOW, out, nullptr));
+  ASSERT_EQ(ChildWait::Ended, child.Wait(kHangGuardMs));
+  DWORD code = 0;
+  ASSERT_TRUE(child.GetExitCode(code));
+  EXPECT_NE(0u, code);
+  EXPECT_EQ((DWORD)WAIT_TIMEOUT, WaitForSingleObject(ev.Get(), 0));
+
+  XString line = Command(L"child_process_child", L"setevent " + value);
+  STARTUPINFOW si = {sizeof si};
+  PROCESS_INFORMATION pi = {};
+  ASSERT_TRUE(CreateProcessW(nullptr, line.text, nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                             nullptr, &si, &pi));
+  HandleHolder process(pi.hProcess), thread(pi.hThread);
+  ASSERT_EQ((DWORD)WAIT_OBJECT_0, WaitForSingleObject(process.Get(), kHangGuardMs));
+  EXPECT_EQ((DWORD)WAIT_OBJECT_0, WaitForSingleObject(ev.Get(), 0));
+}
+
 TEST(ChildProcessTest, StartOnPipesWithoutAWriteEndStartsNothing) {
   XPipe out;  // never created: there is no write end to give
   ChildProcess child;
