@@ -14,6 +14,7 @@ file(GLOB TRV_HALBERON_RC_INPUTS CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/conversion/*.rc ${CMAKE_SOURCE_DIR}/conversion/*.h
   ${CMAKE_SOURCE_DIR}/conversion/res/* ${CMAKE_SOURCE_DIR}/ui/res/*
   ${CMAKE_SOURCE_DIR}/media/*.rc ${CMAKE_SOURCE_DIR}/media/*_res.h
+  ${CMAKE_SOURCE_DIR}/app/*.rc ${CMAKE_SOURCE_DIR}/app/*_res.h ${CMAKE_SOURCE_DIR}/app/res/*
   ${CMAKE_SOURCE_DIR}/ui/FrameworkImages.h)
 set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/entry/Halberon.rc PROPERTIES
   OBJECT_DEPENDS "${TRV_HALBERON_RC_INPUTS};${CMAKE_CURRENT_SOURCE_DIR}/entry/Halberon.ico")
