@@ -60,7 +60,8 @@ void ListInstalledEffects(const XString& programFolder, XStringList& paths) {
 
 // ---- Life ----
 
-EffectChainEditor::~EffectChainEditor() { Detach(); }
+// The list may be gone already: only Detach, called while both live, touches it.
+EffectChainEditor::~EffectChainEditor() { menu_.Clear(); }
 
 void EffectChainEditor::Attach(HWND ownerWindow, XValueList* list, const XString& programFolder) {
   owner_ = ownerWindow;
@@ -72,8 +73,7 @@ void EffectChainEditor::Attach(HWND ownerWindow, XValueList* list, const XString
 
 void EffectChainEditor::Detach() {
   if (list_) {
-    list_->editor.StoreEdit();
-    list_->editor.EndEdit();
+    list_->editor.EndEdit();  // stores an edited text first
     list_->userData = nullptr;
   }
   list_ = nullptr;

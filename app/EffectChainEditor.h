@@ -81,7 +81,8 @@ class EffectChainEditor {
   // program folder whose DSPs\ the effects come from.
   void Attach(HWND ownerWindow, XValueList* list, const XString& programFolder);
   // Ends an edit of the list keeping its text and lets go of list and owner;
-  // the list itself belongs to the owner.
+  // the list itself belongs to the owner. Call it while both still exist
+  // (the owner's OnDestroy): the destructor does not touch the list.
   void Detach();
 
   // The chain: the effect chain text of the rows, and replacing all rows by
