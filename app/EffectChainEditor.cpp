@@ -1,17 +1,103 @@
+// The effect list: its rows, the chain text they stand for, and the effects
+// installed in the program folder.
 #include "EffectChainEditor.h"
+
+#include <commctrl.h>
 
 #include "DspEffectChain.h"
 #include "Paths.h"
+
+#ifndef TRV_EFFECTS_DOWNLOAD_URL
+#error "the build sets TRV_EFFECTS_DOWNLOAD_URL"
+#endif
+
+const wchar_t* EffectDownloadAddress() { return TRV_EFFECTS_DOWNLOAD_URL; }
+
+// ---- The list ----
+
+void EffectList::OnRightClick(int, int) {
+  if (owner) PostMessageW(owner, WM_COMMAND, MAKEWPARAM(kEffectAddButtonId, 0), 0);
+}
+
+bool CreateEffectList(EffectList& list, HWND owner, int x, int y, int width, int height) {
+  list.Create(x, y, width, height, owner);
+  if (!list.listWindow) return false;
+  MakeDragList(list.listWindow);
+  list.dragMessage = RegisterWindowMessageW(DRAGLISTMSGSTRING);
+  return true;
+}
+
+// ---- Effects on disk ----
+
+void LoadEffectIcon(IconHolder& holder, const XString& dllPath) {
+  XString path;
+  RemoveExtension(dllPath, path);
+  path += L".ico";
+  holder.Release();
+  if (!PathExists(path)) return;
+  const int size = ScaleForDpi(16);
+  holder.LoadFile(path.GetText(), size, size);
+}
+
+XString EffectDllPath(const XString& programFolder, const XString& name) {
+  XString path(programFolder);
+  AddBackslash(path);
+  path += L"DSPs\\";
+  path += name;
+  path += L".dll";
+  return path;
+}
+
+void ListInstalledEffects(const XString& programFolder, XStringList& paths) {
+  paths.Clear();
+  XFolderScan scan(programFolder, L"DSPs\\*.dll");
+  while (scan.Next()) {
+    if (scan.IsFolder() || scan.findData.cFileName[0] == L'_') continue;
+    paths.Add(scan.found);
+  }
+  paths.Sort(true);
+}
+
+// ---- Life ----
+
+// The list may be gone already: only Detach, called while both live, touches it.
+EffectChainEditor::~EffectChainEditor() { menu_.Clear(); }
 
 void EffectChainEditor::Attach(HWND ownerWindow, XValueList* list, const XString& programFolder) {
   owner_ = ownerWindow;
   list_ = list;
   programFolder_ = programFolder;
+  AddBackslash(programFolder_);
+  if (list_) list_->userData = this;
 }
 
 void EffectChainEditor::Detach() {
-  owner_ = nullptr;
+  if (list_) {
+    list_->editor.EndEdit();  // stores an edited text first
+    list_->userData = nullptr;
+  }
   list_ = nullptr;
+  owner_ = nullptr;
+  menu_.Clear();
+}
+
+// ---- Rows and the chain ----
+
+void EffectChainEditor::InsertEffectRow(const XString& name, const XString& settings, int index) {
+  if (!list_) return;
+  XValueListRowInfo row;
+  row.kind = VL_PLAIN;
+  row.name = name;
+  row.value = settings;
+  row.valueColour = kEffectRowColour;
+  IconHolder icon;
+  LoadEffectIcon(icon, EffectDllPath(programFolder_, name));
+  row.icon = icon.icon;  // the row description owns it from here
+  icon.icon = nullptr;
+  row.iconX = kEffectIconX;
+  row.buttonText = L"Settings";
+  row.onButton = &EffectChainEditor::OnSettingsButton;
+  list_->InsertRow(row, index);
 }
 
 XString EffectChainEditor::BuildEffectChain() const {
@@ -26,27 +112,29 @@ void EffectChainEditor::LoadEffectChain(const XString& chain) {
   list_->RemoveAllRows();
   XKeyedStrings effects;
   ReadDspEffectChain(chain.GetText(), effects);
-  for (int64_t i = 0; i < effects.GetCount(); ++i) {
-    XValueListRowInfo info;
-    info.name = *effects.names.GetAt(i);
-    info.value = *effects.values.GetAt(i);
-    info.nameColour = 0xC0C0C0;
-    info.buttonText = L"Settings";
-    list_->InsertRow(info, -1);
-  }
+  for (int64_t i = 0; i < effects.GetCount(); ++i)
+    InsertEffectRow(*effects.names[i], *effects.values[i], -1);
+  list_->Invalidate(true);
 }
 
-LRESULT EffectChainEditor::OnOwnerMessage(HWND window, UINT message, WPARAM wParam,
-                                          LPARAM lParam, uint32_t* handled) {
-  *handled = 0;
-  if (!list_) return 0;
-  return list_->OnOwnerMessage(window, message, wParam, lParam, handled);
+// ---- The Settings button ----
+
+void EffectChainEditor::OnSettingsButton(XValueList* list) {
+  EffectChainEditor* editor = list ? static_cast<EffectChainEditor*>(list->userData) : nullptr;
+  if (editor && editor->list_ == list) editor->EditEffectSettings();
 }
 
-bool EffectChainEditor::AddDroppedEffectFile(const XString& path) {
-  XString ext;
-  GetExtension(path, ext);
-  if (ext.CompareNoCase(L".dspeffect") != 0) return false;
-  LoadEffectChain(LoadDspEffectFile(path.GetText()));
-  return true;
+void EffectChainEditor::EditEffectSettings() {
+  if (!list_ || !list_->listWindow) return;
+  const LRESULT selected = SendMessageW(list_->listWindow, LB_GETCURSEL, 0, 0);
+  XValueListRow* row = selected == LB_ERR ? nullptr : list_->Row((int)selected);
+  if (!row) return;
+  const XString name(row->name);
+  const XString settings =
+      settingsDialog_.Run(list_->owner, EffectDllPath(programFolder_, name), row->value);
+  // The dialog pumps messages: the row may have gone meanwhile.
+  row = list_ ? list_->Row((int)selected) : nullptr;
+  if (!row || row->name != name) return;
+  row->value = settings;
+  list_->Invalidate(true);
 }

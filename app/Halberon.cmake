@@ -15,7 +15,7 @@ file(GLOB TRV_HALBERON_RC_INPUTS CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/conversion/res/* ${CMAKE_SOURCE_DIR}/ui/res/*
   ${CMAKE_SOURCE_DIR}/media/*.rc ${CMAKE_SOURCE_DIR}/media/*_res.h
   ${CMAKE_SOURCE_DIR}/ui/FrameworkImages.h ${CMAKE_CURRENT_SOURCE_DIR}/*.rc
-  ${CMAKE_CURRENT_SOURCE_DIR}/*_res.h)
+  ${CMAKE_CURRENT_SOURCE_DIR}/*_res.h ${CMAKE_CURRENT_SOURCE_DIR}/res/*)
 set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/entry/Halberon.rc PROPERTIES
   OBJECT_DEPENDS "${TRV_HALBERON_RC_INPUTS};${CMAKE_CURRENT_SOURCE_DIR}/entry/Halberon.ico")
 target_compile_options(Halberon PRIVATE -municode)

@@ -11,6 +11,7 @@ function(trv_media_fixture name src)
     LIBRARY_OUTPUT_DIRECTORY ${TRV_MEDIA_FIXTURES}
     ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib/media_fixtures)
   target_compile_definitions(${name} PRIVATE FIXTURE_NAME="${name}" ${ARGN})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
   add_dependencies(media_tests ${name})
 endfunction()
 

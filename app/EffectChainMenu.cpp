@@ -1,0 +1,221 @@
+// The effect area's commands: the owner's hook, the popup menu with what it
+// offers, saved selections and .dspeffect files dropped on the list.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <vector>
+
+#include "AppMessageBox.h"
+#include "Dialogs.h"
+#include "DspEffectChain.h"
+#include "EffectChainEditor.h"
+#include "Paths.h"
+#include "ShellOpen.h"
+#include "effect_chain_res.h"
+
+namespace {
+
+constexpr const wchar_t* kLoadTitle = L"Trevalo: Load DSP Effect Selections";
+constexpr const wchar_t* kSelectionsFilter = L"DSP Effect Selections (*.dspeffect)\r*.dspeffect";
+// Explorer style; the file and its path must exist.
+constexpr uint32_t kLoadFlags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
+
+bool IsEffectSelectionFile(const XString& path) {
+  XString extension;
+  return GetExtension(path, extension).CompareNoCase(L".dspeffect") == 0;
+}
+
+// The menu icons, loaded for one showing of the menu.
+struct MenuIcons {
+  IconHolder remove, save, load;
+  MenuIcons() {
+    const int size = ScaleForDpi(16);
+    remove.LoadResource(IDI_EFFECT_REMOVE, size, size);
+    save.LoadResource(IDI_EFFECT_SAVE, size, size);
+    load.LoadResource(IDI_EFFECT_LOAD, size, size);
+  }
+};
+
+}  // namespace
+
+// ---- The owner's hook ----
+
+LRESULT EffectChainEditor::OnOwnerMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                          uint32_t* handledFlag) {
+  *handledFlag = 0;
+  LRESULT result = menu_.OnOwnerMessage(window, message, wParam, lParam, handledFlag);
+  if (*handledFlag) return result;
+  if (list_) {
+    result = list_->OnOwnerMessage(window, message, wParam, lParam, handledFlag);
+    if (*handledFlag) return result;
+  }
+  if (message == WM_DROPFILES && TakeDroppedFiles((HDROP)wParam)) {
+    *handledFlag = 1;
+    return 0;
+  }
+  if (message == WM_COMMAND && LOWORD(wParam) == kEffectAddButtonId &&
+      (HIWORD(wParam) == BN_CLICKED)) {
+    *handledFlag = 1;
+    ShowEffectMenu();
+    return 0;
+  }
+  return 0;
+}
+
+bool EffectChainEditor::AddButtonEnabled() const {
+  HWND button = owner_ ? GetDlgItem(owner_, kEffectAddButtonId) : nullptr;
+  return !button || IsWindowEnabled(button);
+}
+
+// ---- The popup menu ----
+
+void EffectChainEditor::ShowEffectMenu() {
+  if (!owner_ || !list_ || !AddButtonEnabled()) return;
+  XStringList effects;
+  ListInstalledEffects(programFolder_, effects);
+  BuildEffectMenu(effects);
+  HMENU popup = menu_.menuHandle ? GetSubMenu(menu_.menuHandle, 0) : nullptr;
+  if (!popup) return;
+  const uint32_t chosen = TrackPopupMenuAtCursor(popup, owner_);
+  // Its icons and records go with it; the command runs without the menu.
+  menu_.Clear();
+  if (chosen) RunMenuCommand(chosen, effects);
+}
+
+void EffectChainEditor::BuildEffectMenu(const XStringList& effects) {
+  const int size = ScaleForDpi(16);
+  if (!menu_.Load(IDM_EFFECTS, size, size)) return;
+  MenuIcons icons;  // the items keep copies
+  menu_.UpdateItem(IDM_EFFECT_REMOVE, icons.remove.icon);
+  menu_.UpdateItem(IDM_EFFECT_LOAD, icons.load.icon);
+  menu_.UpdateItem(IDM_EFFECT_SAVE, icons.save.icon);
+  if (effects.count == 0) {
+    MenuItemDesc item;
+    item.text = L"Install DSP Effects Now...";
+    item.commandId = kFirstEffectCommand;
+    menu_.AddItem(item, IDM_EFFECT_ADD_PLACE, nullptr);
+  }
+  for (int64_t i = 0; i < effects.count; ++i) {
+    MenuItemDesc item;
+    GetNameWithoutExtension(*effects[i], item.text);
+    item.commandId = kFirstEffectCommand + (uint32_t)i;
+    IconHolder icon;
+    LoadEffectIcon(icon, *effects[i]);
+    menu_.AddItem(item, IDM_EFFECT_ADD_PLACE, icon.icon);
+  }
+  DeleteMenu(menu_.menuHandle, IDM_EFFECT_ADD_PLACE, MF_BYCOMMAND);
+  const bool anyRow = list_->GetCount() > 0;
+  struct Greying {
+    UINT id;
+    bool grey;
+    HICON icon;
+  } greying[] = {{IDM_EFFECT_REMOVE, list_->GetSelection() < 0, icons.remove.icon},
+                 {IDM_EFFECT_CLEAR, !anyRow, nullptr},
+                 {IDM_EFFECT_SAVE, !anyRow, icons.save.icon}};
+  for (const Greying& g : greying) {
+    if (!g.grey) continue;
+    EnableMenuItem(menu_.menuHandle, g.id, MF_BYCOMMAND | MF_GRAYED);
+    menu_.UpdateItem(g.id, g.icon);
+  }
+}
+
+void EffectChainEditor::RunMenuCommand(uint32_t command, const XStringList& effects) {
+  if (command >= kFirstEffectCommand && command < kFirstEffectCommand + (uint32_t)effects.count) {
+    AddEffect(*effects[command - kFirstEffectCommand]);
+    return;
+  }
+  switch (command) {
+    case kFirstEffectCommand:  // no effect installed: the page that offers them
+      OpenWithShell(EffectDownloadAddress(), ShellSource::Program);
+      break;
+    case IDM_EFFECT_REMOVE: RemoveSelected(); break;
+    case IDM_EFFECT_CLEAR: ClearAll(); break;
+    case IDM_EFFECT_SAVE: SaveSelection(); break;
+    case IDM_EFFECT_LOAD: LoadSelection(); break;
+    default: break;
+  }
+}
+
+// ---- The commands ----
+
+void EffectChainEditor::AddEffect(const XString& dllPath) {
+  XString name;
+  GetNameWithoutExtension(dllPath, name);
+  // The row is added however the dialog was closed.
+  const XString settings = settingsDialog_.Run(owner_, dllPath, XString());
+  if (!list_) return;
+  const int selected = list_->GetSelection();
+  const int last = list_->GetCount() - 1;
+  const int index = (selected < 0 || selected == last) ? -1 : selected;
+  InsertEffectRow(name, settings, index);
+  list_->SetSelection(index < 0 ? list_->GetCount() - 1 : index);
+  list_->Invalidate(true);
+}
+
+void EffectChainEditor::RemoveSelected() {
+  if (list_) list_->DeleteRow(list_->GetSelection());
+}
+
+void EffectChainEditor::ClearAll() {
+  if (!list_) return;
+  if (ShowAppMessageBox(owner_, L"Clear All?", MB_YESNO | MB_ICONQUESTION) == IDYES)
+    list_->RemoveAllRows();
+}
+
+void EffectChainEditor::SaveSelection() {
+  XString path;
+  if (!ShowSaveDspSelectionsDialog(path, owner_)) return;
+  // A file that cannot be created or written is told by the file's own boxes.
+  SaveDspEffectFile(path.GetText(), BuildEffectChain(), true);
+}
+
+void EffectChainEditor::LoadSelection() {
+  XStringList paths;
+  if (!ShowOpenFileDialog(paths, kLoadTitle, kLoadFlags, kSelectionsFilter, nullptr, nullptr, owner_) ||
+      paths.count == 0)
+    return;
+  AddDroppedEffectFile(*paths[0]);
+}
+
+// ---- Saved selections ----
+
+bool EffectChainEditor::AddDroppedEffectFile(const XString& path) {
+  if (!list_) return false;
+  const XString chain = LoadDspEffectFile(path.GetText());
+  XKeyedStrings effects;
+  ReadDspEffectChain(chain.GetText(), effects);
+  if (effects.GetCount() == 0) {
+    // Loading it would only empty the list: the current effects stay.
+    XString message(L"No DSP effects could be read from '");
+    message += path;
+    message += L"': the file cannot be opened, is empty or holds no effect selection.\r\n"
+               L"The current DSP effects are kept.";
+    ShowAppMessageBox(owner_, message.GetText(), MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  LoadEffectChain(chain);
+  return true;
+}
+
+bool EffectChainEditor::TakeDroppedFiles(HDROP drop) {
+  if (!drop || !list_ || !list_->listWindow || !owner_) return false;
+  POINT at = {};
+  DragQueryPoint(drop, &at);
+  ClientToScreen(owner_, &at);
+  RECT listRect = {};
+  GetWindowRect(list_->listWindow, &listRect);
+  if (!PtInRect(&listRect, at)) return false;
+  XString found;
+  const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT i = 0; i < count && found.IsEmpty(); ++i) {
+    const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+    std::vector<wchar_t> buffer(length + 1, L'\0');
+    DragQueryFileW(drop, i, buffer.data(), length + 1);
+    const XString name(buffer.data());
+    if (IsEffectSelectionFile(name)) found = name;
+  }
+  if (found.IsEmpty()) return false;
+  DragFinish(drop);
+  AddDroppedEffectFile(found);
+  return true;
+}

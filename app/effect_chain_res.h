@@ -1,0 +1,15 @@
+#pragma once
+// Resource ids of the effect area: its popup menu with the menu icons, and
+// the effect settings dialog (effect_chain.rc).
+#define IDM_EFFECTS 135
+#define IDM_EFFECT_ADD_PLACE 40028
+#define IDM_EFFECT_REMOVE 40029
+#define IDM_EFFECT_CLEAR 40030
+#define IDM_EFFECT_SAVE 40031
+#define IDM_EFFECT_LOAD 40032
+
+#define IDI_EFFECT_SAVE 139
+#define IDI_EFFECT_LOAD 140
+#define IDI_EFFECT_REMOVE 146
+
+#define IDD_EFFECT_SETTINGS 138
