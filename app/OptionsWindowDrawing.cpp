@@ -49,29 +49,13 @@ LRESULT frmConvertToOpt::OnCtlColorStatic() { return (LRESULT)backgroundBrush.br
 
 LRESULT frmConvertToOpt::OnCtlColorDialog() { return (LRESULT)backgroundBrush.brush; }
 
-void frmConvertToOpt::OnMouseDown(int x, int y, UINT message, uint32_t keys) {
-  OnMouseMove(x, y, keys);
-  if (message != WM_LBUTTONDOWN || y >= DialogUnitsToPixelsY(14, hwnd)) return;
-  SetCapture(hwnd);
-  GetCursorPos(&dragLast);
-  dragging = true;
+void frmConvertToOpt::OnMouseDown(int, int y, UINT message, uint32_t) {
+  drag.OnMouseDown(hwnd, y, message, DialogUnitsToPixelsY(14, hwnd));
 }
 
-void frmConvertToOpt::OnMouseUp(int x, int y, UINT, uint32_t keys) {
-  OnMouseMove(x, y, keys);
-  if (!dragging) return;
-  ReleaseCapture();
-  dragging = false;
+void frmConvertToOpt::OnMouseUp(int, int, UINT, uint32_t) {
+  drag.OnMouseMove(hwnd);
+  drag.OnMouseUp();
 }
 
-void frmConvertToOpt::OnMouseMove(int, int, uint32_t) {
-  if (!dragging) return;
-  POINT p;
-  GetCursorPos(&p);
-  if (p.x == dragLast.x && p.y == dragLast.y) return;
-  const RECT r = GetRect();
-  SetWindowPos(hwnd, nullptr, r.left + p.x - dragLast.x, r.top + p.y - dragLast.y,
-               r.right - r.left, r.bottom - r.top,
-               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
-  dragLast = p;
-}
+void frmConvertToOpt::OnMouseMove(int, int, uint32_t) { drag.OnMouseMove(hwnd); }

@@ -50,7 +50,6 @@ void dlgNaming::_cmdHelp::OnClick(int) {
 }
 
 void dlgNaming::OnInit() {
-  dragging = false;
   SetDlgItemTextW(hwnd, IDC_NAMING_TEMPLATE, templateText.GetText());
   backgroundBrush.Create(RGB(255, 255, 255), nullptr);
   BuildBanner();

@@ -10,6 +10,7 @@
 
 #include "Bitmaps.h"
 #include "GdiHolders.h"
+#include "HeaderBanner.h"
 #include "OwnerDrawMenu.h"
 #include "TagSet.h"
 #include "WorkerThread.h"
@@ -67,8 +68,7 @@ class dlgNaming : public XWindow {
   XMemBitmap bannerBitmap;
   XMutex bannerLock;  // guards bannerBitmap
   BrushHolder backgroundBrush;
-  bool dragging = false;
-  POINT dragLast = {};
+  TitleBandDrag drag;
   XButtonGroup buttonGroup;
   _CmdClose closeButton;
   _cmdHelp helpButton;

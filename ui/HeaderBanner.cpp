@@ -153,3 +153,29 @@ void CreateBannerButtons(HWND window, XButtonGroup& group, XButton& close, XButt
                       GetWindowLongPtrW(b->hwnd, GWL_STYLE) & ~(LONG_PTR)WS_TABSTOP);
   }
 }
+
+void TitleBandDrag::OnMouseDown(HWND window, int y, UINT message, int bandHeight) {
+  OnMouseMove(window);
+  if (message != WM_LBUTTONDOWN || y >= bandHeight) return;
+  SetCapture(window);
+  GetCursorPos(&last_);
+  dragging_ = true;
+}
+
+void TitleBandDrag::OnMouseUp() {
+  if (!dragging_) return;
+  ReleaseCapture();
+  dragging_ = false;
+}
+
+void TitleBandDrag::OnMouseMove(HWND window) {
+  if (!dragging_) return;
+  POINT p;
+  GetCursorPos(&p);
+  if (p.x == last_.x && p.y == last_.y) return;
+  RECT r;
+  GetWindowRect(window, &r);
+  SetWindowPos(window, nullptr, r.left + p.x - last_.x, r.top + p.y - last_.y, r.right - r.left,
+               r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+  last_ = p;
+}

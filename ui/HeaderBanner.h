@@ -41,3 +41,19 @@ void BuildTitleBanner(HWND window, const wchar_t* title, int iconId, XMemBitmap&
 // top right, drawn over the banner and left out of the tab order.
 void CreateBannerButtons(HWND window, XButtonGroup& group, XButton& close, XButton& help,
                          XMemBitmap& banner, int closeImageId, int helpImageId);
+
+// Moving a header form by its top band: a left press above `bandHeight`
+// pixels of the client area captures the mouse; every move then shifts the
+// window by the cursor's movement; the release ends it.
+class TitleBandDrag {
+ public:
+  void OnMouseDown(HWND window, int y, UINT message, int bandHeight);
+  void OnMouseUp();
+  void OnMouseMove(HWND window);
+  bool Dragging() const { return dragging_; }
+  POINT Last() const { return last_; }  // the cursor's screen position last seen
+
+ private:
+  bool dragging_ = false;
+  POINT last_ = {0, 0};
+};

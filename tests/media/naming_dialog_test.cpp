@@ -636,10 +636,10 @@ TEST(NamingDialog, APressInTheTopBandDragsTheWindow) {
         SetCursorPos(press.x, press.y);
         Sleep(50);
         SendMessageW(run.dialog, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 8));
-        return dialog->dragging && dialog->dragLast.x == press.x && dialog->dragLast.y == press.y;
+        return dialog->drag.Dragging() && dialog->drag.Last().x == press.x && dialog->drag.Last().y == press.y;
       },
       10000);
-  ASSERT_TRUE(dialog->dragging);
+  ASSERT_TRUE(dialog->drag.Dragging());
   GUITHREADINFO gui = {};
   gui.cbSize = sizeof gui;
   GetGUIThreadInfo(GetWindowThreadProcessId(run.dialog, nullptr), &gui);
@@ -660,11 +660,11 @@ TEST(NamingDialog, APressInTheTopBandDragsTheWindow) {
   WaitFor(
       [&] {
         SendMessageW(run.dialog, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(30, 8));
-        return dialog->dragLast.x == to.x && dialog->dragLast.y == to.y;
+        return dialog->drag.Last().x == to.x && dialog->drag.Last().y == to.y;
       },
       10000);
   SendMessageW(run.dialog, WM_LBUTTONUP, 0, MAKELPARAM(70, 33));
-  EXPECT_FALSE(dialog->dragging);
+  EXPECT_FALSE(dialog->drag.Dragging());
   // The move reaches the window rectangle the system reports on its own
   // time on a busy display: wait for it rather than read it once.
   RECT after;
@@ -679,7 +679,7 @@ TEST(NamingDialog, APressInTheTopBandDragsTheWindow) {
   EXPECT_EQ(after.right - after.left, before.right - before.left) << "the size stays";
   // Below the band a press starts no drag.
   SendMessageW(run.dialog, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 200));
-  EXPECT_FALSE(dialog->dragging);
+  EXPECT_FALSE(dialog->drag.Dragging());
   SendMessageW(run.dialog, WM_LBUTTONUP, 0, MAKELPARAM(30, 200));
   run.Post(IDCANCEL);
   EXPECT_TRUE(run.Ended());
