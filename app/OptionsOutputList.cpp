@@ -19,27 +19,6 @@ const wchar_t kSourceFolders[] = L"Existing Source Folder(s)";
 const wchar_t kSingleFolder[] = L"Single Folder";
 const wchar_t kPreservePath[] = L"Preserve Source Path";
 
-// The selection look every entry shares.
-void AddBackgroundAndSelection(DrawList& look) {
-  const int32_t farEdge = (int32_t)DL_FAR;
-  const int32_t farLess = (int32_t)(DL_FAR | DL_NEGATIVE);
-  DrawListFillElement back;
-  back.right = farEdge, back.bottom = farEdge;
-  back.colour = 0xFFFFFF;
-  look.AddFillRect(back, 0);
-  DrawListBoxElement frame;
-  frame.left = 1, frame.right = farLess + 1, frame.bottom = farEdge;
-  frame.fillColour = 0xFFFAEE, frame.outlineColour = 0xDDAC84;
-  frame.cornerDiameter = 3, frame.stateMask = XDROP_SELECTED;
-  look.AddRoundBox(frame, 0);
-  DrawListGradientElement shade;
-  shade.left = 3, shade.top = 2, shade.right = farLess + 3, shade.bottom = farLess + 2;
-  shade.topLeft = shade.topRight = 0xFEF4EB;
-  shade.bottomLeft = shade.bottomRight = 0xFCDBC1;
-  shade.stateMask = XDROP_SELECTED;
-  look.AddGradientBox(shade, 0);
-}
-
 void AddEntryText(DrawList& look, int x, const XString& text, COLORREF colour) {
   DrawListTextElement label;
   label.x = x;
@@ -84,7 +63,7 @@ void frmConvertToOpt::AddOutputMode(const wchar_t* text, bool separatorAfter,
                                     COLORREF textColour) {
   outputList.AddItem(text, 0);
   XDropListItem& item = *outputList.items.GetAt(0);
-  AddBackgroundAndSelection(item.look);
+  AddDropListSelectionLook(item.look, 0xFFFFFF);
   AddEntryText(item.look, 8, text, textColour);
   if (separatorAfter) {
     DrawListLineElement line;
@@ -115,7 +94,7 @@ void frmConvertToOpt::FillOutputList() {
 }
 
 void frmConvertToOpt::BuildOutputLooks(XDropListItem& item, const XString& value) {
-  AddBackgroundAndSelection(item.look);
+  AddDropListSelectionLook(item.look, 0xFFFFFF);
   IconHolder icon;
   if (value.CompareNoCase(L"\\\\", 2) != 0) LoadShellIcon(icon, value.GetText());
   if (!icon.icon) {

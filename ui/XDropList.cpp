@@ -138,14 +138,12 @@ void XDropList::AddIconItem(const wchar_t* text, HICON icon, int index) {
   if (combo) SendMessageW(combo, CB_INSERTSTRING, index, (LPARAM)item->text.GetText());
 }
 
-void XDropList::BuildIconLook(DrawList& look, const wchar_t* text, HICON icon) {
+void AddDropListSelectionLook(DrawList& look, COLORREF background) {
   const int32_t farEdge = (int32_t)DL_FAR;
   const int32_t farLess = (int32_t)(DL_FAR | DL_NEGATIVE);
-  const int32_t centred = (int32_t)(DL_CENTRE | DL_LESS_HALF_SIZE);
-
   DrawListFillElement back;
   back.right = farEdge, back.bottom = farEdge;
-  back.colour = GetSysColor(COLOR_WINDOW);
+  back.colour = background;
   look.AddFillRect(back, 0);
 
   DrawListBoxElement frame;
@@ -160,6 +158,12 @@ void XDropList::BuildIconLook(DrawList& look, const wchar_t* text, HICON icon) {
   shade.bottomLeft = shade.bottomRight = 0xFCDBC1;
   shade.stateMask = XDROP_SELECTED;
   look.AddGradientBox(shade, 0);
+}
+
+void XDropList::BuildIconLook(DrawList& look, const wchar_t* text, HICON icon) {
+  const int32_t centred = (int32_t)(DL_CENTRE | DL_LESS_HALF_SIZE);
+
+  AddDropListSelectionLook(look, GetSysColor(COLOR_WINDOW));
 
   if (icon) {
     DrawListIconElement image;

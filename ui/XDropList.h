@@ -102,5 +102,8 @@ class XDropList : public XSubClassCtrl {
   void OnKeyUp(WPARAM key);
 };
 
+// An entry's white background and the rounded, shaded box of its selected state.
+void AddDropListSelectionLook(DrawList& look, COLORREF background);
+
 // True for the keys that type into a completing field: letters, digits, space.
 bool IsCompletionKey(WPARAM key);
