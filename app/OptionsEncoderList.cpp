@@ -3,6 +3,7 @@
 // page is shown inside the window.
 #include <initializer_list>
 
+#include "AppMessageBox.h"
 #include "CodecDiscovery.h"
 #include "CodecSettings.h"
 #include "EncoderExtension.h"
@@ -132,11 +133,11 @@ void frmConvertToOpt::SelectEntryNamed(const XString& text) {
 // outside reaches the shell.
 void frmConvertToOpt::OfferCodecDownload(const XString& address) {
   SelectEntryNamed(loadedEntryName);
-  const int answer = MessageBoxW(
+  const int answer = ShowAppMessageBox(
       nullptr,
       L"This component has to be downloaded and installed before it can be used.\r\n\r\n"
       L"Close Trevalo Halberon and install?",
-      L"Trevalo Halberon", MB_YESNO | MB_TOPMOST);
+      MB_YESNO | MB_TOPMOST);
   if (answer != IDYES) return;
   if (address.CompareNoCase(L"https://", 8) != 0) return;
   ShowWindow(hwnd, SW_HIDE);
@@ -166,7 +167,8 @@ void frmConvertToOpt::ProfileCommand(bool deleting) {
   for (int k = 0; k < encoderList.GetCount(); ++k)
     if (encoderList.entries.GetAt(k)->kind == kEntryProfile)
       existing.Add(encoderList.GetItemText(k).GetText());
-  const XString created = RunNewProfileDialog(hwnd, encoderName, existing);
+  XString created;
+  { frmNewProfile dialog(hwnd, created, encoderName, existing); }
   if (created.IsEmpty()) {
     SendMessageW(encoderList.combo, CB_SETCURSEL, i, 0);
     return;

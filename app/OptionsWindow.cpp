@@ -27,10 +27,6 @@ XString OptionsWindowTitle() { return GetProductTitle(); }
 
 XString CodecDownloadUrl() { return TRV_CODEC_DOWNLOAD_URL; }
 
-void frmConvertToOpt::_DSPList::OnRightClick(int, int) {
-  PostMessageW(owner, WM_COMMAND, kOptionsAddEffect, 0);
-}
-
 void frmConvertToOpt::_CmdClose::OnClick(int) {
   if (requested) *requested = true;
 }
@@ -55,7 +51,6 @@ frmConvertToOpt::~frmConvertToOpt() { Destroy(); }
 INT_PTR frmConvertToOpt::ShowModal() { return ShowDialog(kOptionsDialog, nullptr, true); }
 
 void frmConvertToOpt::OnInit() {
-  dragging = false;
   const int big = GetSystemMetrics(SM_CXICON), small = GetSystemMetrics(SM_CXSMICON);
   SetIcons((HICON)LoadImageW(Module(), MAKEINTRESOURCEW(IDI_OPTIONS_PROGRAM), IMAGE_ICON, big, big, 0),
            (HICON)LoadImageW(Module(), MAKEINTRESOURCEW(IDI_OPTIONS_PROGRAM), IMAGE_ICON, small,
@@ -70,9 +65,7 @@ void frmConvertToOpt::OnInit() {
   UpdateFileCount();
   FillEncoderList();
   FillOutputList();
-  effectList.Create(9, 197, 320, 65, hwnd);
-  effectList.dragMessage = RegisterWindowMessageW(DRAGLISTMSGSTRING);
-  MakeDragList(effectList.listWindow);
+  CreateEffectList(effectList, hwnd, 9, 197, 320, 65);
   effects.Attach(hwnd, &effectList, values.programFolder);
   SelectEncoder(true);
   DragAcceptFiles(hwnd, TRUE);
@@ -122,14 +115,10 @@ void frmConvertToOpt::UpdateFileCount() {
                   FileCountCaption(CountFilesToConvert(sourceFiles)).GetText());
 }
 
+// Sources dropped anywhere on the window; a selection file dropped on the
+// effect list is the effect area's (its hook takes it first).
 void frmConvertToOpt::AddDroppedFiles(HDROP drop) {
-  XStringList names;
-  ReadDropNames(drop, names);
-  // A dropped selection file goes to the effect list; everything else is a source.
-  bool effectFile = false;
-  for (int64_t i = 0; i < names.count; ++i)
-    if (effects.AddDroppedEffectFile(*names.GetAt(i))) effectFile = true;
-  if (!effectFile) ::AddDroppedFiles(sourceFiles, drop);
+  ::AddDroppedFiles(sourceFiles, drop);
   DragFinish(drop);
   UpdateFileCount();
 }

@@ -10,6 +10,7 @@
 #include "CommandLine.h"
 #include "EffectChainEditor.h"
 #include "GdiHolders.h"
+#include "HeaderBanner.h"
 #include "PluginBindings.h"
 #include "XButton.h"
 #include "XDropList.h"
@@ -62,10 +63,6 @@ class frmConvertToOpt : public XWindow {
     frmConvertToOpt* owner = nullptr;
     XString currentValue;
     void OnChanged() override;
-  };
-  class _DSPList : public XValueList {
-   public:
-    void OnRightClick(int screenX, int screenY) override;
   };
   class _CmdClose : public XButton {
    public:
@@ -132,8 +129,7 @@ class frmConvertToOpt : public XWindow {
   XMemBitmap banner;
   XMutex bannerLock;
   BrushHolder backgroundBrush;
-  bool dragging = false;
-  POINT dragLast = {0, 0};
+  TitleBandDrag drag;
   clTrEncoder encoder;
   XString loadedEntryName;
   XString shownEntryName;  // the entry whose output and effects are shown
@@ -143,7 +139,7 @@ class frmConvertToOpt : public XWindow {
   _CmbOutToFolder outputList;
   int fixedOutputCount = 0;
   SourceFileList& sourceFiles;
-  _DSPList effectList;
+  EffectList effectList;  // a right click in it acts as a press on "Add"
   EffectChainEditor effects;
   XButtonGroup buttons;
   _CmdClose closeButton;

@@ -18,10 +18,13 @@
 #include "OptionsWindow.h"
 #include "Registry.h"
 #include "SavedDword.h"
+#include "SavedString.h"
 #include "TestSupport.h"
 
 using namespace optionstest;
 using trvtest::kProductKey;
+using trvtest::ReadProductString;
+using trvtest::SavedString;
 
 namespace {
 
@@ -30,28 +33,6 @@ const char kMkvDescription[] =
     "2\r\nQuality 2\r\n -q:v 2\r\nQuality 5\r\n -q:v 5\r\n\r\n";
 
 const wchar_t kOffer[] = L"[Install Codecs: mp4, VP9, Matroska]";
-
-class SavedString {
- public:
-  explicit SavedString(const std::wstring& name) : name_(name) {
-    wchar_t buf[2048] = {};
-    DWORD size = sizeof buf - sizeof(wchar_t);
-    present_ = RegGetValueW(HKEY_CURRENT_USER, kProductKey, name.c_str(), RRF_RT_REG_SZ, nullptr,
-                            buf, &size) == ERROR_SUCCESS;
-    value_ = buf;
-    RegDeleteKeyValueW(HKEY_CURRENT_USER, kProductKey, name_.c_str());
-  }
-  ~SavedString() {
-    if (present_)
-      RegWriteString(value_.c_str(), name_.c_str(), HKEY_CURRENT_USER, kProductKey);
-    else
-      RegDeleteKeyValueW(HKEY_CURRENT_USER, kProductKey, name_.c_str());
-  }
-
- private:
-  std::wstring name_, value_;
-  bool present_ = false;
-};
 
 class OptionsLists : public ::testing::Test {
  protected:

@@ -16,10 +16,13 @@
 #include "OptionsDriving.h"
 #include "Registry.h"
 #include "SavedDword.h"
+#include "SavedString.h"
 #include "TestSupport.h"
 
 using namespace optionstest;
 using trvtest::kProductKey;
+using trvtest::ReadProductString;
+using trvtest::SavedString;
 
 namespace {
 
@@ -28,31 +31,6 @@ const char kMkvDescription[] =
     "[slider]\r\n0\r\n10\r\n120\r\n2\r\nQuality 2\r\n -q:v 2\r\nQuality 5\r\n -q:v 5\r\n"
     "Quality 9\r\n -q:v 9\r\n\r\n";
 
-// A string value of the product key, put back as it was afterwards.
-class SavedString {
- public:
-  explicit SavedString(const std::wstring& name) : name_(name) {
-    wchar_t buf[2048] = {};
-    DWORD size = sizeof buf - sizeof(wchar_t);
-    present_ = RegGetValueW(HKEY_CURRENT_USER, kProductKey, name.c_str(), RRF_RT_REG_SZ, nullptr,
-                            buf, &size) == ERROR_SUCCESS;
-    value_ = buf;
-  }
-  ~SavedString() {
-    if (present_)
-      RegWriteString(value_.c_str(), name_.c_str(), HKEY_CURRENT_USER, kProductKey);
-    else
-      RegDeleteKeyValueW(HKEY_CURRENT_USER, kProductKey, name_.c_str());
-  }
-
- private:
-  std::wstring name_, value_;
-  bool present_ = false;
-};
-
-std::wstring ReadProductString(const std::wstring& name) {
-  return RegReadString(name.c_str(), HKEY_CURRENT_USER, kProductKey).GetText();
-}
 
 class OptionsWindow : public ::testing::Test {
  protected:
