@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "CopyJob.h"
 #include "DspEffectChain.h"
 #include "OptionString.h"
 #include "Paths.h"
@@ -145,6 +146,7 @@ void EncoderSlot::StartConversion(uint64_t sourceSize, const wchar_t* source,
   jobDestinationPath = destination;
   isCopy = copy ? 1 : 0;
   copyPause = 0;
+  if (copyCancel.handle) ResetEvent(copyCancel.handle);
 
   if (isCopy) {
     Reset();
@@ -288,9 +290,32 @@ void EncoderSlot::ClearStatus() {
   if (!hidden && dialog) SetDlgItemTextW(dialog, statusControlId, L"");
 }
 
-// Stand-in until the copy worker is built: a copy job fails without touching
-// any file, so a run that asks for one reports it instead of losing it.
-uint32_t EncoderSlot::RunCopy(XEvent* /*stopEvent*/, void* slot) {
-  static_cast<EncoderSlot*>(slot)->AddError(L"Error copying file (copy jobs are not available)");
+namespace {
+
+// The slot's side of a copy: its cancel event and its worker's stop event
+// end the copy, its pause flag holds it, its percent and pending status show it.
+class SlotCopyControl : public CopyControl {
+ public:
+  SlotCopyControl(EncoderSlot& slot, XEvent* stopEvent) : slot_(slot), stop_(stopEvent) {}
+  bool Stopped() override { return IsSignalled(&slot_.copyCancel) || IsSignalled(stop_); }
+  bool Paused() override { return slot_.copyPause.load() != 0; }
+  void Progress(int32_t percent) override { slot_.percent = percent; }
+  void Status(const XString& text) override {
+    XMutexLock lock(slot_.jobMutex);
+    slot_.pendingStatus = text;
+  }
+
+ private:
+  EncoderSlot& slot_;
+  XEvent* stop_;
+};
+
+}  // namespace
+
+uint32_t EncoderSlot::RunCopy(XEvent* stopEvent, void* argument) {
+  EncoderSlot* slot = static_cast<EncoderSlot*>(argument);
+  SlotCopyControl control(*slot, stopEvent);
+  const XString error = RunCopyJob(slot->jobSourcePath, slot->jobDestinationPath, control);
+  if (!error.IsEmpty()) slot->AddError(error.GetText());
   return 0;
 }
