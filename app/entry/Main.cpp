@@ -12,7 +12,7 @@
 #include "ConversionWindow.h"
 #include "OpenFileDialog.h"
 #include "OptionString.h"
-#include "OutputNameBuilder.h"
+#include "IdTagPass.h"
 #include "Paths.h"
 #include "Handle.h"
 #include "Process.h"
@@ -49,15 +49,9 @@ class ProcessObjects {
 
 ProcessObjects processObjects;
 
-// Lends the naming extras of the command line to the output name builder.
-class MainNameServices : public OutputNameServices {
- public:
-  const XTagSet* ExtraTags() override {
-    return NamingExtraTags.GetCount() > 0 ? &NamingExtraTags : nullptr;
-  }
-};
-
-MainNameServices nameServices;
+// Lends the naming extras of the command line and the chosen codec entry's
+// tag pass to the output name builder.
+TagPassNameServices nameServices;
 
 // Runs the conversion window over the list with the chosen codec entry.
 void RunConversionWindow(SourceFileList& list, const XString& codecEntry) {
@@ -154,6 +148,7 @@ void RunApplication(SourceFileList& list) {
                 L"Trevalo Halberon", MB_OK | MB_ICONEXCLAMATION);
     return;
   }
+  nameServices.codecEntry = codecEntry;
   if (list.GetCount() == 0) SelectVideoFiles(list);
   if (list.GetCount() == 0) return;
   // The options window ("Convert >>" / Cancel) is shown here unless
@@ -170,6 +165,7 @@ void RunApplication(SourceFileList& list) {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   CoInitialize(nullptr);
   SetRegistryRoot(HKEY_CURRENT_USER, kProductKey);
+  nameServices.extraTags = &NamingExtraTags;
   SetOutputNameServices(&nameServices);
   {
     ParseCommandLine options;
