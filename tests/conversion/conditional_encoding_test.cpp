@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <string>
 #include <vector>
@@ -15,10 +16,13 @@
 #include "ConditionalEncoding.h"
 #include "ConversionRun.h"
 #include "DspEffectChain.h"
+#include "ErrorsInfoWindow.h"
+#include "Examine.h"
 #include "Registry.h"
 #include "SavedDword.h"
 #include "SubEncoderSettings.h"
 #include "TestSupport.h"
+#include "errors_info_res.h"
 
 using trvtest::FileExists;
 using trvtest::ReadBytes;
@@ -225,6 +229,36 @@ TEST(FileConditions, TimesExistenceAndTheArchiveBit) {
 
 // ---- Whole runs ----
 
+// The root texts of the errors window's tree shown over the two lists, as
+// the run's end shows them.
+std::vector<std::wstring> ErrorsWindowRoots(ConversionResultList& errors,
+                                            ConversionResultList& information) {
+  std::vector<std::wstring> roots;
+  frmErrorsInfo window;
+  if (window.Show(&errors, &information, false, nullptr, false) != 1) return roots;
+  MSG msg;
+  for (int i = 0; i < 20; ++i) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    Sleep(10);
+  }
+  HWND tree = window.GetDlgItem(IDC_EI_TREE);
+  for (HTREEITEM item = TreeView_GetRoot(tree); item; item = TreeView_GetNextSibling(tree, item)) {
+    wchar_t text[2048] = {};
+    TVITEMW tv = {};
+    tv.mask = TVIF_TEXT;
+    tv.hItem = item;
+    tv.pszText = text;
+    tv.cchTextMax = 2048;
+    SendMessageW(tree, TVM_GETITEMW, 0, (LPARAM)&tv);
+    roots.push_back(text);
+  }
+  window.Destroy();
+  return roots;
+}
+
 // A run of the encoder "CondEnc" (ffmpeg to .mp4) with the test's effect
 // chain, ticked on the test thread as the window's timer would.
 class ConditionalRun : public ::testing::Test {
@@ -344,6 +378,9 @@ TEST_F(ConditionalRun, CopiesConvertsAndLeavesOutAsTheRulesSay) {
   ASSERT_EQ(run.ErrorResults().GetCount(), 1);
   EXPECT_STREQ(run.ErrorResults().GetAt(0)->sourcePath.GetText(), broken.c_str());
   EXPECT_EQ(run.InfoResults().GetCount(), 0);
+  const std::vector<std::wstring> roots = ErrorsWindowRoots(run.ErrorResults(), run.InfoResults());
+  ASSERT_EQ(roots.size(), 1u);
+  EXPECT_EQ(roots[0], L"Error converting to CondEnc, '" + broken + L"' to '" + out + L"broken.mp4'");
   EXPECT_TRUE(FileExists(copied) && FileExists(converted) && FileExists(upToDate));
 }
 
@@ -368,6 +405,29 @@ TEST_F(ConditionalRun, ACopyOntoItsOwnSourceIsLeftOutWithANote) {
   EXPECT_STREQ(note->sourcePath.GetText(), itself.c_str());
   ASSERT_EQ(note->lines.GetCount(), 1);
   EXPECT_STREQ(note->lines.GetAt(0)->GetText(), kCopyOntoItselfNote);
+  const std::vector<std::wstring> roots = ErrorsWindowRoots(run.ErrorResults(), run.InfoResults());
+  ASSERT_EQ(roots.size(), 1u);
+  EXPECT_NE(roots[0].find(itself), std::wstring::npos);
+}
+
+// A rule that asks for the bit rate has every source examined with ffprobe,
+// though the naming needs no tags; with "cond" 1 it then fires on every job.
+TEST_F(ConditionalRun, ARuleOnTheBitRateHasEverySourceExamined) {
+  ASSERT_TRUE(WriteCodecString(
+      L"CondEnc", kCodecEffectChain,
+      Chain({{L"Conditional Encoding", L" -action=1 -cond=1 -bitrate=128"}}).GetText()));
+  AddClip(L"a.avi");
+  AddClip(L"b.avi");
+  ConversionRun run(list, RunValues());
+  ASSERT_TRUE(RunToTheEnd(run));
+  EXPECT_TRUE(MediaInfoWanted);
+  MediaInfoWanted = false;
+  EXPECT_EQ(run.JobCount(), 0);
+  for (int64_t i = 0; i < list.GetCount(); ++i) {
+    EXPECT_EQ(ReadScanLevel(*list.GetAt(i)), 2) << i;
+    EXPECT_GT(list.GetAt(i)->durationMs, 0u) << i;
+  }
+  EXPECT_FALSE(FileExists(dir / L"in\a.mp4"));
 }
 
 }  // namespace
