@@ -218,40 +218,41 @@ TEST_F(ListRename, ShowsFourColumnsAndARowPerSourceThatFillsInAsItIsExamined) {
 // been examined with ffprobe, and is then named from the file's tags.
 TEST_F(ListRename, TagTemplateRowsWaitForTheExaminationAndFillRowByRow) {
   values.namingTemplate = L"[title]";
-  AddClip(L"one.avi", L"First");
-  AddClip(L"two.avi", L"Second");
-  AddClip(L"three.avi", L"Third");
+  // Enough files that the last ones are surely still waiting for ffprobe
+  // when the test first looks.
+  const wchar_t* titles[] = {L"First", L"Second", L"Third", L"Fourth", L"Fifth", L"Sixth"};
+  for (int i = 0; i < 6; ++i)
+    AddClip((L"clip" + std::to_wstring(i) + L".avi").c_str(), titles[i]);
   HWND w = Open();
   ASSERT_NE(w, nullptr);
-  ASSERT_EQ(RowCount(w), 3);
-  // Sampled while it fills: a row without its type has no name either, and
-  // rows fill in list order.
+  ASSERT_EQ(RowCount(w), 6);
+  // Sampled while it fills: a named row has its type, and a typed row has
+  // every row above it typed. The timer fills a row's type before its name
+  // and the rows top down, and may run between two reads, so each sample
+  // reads names before types and the rows bottom up: a fill between two
+  // reads can then only make a later read see more, never break the rules.
   bool sawEmpty = false;
   ASSERT_TRUE(WaitUntil([&] {
-    bool allNamed = true;
-    int lastTyped = -1;
-    for (int row = 0; row < 3; ++row) {
-      const bool typed = !Cell(w, row, 2).empty();
+    bool allNamed = true, belowTyped = false;
+    for (int row = 5; row >= 0; --row) {
       const bool named = !Cell(w, row, 0).empty();
+      const bool typed = !Cell(w, row, 2).empty();
       if (!named) sawEmpty = true;
-      if (!typed) EXPECT_FALSE(named) << "row " << row << " was named before it was examined";
-      if (typed) {
-        EXPECT_EQ(lastTyped, row - 1) << "rows filled out of order";
-        lastTyped = row;
-      }
+      if (named) EXPECT_TRUE(typed) << "row " << row << " was named before it was examined";
+      if (belowTyped) EXPECT_TRUE(typed) << "row " << row << " filled after a row below it";
+      belowTyped = belowTyped || typed;
       allNamed = allNamed && named;
     }
     return allNamed;
   }));
   EXPECT_TRUE(sawEmpty);
-  EXPECT_EQ(Cell(w, 0, 0), Shown(dir / L"out\\First"));
-  EXPECT_EQ(Cell(w, 1, 0), Shown(dir / L"out\\Second"));
-  EXPECT_EQ(Cell(w, 2, 0), Shown(dir / L"out\\Third"));
+  for (int row = 0; row < 6; ++row)
+    EXPECT_EQ(Cell(w, row, 0), Shown(dir / (L"out\\" + std::wstring(titles[row])))) << row;
   Click(w, IDC_LR_OK);
   EXPECT_EQ(Wait(), 1);
   // Names equal to the computed ones are no fixed destinations.
-  for (int64_t i = 0; i < 3; ++i) EXPECT_TRUE(list.GetAt(i)->destination.IsEmpty()) << i;
-  EXPECT_EQ(ReadScanLevel(*list.GetAt(2)), 2);
+  for (int64_t i = 0; i < 6; ++i) EXPECT_TRUE(list.GetAt(i)->destination.IsEmpty()) << i;
+  EXPECT_EQ(ReadScanLevel(*list.GetAt(5)), 2);
 }
 
 // Unticked rows are left out of the run; a row renamed with F2 is that
