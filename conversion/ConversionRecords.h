@@ -135,6 +135,13 @@ class EncoderSlot : public EncodeJob {
   XString shownStatus;
   XString pendingStatus;
   uint32_t emptySince = 0;  // tick count at which an empty pendingStatus began to wait
+  // Set by a run, whose source may have further jobs: "Delete Source File"
+  // is then only reported (sourceDeleteWanted) and the run deletes the
+  // source once every job of it has succeeded. Clear: the slot deletes it.
+  uint8_t deferSourceDelete = 0;
+  int32_t runJobIndex = -1;        // the run's index of the job on this slot
+  uint8_t jobSucceeded = 0;        // the last job ended without error or cancel
+  uint8_t sourceDeleteWanted = 0;  // the last job succeeded and asked for its source's deletion
 
   EncoderSlot();
   // Both workers may read any of the slot's fields (the routines get the slot

@@ -3,11 +3,13 @@
 #include "ConversionRun.h"
 
 #include "CodecDiscovery.h"
+#include "ConditionalEncoding.h"
 #include "EncoderSlot.h"
 #include "Examine.h"
 #include "Finishing.h"
 #include "MultiCpuForce.h"
 #include "Naming.h"
+#include "Paths.h"
 #include "Registry.h"
 #include "XFile.h"
 
@@ -105,9 +107,12 @@ void ConversionRun::ReadMultiCpuForce(int32_t& count) {
   ::ReadMultiCpuForce(settings_.effectChain.GetText(), count);
 }
 
-// The conditional-encoding rules are not applied yet: no rule asks for media
-// information.
-bool ConversionRun::ConditionalRulesNeedMediaInfo() { return false; }
+bool ConversionRun::ConditionalRulesNeedMediaInfo() {
+  ConditionRuleList rules;
+  bool needsMedia = false;
+  ParseConditionalEncoding(settings_.effectChain.GetText(), rules, needsMedia);
+  return needsMedia;
+}
 
 void ConversionRun::StartExamining() {
   if (settings_.outputExtension.CompareNoCase(kIgnoreExtension) == 0)
@@ -209,7 +214,26 @@ bool ConversionRun::BuildJobs() {
 // in the overwrite window before anything converts.
 bool ConversionRun::PrepareOutputsAndOverwrite() {
   BuildJobDestinations(*sourceFiles_, jobs_);
+  ApplyConditionalEncoding();
   return ConfirmExistingOutputs(jobs_, overwriteOwner_, overwriteAsker_);
+}
+
+void ConversionRun::ApplyConditionalEncoding() {
+  ConditionRuleList rules;
+  bool needsMedia = false;
+  if (!ParseConditionalEncoding(settings_.effectChain.GetText(), rules, needsMedia)) return;
+  for (int64_t i = 0; i < jobs_.GetCount(); ++i) {
+    RunJob* job = jobs_.GetAt(i);
+    if (job->skip == 1) continue;
+    const XString& source = sourceFiles_->GetAt(job->sourceIndex)->path;
+    ApplyConditionalRules(*job, source, rules);
+    // An output beside its source with the source's own extension is the
+    // source itself: copying a file onto itself would only destroy it.
+    if (job->skip != 1 && job->copyOnly && IsSameFile(job->destination, source)) {
+      job->skip = 1;
+      AddNote(infoResults_, *job, source, kCopyOntoItselfNote);
+    }
+  }
 }
 
 bool ConversionRun::DispatchJobsToSlots() {
@@ -222,6 +246,9 @@ bool ConversionRun::DispatchJobsToSlots() {
     if (slot->busy) continue;
     RunJob* job = jobs_.GetAt(nextJob_);
     const SourceFileRecord* source = sourceFiles_->GetAt(job->sourceIndex);
+    // Another job of the same source may still need it.
+    slot->deferSourceDelete = 1;
+    slot->runJobIndex = nextJob_;
     slot->StartConversion(source->fileSize, source->path.GetText(), job->destination.GetText(),
                           job->copyOnly != 0, job->encoderName.GetText(),
                           job->encoderSettings.GetText(), job->effectChain.GetText(),
@@ -249,7 +276,30 @@ void ConversionRun::CollectSlotResults() {
     currentFileNumber_ += 1;
     CollectLogLines(*slot);
     CollectTexts(*slot);
+    if (slot->runJobIndex >= 0 && slot->runJobIndex < jobs_.GetCount()) {
+      RunJob* job = jobs_.GetAt(slot->runJobIndex);
+      job->ended = 1;
+      job->succeeded = slot->jobSucceeded;
+      job->wantsSourceDelete = slot->sourceDeleteWanted;
+      DeleteSourceAfterItsJobs(job->sourceIndex);
+    }
   }
+}
+
+void ConversionRun::DeleteSourceAfterItsJobs(int32_t sourceIndex) {
+  if (sourceIndex < 0 || sourceIndex >= sourceFiles_->GetCount()) return;
+  const XString& source = sourceFiles_->GetAt(sourceIndex)->path;
+  bool wanted = false;
+  for (int64_t i = 0; i < jobs_.GetCount(); ++i) {
+    const RunJob* job = jobs_.GetAt(i);
+    if (job->sourceIndex != sourceIndex) continue;
+    if (!job->ended || !job->succeeded) return;
+    // Converted onto itself the source is an output now, however the two
+    // names are spelt.
+    if (IsSameFile(source, job->destination)) return;
+    if (job->wantsSourceDelete) wanted = true;
+  }
+  if (wanted) DeleteFileRetry(source);
 }
 
 void ConversionRun::CollectLogLines(EncoderSlot& slot) {
@@ -282,6 +332,15 @@ void AddResult(XKeyedList<ConversionResult>& list, const XString& codecName,
 }
 
 }  // namespace
+
+void ConversionRun::AddNote(XKeyedList<ConversionResult>& list, const RunJob& job,
+                            const XString& source, const wchar_t* text) {
+  ResultHeader header;
+  header.sourcePath = source;
+  header.destinationPath = job.destination;
+  header.text = text;
+  AddResult(list, settings_.codecName, header);
+}
 
 void ConversionRun::CollectTexts(EncoderSlot& slot) {
   if (ResultHeader* header = slot.TakeErrorResult())

@@ -54,6 +54,10 @@ uint32_t PausablePrescanThread(XEvent* stopEvent, void* prescan);
 // cell min((examined * 100 / max(total, 1)) / 5, 19).
 XString ExaminingStatusText(int64_t examined, int64_t total);
 
+// The information note of a copy job left out because its destination is its source.
+constexpr const wchar_t* kCopyOntoItselfNote =
+    L"File not copied: the destination is the source file itself";
+
 // What one tick did, for the one who shows the run.
 enum RunTickStep : uint32_t {
   kTickIdle = 0,            // paused, finished, or a finalize still running
@@ -159,10 +163,17 @@ class ConversionRun {
   bool ExamineSources();
   bool BuildJobs();
   bool PrepareOutputsAndOverwrite();
+  // The "Conditional Encoding" rules of the run's chain over every job.
+  void ApplyConditionalEncoding();
+  void AddNote(XKeyedList<ConversionResult>& list, const RunJob& job, const XString& source,
+               const wchar_t* text);
   bool DispatchJobsToSlots();
   void CollectSlotResults();
   void CollectLogLines(EncoderSlot& slot);
   void CollectTexts(EncoderSlot& slot);
+  // Deletes the source once every job of it has ended successfully and one
+  // of them asked for it.
+  void DeleteSourceAfterItsJobs(int32_t sourceIndex);
   void UpdateProgressFigures(uint32_t nowTick);
   bool CancelSettled();
   void ReleasePrescanPause() { prescan_.pause = 0; }

@@ -146,6 +146,7 @@ void EncoderSlot::StartConversion(uint64_t sourceSize, const wchar_t* source,
   jobDestinationPath = destination;
   isCopy = copy ? 1 : 0;
   copyPause = 0;
+  jobSucceeded = sourceDeleteWanted = 0;
   if (copyCancel.handle) ResetEvent(copyCancel.handle);
 
   if (isCopy) {
@@ -225,15 +226,20 @@ void EncoderSlot::InvalidateProgress() {
 void EncoderSlot::FinishJob() {
   bool cancelled = isCopy ? IsSignalled(&copyCancel) : cancelRequest.load() != 0;
   // Only a job that succeeded may touch its source.
-  if (!errorFlag && !cancelled) {
+  jobSucceeded = !errorFlag && !cancelled ? 1 : 0;
+  if (jobSucceeded) {
     XKeyedStrings effects;
     ReadDspEffectChain(jobEffects.GetText(), effects);
     for (int64_t i = 0; i < effects.GetCount(); ++i) {
       const XString& name = *effects.names.GetAt(i);
       if (name == L"Delete Source File") {
-        // Converted onto itself the source is the output now, however the
-        // two names are spelt.
-        if (!IsSameFile(jobSourcePath, jobDestinationPath)) DeleteFileRetry(jobSourcePath);
+        if (deferSourceDelete) {
+          sourceDeleteWanted = 1;
+        } else if (!IsSameFile(jobSourcePath, jobDestinationPath)) {
+          // Converted onto itself the source is the output now, however the
+          // two names are spelt.
+          DeleteFileRetry(jobSourcePath);
+        }
       } else if (name == L"Preserve Source Attributes") {
         XFolderScan scan(jobSourcePath);
         if (scan.Next()) {

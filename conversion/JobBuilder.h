@@ -17,6 +17,10 @@ struct RunJob : ConversionJob {
   int32_t sourceIndex = 0;  // index of the job's record in the run's source-file list
   uint32_t skip = 0;        // 1: not converted; removed before converting starts
   uint32_t copyOnly = 0;    // non-zero: a plain copy of the source instead of an ffmpeg run
+  // What its slot reported once the job ended.
+  uint8_t ended = 0;
+  uint8_t succeeded = 0;          // no error and not cancelled
+  uint8_t wantsSourceDelete = 0;  // its effect chain holds "Delete Source File"
 };
 
 typedef XOwnedList<RunJob> RunJobList;

@@ -13,7 +13,7 @@
 #include "OpenFileDialog.h"
 #include "OptionsWindow.h"
 #include "OptionString.h"
-#include "OutputNameBuilder.h"
+#include "IdTagPass.h"
 #include "Paths.h"
 #include "Handle.h"
 #include "Process.h"
@@ -50,15 +50,9 @@ class ProcessObjects {
 
 ProcessObjects processObjects;
 
-// Lends the naming extras of the command line to the output name builder.
-class MainNameServices : public OutputNameServices {
- public:
-  const XTagSet* ExtraTags() override {
-    return NamingExtraTags.GetCount() > 0 ? &NamingExtraTags : nullptr;
-  }
-};
-
-MainNameServices nameServices;
+// Lends the naming extras of the command line and the chosen codec entry's
+// tag pass to the output name builder.
+TagPassNameServices nameServices;
 
 // Runs the conversion window over the list with the chosen codec entry.
 void RunConversionWindow(SourceFileList& list, const XString& codecEntry) {
@@ -159,6 +153,8 @@ void RunApplication(SourceFileList& list) {
     frmConvertToOpt options(list, values);
     if (options.ShowModal() != 1) return;
   }
+  // The tag pass runs the effects stored for the entry the run converts with.
+  nameServices.codecEntry = codecEntry;
   // Without a chosen encoder there are no settings to convert with.
   if (codecEntry.IsEmpty()) {
     MessageBoxW(nullptr, L"No encoder has been chosen yet: there is nothing to convert with.",
@@ -176,6 +172,7 @@ void RunApplication(SourceFileList& list) {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   CoInitialize(nullptr);
   SetRegistryRoot(HKEY_CURRENT_USER, kProductKey);
+  nameServices.extraTags = &NamingExtraTags;
   SetOutputNameServices(&nameServices);
   {
     ParseCommandLine options;

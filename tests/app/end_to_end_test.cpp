@@ -15,6 +15,7 @@
 #include "CodecDiscovery.h"
 #include "CodecSettings.h"
 #include "CommandLine.h"
+#include "DspEffectChain.h"
 #include "Registry.h"
 #include "TestSupport.h"
 #include "SavedDword.h"
@@ -536,3 +537,30 @@ TEST_F(EndToEnd, NoEncoderChosenSaysSoAndEnds) {
 }
 
 }  // namespace
+
+// The stored chain's effects at work in the program itself: the ID Tag
+// Processing effect (the test effect, laid out in the program folder's
+// DSPs\) rewrites the tags the names are built from, and a Conditional
+// Encoding rule copies the .mkv source byte for byte instead of converting it.
+TEST_F(EndToEnd, TagEffectsNameTheOutputsAndARuleCopiesASource) {
+  ASSERT_TRUE(CreateDirectoryW((program + L"DSPs").c_str(), nullptr));
+  ASSERT_TRUE(Place(trvtest::BinDir() + L"conversion_fixtures\\id_tag_effect.dll",
+                    program + L"DSPs\\ID Tag Processing.dll"));
+  StoreSettings(L"-c:v mpeg4 -an", output + L"{_._}[title][tag]chain[]");
+  XKeyedStrings effects;
+  effects.Add(L"ID Tag Processing", L" -mode=rewrite -label=Checked");
+  effects.Add(L"Conditional Encoding", L" -action=0 -ext=\".mkv\"");
+  ASSERT_TRUE(WriteCodecString(entry.c_str(), kCodecEffectChain,
+                               BuildDspEffectChain(effects).GetText()));
+  const std::wstring copied = input + L"copied.mkv";
+  const std::wstring converted = input + L"converted.avi";
+  ASSERT_TRUE(MakeClipAt(copied, 1.0, L"-metadata title=\"Kept\""));
+  ASSERT_TRUE(MakeClipAt(converted, 1.0, L"-c:v mjpeg -metadata title=\"Made\""));
+
+  ASSERT_EQ(RunProgram({copied, converted}), 0);
+
+  EXPECT_TRUE(trvtest::ReadBytes(output + L"Kept+Checked.mkv") == trvtest::ReadBytes(copied))
+      << "the .mkv source was not copied unchanged";
+  EXPECT_EQ(ProbeBack(output + L"Made+Checked.mp4").codec, "mpeg4");
+  EXPECT_EQ(FilesContaining(output, L"").size(), 2u + 2u);
+}

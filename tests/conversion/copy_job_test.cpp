@@ -369,6 +369,7 @@ TEST(CopyJobOnASlot, CopiesWithoutAChildAndShowsItsStatus) {
   EXPECT_EQ(slot.TakeErrorResult(), nullptr);
   EXPECT_EQ(slot.percent.load(), 100);
   EXPECT_EQ(slot.finishedDurationMs, 0);
+  EXPECT_EQ(slot.jobSucceeded, 1);
   EXPECT_TRUE(ReadBytes(dest) == Pattern(150000, 8));
 }
 
@@ -389,6 +390,7 @@ TEST(CopyJobOnASlot, ACancelledCopyLeavesTheDestinationAndNoError) {
   CloseHandle(mutex);
   ASSERT_TRUE(TickUntilIdle(slot, true, true));
   EXPECT_EQ(slot.TakeErrorResult(), nullptr);
+  EXPECT_EQ(slot.jobSucceeded, 0) << "a cancelled copy counted as a success";
   EXPECT_EQ(ReadBytes(dest), "older");
   EXPECT_EQ(Entries(dir / L"out\\"), (std::set<std::wstring>{L"clip.mkv"}));
 }

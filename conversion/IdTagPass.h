@@ -1,0 +1,34 @@
+#pragma once
+// The tag pass before an output name is built: every "ID Tag Processing"
+// effect of the chosen encoder's stored effect chain gets the file's tags in
+// turn and may hand back a replacement, so that a naming template sees
+// cleaned or completed tags. Each effect is the plug-in
+// "<program folder>DSPs\<name as the chain writes it>.dll", loaded, used
+// once and released again within the call. UI thread only.
+#include "OutputNameBuilder.h"
+#include "TagSet.h"
+#include "XString.h"
+
+// The effect name the pass looks for (ASCII case-insensitive).
+constexpr const wchar_t* kIdTagEffectName = L"ID Tag Processing";
+
+// Runs the chain's "ID Tag Processing" entries in chain order over tags, each
+// on what the one before left. An effect that cannot be loaded, lacks an
+// export, makes no instance or answers without a new block leaves the tags
+// as they were.
+void RunIdTagEffects(const wchar_t* effectChain, XTagSet& tags);
+
+// RunIdTagEffects over the chain stored for the codec entry, read again from
+// the registry on every call.
+void RunIdTagDsps(const wchar_t* codecEntry, XTagSet& tags);
+
+// What the main program lends the output name builder: the naming extras of
+// its command line and the tag pass of the run's codec entry.
+class TagPassNameServices : public OutputNameServices {
+ public:
+  const XTagSet* extraTags = nullptr;  // lent; null or empty for none
+  XString codecEntry;                  // empty: no pass
+
+  const XTagSet* ExtraTags() override;
+  void RunTagPass(XTagSet& tags) override;
+};

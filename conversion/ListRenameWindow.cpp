@@ -1,0 +1,450 @@
+#include "ListRenameWindow.h"
+
+#include "CodecDiscovery.h"
+#include "DriveDate.h"
+#include "EncoderExtension.h"
+#include "Examine.h"
+#include "Formatting.h"
+#include "Icons.h"
+#include "Naming.h"
+#include "OutputNameBuilder.h"
+#include "Paths.h"
+#include "ShellIcons.h"
+#include "ShellOpen.h"
+#include "SpecialFolders.h"
+#include "list_rename_res.h"
+
+namespace {
+
+constexpr UINT_PTR kFillTimer = 1;
+constexpr UINT kFillTimerMs = 250;
+// Longest row text read back.
+constexpr int kRowTextLimit = 999;
+
+// Keeps a tick from running inside another one (a tick that pumps).
+bool fillTickBusy = false;
+
+// The list's redrawing off and its change events suppressed while the form
+// changes many rows; repainted once at the end.
+class QuietRows {
+ public:
+  explicit QuietRows(XListView& view) : view_(view) {
+    SendMessageW(view_.list, WM_SETREDRAW, FALSE, 0);
+    view_.bulkUpdate = 1;
+  }
+  ~QuietRows() {
+    view_.bulkUpdate = 0;
+    SendMessageW(view_.list, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(view_.list, nullptr, TRUE);
+  }
+  QuietRows(const QuietRows&) = delete;
+  QuietRows& operator=(const QuietRows&) = delete;
+
+ private:
+  XListView& view_;
+};
+
+// A report list asks its owner for the row height only while it is
+// owner-drawn fixed, when its size changes: it is made so for one change of
+// size and back.
+void AskRowHeight(HWND list) {
+  const LONG style = GetWindowLongW(list, GWL_STYLE);
+  SetWindowLongW(list, GWL_STYLE, style | LVS_OWNERDRAWFIXED);
+  RECT r;
+  GetWindowRect(list, &r);
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  const UINT flags = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
+  SetWindowPos(list, nullptr, 0, 0, width + 1, height, flags);
+  SetWindowPos(list, nullptr, 0, 0, width, height, flags);
+  SetWindowLongW(list, GWL_STYLE, style);
+}
+
+void SetCellImage(HWND list, int row, int column, int image) {
+  LVITEMW item = {};
+  item.mask = LVIF_IMAGE;
+  item.iItem = row;
+  item.iSubItem = column;
+  item.iImage = image;
+  SendMessageW(list, LVM_SETITEMW, 0, (LPARAM)&item);
+}
+
+// "X:\" at the start of a text, or empty.
+XString DriveRoot(const XString& text) {
+  if (text.GetLength() < 3) return XString();
+  const wchar_t letter = text.GetAt(1), colon = text.GetAt(2), slash = text.GetAt(3);
+  const bool isLetter = (letter >= L'A' && letter <= L'Z') || (letter >= L'a' && letter <= L'z');
+  if (!isLetter || colon != L':' || slash != L'\\') return XString();
+  return text.Left(3);
+}
+
+XString SourceWithoutExtension(const XString& path) {
+  XString extension;
+  GetExtension(path, extension);
+  if (extension == L".") return path;
+  return path.Left(path.GetLength() - extension.GetLength());
+}
+
+}  // namespace
+
+INT_PTR ShowListAndRename(HWND owner, XKeyedList<SourceFileRecord>& sources,
+                          const ListRenameValues& values) {
+  frmListNRename window(owner, sources, values);
+  return window.result;
+}
+
+int frmListNRename::_lstView::GetItemHeight() { return ScaleForDpi(18); }
+
+void frmListNRename::_lstView::OnCheckChanged(int, bool) {
+  if (form) form->UpdateSummary();
+}
+
+void frmListNRename::_lstView::OnContextMenu(int, int, HWND) {
+  if (form) form->ShowContextMenu();
+}
+
+bool frmListNRename::_lstView::CanEditByKey() { return form && !form->ignoreFlag; }
+
+frmListNRename::frmListNRename(HWND owner, XKeyedList<SourceFileRecord>& list,
+                               const ListRenameValues& given)
+    : sources(&list), values(given) {
+  outputExtension = EncoderOutputExtension(values.encoderName.GetText());
+  _lstView.form = this;
+  // Renaming edits the first column in the wrapper's own editor, whose text
+  // has no length limit.
+  _lstView.editMode = 1;
+  const INT_PTR r = ShowDialog(IDD_LISTRENAME, owner, true);
+  result = r == 1 ? 1 : 0;
+}
+
+frmListNRename::~frmListNRename() {
+  prescan.Stop();
+  contextMenu.Clear();
+  backgroundBrush.Release();
+}
+
+void frmListNRename::OnClose() { EndDialog(0); }
+void frmListNRename::OnCancel() { EndDialog(0); }
+
+void frmListNRename::OnInit() {
+  backgroundBrush.Create(RGB(255, 255, 255), nullptr);
+  SetDlgItemTextW(hwnd, IDC_LR_SUMMARY, L"Indexing Files...");
+  HWND list = GetDlgItem(IDC_LR_LIST);
+  _lstView.Attach(list);
+  SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0x4026, 0x4026);
+  HIMAGELIST system = GetSystemSmallImageList();
+  if (system) SendMessageW(list, LVM_SETIMAGELIST, LVSIL_SMALL, (LPARAM)system);
+  if (outputExtension.CompareNoCase(kIgnoreExtension) == 0) {
+    ignoreFlag = 1;
+    SetWindowLongW(list, GWL_STYLE, GetWindowLongW(list, GWL_STYLE) & ~LVS_EDITLABELS);
+  }
+  AskRowHeight(list);
+  handled = 1;
+}
+
+void frmListNRename::OnEraseBackground(HDC dc) {
+  RECT r;
+  GetClientRect(hwnd, &r);
+  FillRect(dc, &r, backgroundBrush.brush);
+}
+
+LRESULT frmListNRename::OnCtlColorStatic() { return (LRESULT)backgroundBrush.brush; }
+LRESULT frmListNRename::OnCtlColorDialog() { return (LRESULT)backgroundBrush.brush; }
+
+void frmListNRename::OnMouseWheel(int, int, int delta, int) {
+  if (delta == 0) return;
+  // A started notch of 120 counts as a whole one.
+  const int steps = delta > 0 ? (delta - 1) / 120 + 1 : (-delta - 1) / 120 + 1;
+  SendMessageW(List(), LVM_SCROLL, 0, (LPARAM)(16 * steps * (delta > 0 ? -1 : 1)));
+}
+
+void frmListNRename::OnShow(uint32_t status) {
+  // Only the window's own showing fills the list: the owner being restored
+  // shows it again, and the user's renames and check marks must stay.
+  if (status != 0 || prescan.thread) return;
+  ShowWindow(hwnd, SW_MAXIMIZE);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  OnSize(client.right, client.bottom, 0);
+  MediaInfoWanted = TemplateUsesTags(values.namingTemplate);
+  FillRows();
+  UpdateSummary();
+  prescan.Start(ProbeFilesThread, sources, 20000);
+  if (prescan.thread) SetThreadPriority(prescan.thread, THREAD_PRIORITY_LOWEST);
+  SetTimer(kFillTimerMs, kFillTimer);
+  handled = 0;
+}
+
+void frmListNRename::ColumnWidths(int clientWidth, int widths[4]) {
+  int half = (clientWidth - 260) / 2;
+  if (half < 200) half = 200;
+  widths[0] = half * 100 / 80;
+  widths[1] = 2 * half - widths[0];
+  widths[2] = 120;
+  widths[3] = 120;
+}
+
+void frmListNRename::FillRows() {
+  QuietRows quiet(_lstView);
+  _lstView.DeleteAllItems();
+  if (_lstView.columns.GetCount() == 0) {
+    RECT client;
+    GetClientRect(List(), &client);
+    int widths[4];
+    ColumnWidths(client.right - client.left, widths);
+    _lstView.InsertColumn(L"Destination File", widths[0], LVCFMT_LEFT);
+    _lstView.InsertColumn(L"Source File", widths[1], LVCFMT_LEFT);
+    _lstView.InsertColumn(L"Source Type", widths[2], LVCFMT_LEFT);
+    _lstView.InsertColumn(L"Source Size", widths[3], LVCFMT_RIGHT);
+  }
+  const int encoderImage = IconIndexForEncoder(
+      outputExtension.GetText(), EncoderDllPath(values.encoderName.GetText()).GetText());
+  FileIconCache icons;
+  freeSpaceText = L"";
+  for (int64_t i = 0; i < sources->GetCount(); ++i) {
+    SourceFileRecord* record = sources->GetAt(i);
+    XString destination =
+        record->destination.IsEmpty() ? ComputeDestination(*record) : record->destination;
+    LVITEMW row = {};
+    row.mask = LVIF_TEXT | LVIF_IMAGE;
+    row.iItem = (int)i;
+    row.pszText = const_cast<wchar_t*>(destination.GetText());
+    row.iImage = encoderImage;
+    const int at = (int)SendMessageW(List(), LVM_INSERTITEMW, 0, (LPARAM)&row);
+    XString source = PathToDisplay(SourceWithoutExtension(record->path).GetText(), true);
+    _lstView.SetItemText(source.GetText(), at, 1);
+    SetCellImage(List(), at, 1, IconIndexForFile(icons, record->path.GetText()));
+    _lstView.SetItemChecked(at, record->skip == 0);
+    if (i != 0) continue;
+    const XString root = DriveRoot(destination);
+    bool failed = true;
+    const uint64_t free = root.IsEmpty() ? 0 : GetFreeDiskSpace(root.GetText(), &failed);
+    if (failed) continue;
+    freeSpaceText = L"\t\tFree Space: ";
+    freeSpaceText += FormatByteSize((int64_t)free, 0);
+    freeSpaceText += L" on ";
+    freeSpaceText += PathToDisplay(root.GetText(), true);
+  }
+}
+
+XString frmListNRename::ComputeDestination(SourceFileRecord& record) {
+  // The record's own destination would be taken as the output as it is.
+  XString kept = record.destination;
+  record.destination = L"";
+  XString shown;
+  if (values.namingTemplate.IsEmpty() || !MediaInfoWanted || ReadScanLevel(record) == 2) {
+    const XString path = BuildOutputFileName(record, values.outputFolder, values.namingTemplate,
+                                             outputExtension);
+    shown = PathToDisplay(path.GetText(), true);
+  }
+  if (ignoreFlag || outputExtension.CompareNoCase(kIgnoreExtension) == 0) {
+    shown = L"< ";
+    shown += values.encoderName;
+    shown += L" >";
+  } else {
+    XString bare;
+    shown = RemoveExtension(shown, bare);
+  }
+  record.destination = kept;
+  return shown;
+}
+
+XString frmListNRename::SummaryText(int checkedRows, const XString& encoderName,
+                                    const XString& freeSpace) {
+  XString text(L"Converting ");
+  text += XString::FromInt(checkedRows);
+  text += checkedRows == 1 ? L" File" : L" Files";
+  text += L" to ";
+  text += encoderName;
+  text += freeSpace;
+  return text;
+}
+
+void frmListNRename::UpdateSummary() {
+  int checked = 0;
+  const int rows = _lstView.GetItemCount();
+  for (int i = 0; i < rows; ++i)
+    if (_lstView.IsItemChecked(i)) ++checked;
+  SetDlgItemTextW(hwnd, IDC_LR_SUMMARY,
+                  SummaryText(checked, values.encoderName, freeSpaceText).GetText());
+}
+
+void frmListNRename::OnTimer(UINT_PTR id) {
+  if (id != kFillTimer || fillTickBusy) return;
+  fillTickBusy = true;
+  FillExaminedRows();
+  fillTickBusy = false;
+}
+
+void frmListNRename::FillExaminedRows() {
+  const int rows = _lstView.GetItemCount();
+  bool frozen = false;
+  while (nextRow < rows && nextRow < sources->GetCount()) {
+    SourceFileRecord* record = sources->GetAt(nextRow);
+    const int32_t level = ReadScanLevel(*record);
+    if (level == 0 || (level == 1 && MediaInfoWanted)) break;
+    if (!frozen) {
+      SendMessageW(List(), WM_SETREDRAW, FALSE, 0);
+      frozen = true;
+    }
+    _lstView.SetItemText(GetFileTypeName(record->path.GetText()).GetText(), nextRow, 2);
+    _lstView.SetItemText(FormatByteSize((int64_t)record->fileSize, 1).GetText(), nextRow, 3);
+    if (level == 2 && _lstView.GetItemText(nextRow, 0).IsEmpty())
+      _lstView.SetItemText(ComputeDestination(*record).GetText(), nextRow, 0);
+    ++nextRow;
+    if (nextRow == rows) UpdateSummary();
+  }
+  if (frozen) {
+    SendMessageW(List(), WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(List(), nullptr, TRUE);
+  }
+}
+
+void frmListNRename::OnSize(int width, int height, uint32_t) {
+  if (!hwnd || !List()) return;
+  SendMessageW(hwnd, WM_SETREDRAW, FALSE, 0);
+  auto dx = [this](int n) { return DialogUnitsToPixelsX(n, hwnd); };
+  auto dy = [this](int n) { return DialogUnitsToPixelsY(n, hwnd); };
+  HWND hint = GetDlgItem(IDC_LR_HINT);
+  ShowWindow(hint, !ignoreFlag && width >= 600 ? SW_SHOWNA : SW_HIDE);
+  const UINT keepSize = SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
+  const UINT keepPlace = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
+  SetWindowPos(List(), nullptr, 0, 0, width - dx(14), height - dy(44), keepPlace);
+  SetWindowPos(GetDlgItem(IDC_LR_SUMMARY), nullptr, 0, 0, width - dx(14), dy(8), keepPlace);
+  SetWindowPos(hint, nullptr, dx(7), height - dy(18), 0, 0, keepSize);
+  SetWindowPos(GetDlgItem(IDC_LR_OK), nullptr, width / 2 - dx(54), height - dy(19), 0, 0,
+               keepSize);
+  SetWindowPos(GetDlgItem(IDC_LR_CANCEL), nullptr, width / 2 + dx(6), height - dy(19), 0, 0,
+               keepSize);
+  SendMessageW(hwnd, WM_SETREDRAW, TRUE, 0);
+  RedrawWindow(hwnd, nullptr, nullptr,
+               RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+LRESULT frmListNRename::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                  uint32_t* handledFlag) {
+  // The list's notifications (renaming, check marks, the context-menu
+  // request), then the measuring and painting of the menu's items.
+  LRESULT r = _lstView.OnOwnerMessage(window, message, wParam, lParam, handledFlag);
+  if (*handledFlag) return r;
+  r = contextMenu.OnOwnerMessage(window, message, wParam, lParam, handledFlag);
+  if (*handledFlag) return r;
+  if (message != WM_COMMAND || HIWORD(wParam) != 0) return 0;
+  const int id = LOWORD(wParam);
+  if (id == IDM_LR_CHECKALL || id == IDM_LR_UNCHECKALL || id == IDM_LR_UNIQUENAMES) {
+    RunMenuCommand(id);
+    *handledFlag = 1;
+  }
+  return 0;
+}
+
+void frmListNRename::OnOk() {
+  ApplyChanges();
+  EndDialog(1);
+}
+
+void frmListNRename::ApplyChanges() {
+  // A name still being typed counts, as when the editor loses the focus to
+  // the button.
+  _lstView.EndEdit();
+  const int rows = _lstView.GetItemCount();
+  for (int i = 0; i < rows && i < sources->GetCount(); ++i) {
+    SourceFileRecord* record = sources->GetAt(i);
+    const XString computed = ComputeDestination(*record);
+    XString text = _lstView.GetItemText(i, 0);
+    if (text.GetLength() > kRowTextLimit) text = text.Left(kRowTextLimit);
+    if (text == computed.GetText()) {
+      // Back to the name the run would give it: a rename can be taken back.
+      record->destination = L"";
+    } else if (!text.IsEmpty()) {
+      record->destination = text;
+    }
+    record->skip = _lstView.IsItemChecked(i) ? 0 : 1;
+  }
+}
+
+void frmListNRename::SetAllChecks(bool on) {
+  {
+    QuietRows quiet(_lstView);
+    const int rows = _lstView.GetItemCount();
+    for (int i = 0; i < rows; ++i) _lstView.SetItemChecked(i, on);
+  }
+  UpdateSummary();
+}
+
+void frmListNRename::AppendToNamedRows(const XString& suffix) {
+  QuietRows quiet(_lstView);
+  const int rows = _lstView.GetItemCount();
+  for (int i = 0; i < rows; ++i) {
+    XString text = _lstView.GetItemText(i, 0);
+    // A row still waiting for its name would be given the bare suffix,
+    // which OK would store as an output in the current folder.
+    if (text.IsEmpty()) continue;
+    text += suffix;
+    _lstView.SetItemText(text.GetText(), i, 0);
+  }
+}
+
+XString frmListNRename::UniqueSuffix(const SYSTEMTIME& localTime) {
+  XString suffix(L" - ");
+  suffix += FormatShortDate(localTime);
+  suffix += L" ";
+  suffix += FormatTime24(localTime);
+  return suffix;
+}
+
+void frmListNRename::RunMenuCommand(int command) {
+  // A name being typed (Enter moves the editor on to the next row) is
+  // taken first, or closing the editor later would put it back over what
+  // the command wrote.
+  _lstView.EndEdit();
+  if (command == IDM_LR_CHECKALL || command == IDM_LR_UNCHECKALL) {
+    SetAllChecks(command == IDM_LR_CHECKALL);
+    return;
+  }
+  if (command != IDM_LR_UNIQUENAMES) return;
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  AppendToNamedRows(UniqueSuffix(now));
+}
+
+void frmListNRename::BuildContextMenu() {
+  contextMenu.Clear();
+  contextMenu.menuHandle = CreatePopupMenu();
+  contextMenu.ownsMenu = 1;
+  contextMenu.iconWidth = contextMenu.iconHeight = ScaleForDpi(16);
+  if (!contextMenu.menuHandle) return;
+  const int size = contextMenu.iconWidth;
+  struct Entry {
+    uint32_t id;
+    const wchar_t* text;
+    int icon;  // 0: none
+  };
+  // Each item is added at the top, so the list runs from the bottom up.
+  const Entry entries[] = {
+      {IDM_LR_UNIQUENAMES, L"Give All Unique Filenames (Append Time & Date)", 0},
+      {IDM_LR_UNCHECKALL, L"Uncheck All", IDI_LR_UNCHECKALL},
+      {IDM_LR_CHECKALL, L"Check All", IDI_LR_CHECKALL},
+  };
+  for (const Entry& e : entries) {
+    MenuItemDesc desc;
+    desc.text = e.text;
+    desc.commandId = e.id;
+    HICON icon = e.icon ? (HICON)LoadImageW(Module(), MAKEINTRESOURCEW(e.icon), IMAGE_ICON, size,
+                                            size, 0)
+                        : nullptr;
+    contextMenu.AddItem(desc, 0, icon);
+    // The item's look keeps its own copy.
+    if (icon) DestroyIcon(icon);
+  }
+  MenuItemDesc separator;
+  separator.separator = 1;
+  contextMenu.InsertItem(0, IDM_LR_UNIQUENAMES, separator);
+}
+
+void frmListNRename::ShowContextMenu() {
+  BuildContextMenu();
+  const uint32_t chosen =
+      contextMenu.menuHandle ? TrackPopupMenuAtCursor(contextMenu.menuHandle, hwnd) : 0;
+  if (chosen) RunMenuCommand((int)chosen);
+  contextMenu.Clear();
+}
