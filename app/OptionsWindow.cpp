@@ -6,7 +6,9 @@
 
 #include "ConversionWindow.h"
 #include "Formatting.h"
+#include "CodecSettings.h"
 #include "HeaderBanner.h"
+#include "ListRenameWindow.h"
 #include "OptionString.h"
 #include "ShellOpen.h"
 #include "options_window_res.h"
@@ -104,6 +106,7 @@ void frmConvertToOpt::OnTimer(UINT_PTR id) {
     EndDialog(0);
     return;
   }
+  if (listRenameOpen) return;
   if (TakeHandedOverFiles(sourceFiles, handOverEvent)) {
     UpdateFileCount();
     SetForegroundWindow(hwnd);
@@ -146,4 +149,19 @@ LRESULT frmConvertToOpt::OnMessage(HWND window, UINT message, WPARAM wParam, LPA
   return 0;
 }
 
-void frmConvertToOpt::OpenListRename() {}
+// The List & Rename window reads the output settings that are stored, so
+// the ones shown are stored first. Hand-overs wait while it is open: it
+// lists the sources as they were when it opened.
+void frmConvertToOpt::OpenListRename() {
+  balloon.Remove();
+  const XString entry = encoderList.GetText(false);
+  if (!loadedEntryName.IsEmpty()) StoreOutputSettings(loadedEntryName);
+  else if (!shownEntryName.IsEmpty()) StoreOutputSettings(shownEntryName);
+  ListRenameValues lr;
+  ReadOutputSettings(entry.GetText(), lr.outputFolder, lr.namingTemplate);
+  lr.encoderName = EncoderFromProfileEntry(entry.GetText());
+  listRenameOpen = true;
+  ShowListAndRename(hwnd, sourceFiles, lr);
+  listRenameOpen = false;
+  UpdateFileCount();
+}

@@ -144,6 +144,7 @@ class frmConvertToOpt : public XWindow {
   XButtonGroup buttons;
   _CmdClose closeButton;
   bool closeRequested = false;
+  bool listRenameOpen = false;
   _cmdHelp helpButton;
   OptionsWindowValues values;
 

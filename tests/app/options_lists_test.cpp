@@ -378,3 +378,36 @@ TEST_F(OptionsLists, DynamicNamingEditsTheCurrentValue) {
   });
   EXPECT_EQ(selected, L"C:\\Base\\{_._}[title] - [origfilename]");
 }
+
+// List / Rename shows the outputs of the value the window shows: it is
+// stored for the entry before the list reads it.
+TEST_F(OptionsLists, ListRenameShowsTheShownOutputValue) {
+  AddEncoder(L"MKV (MPEG-4)", kMkvDescription);
+  currentCodec = L"MKV (MPEG-4)";
+  const std::wstring value = L"C:\\Out\\{_._}[origfilename]";
+  RegWriteString(value.c_str(), LastFolderValueName(0).GetText(), HKEY_CURRENT_USER, kProductKey);
+  std::vector<std::wstring> cells;
+  Run([&](HWND w, frmConvertToOpt&) {
+    Pick(w, kOutputList, ComboIndexOf(GetDlgItem(w, kOutputList), value));
+    {
+      DialogAnswer answer(1008 /* the list of outputs */, [&](HWND lr) {
+        for (int column = 0; column < 4; ++column) {
+          std::vector<wchar_t> buffer(4096, 0);
+          LVITEMW item = {};
+          item.iSubItem = column;
+          item.pszText = buffer.data();
+          item.cchTextMax = (int)buffer.size();
+          SendMessageW(GetDlgItem(lr, 1008), LVM_GETITEMTEXTW, 0, (LPARAM)&item);
+          cells.push_back(buffer.data());
+        }
+        PostMessageW(lr, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+      });
+      SendMessageW(w, WM_COMMAND, MAKEWPARAM(kListRename, BN_CLICKED), (LPARAM)GetDlgItem(w, kListRename));
+    }
+    EXPECT_EQ(Text(GetDlgItem(w, kListRename)), L"1 File");
+  });
+  EXPECT_EQ(std::wstring(ReadCodecString(L"MKV (MPEG-4)", kCodecOutputRoot).GetText()), L"C:\\Out\\");
+  bool listed = false;
+  for (const std::wstring& c : cells) listed = listed || c.find(L"C:\\Out\\clip") != std::wstring::npos;
+  EXPECT_TRUE(listed) << XString(cells.empty() ? L"" : (cells[0] + L" | " + cells[1] + L" | " + cells[2] + L" | " + cells[3]).c_str()).GetAnsi();
+}
