@@ -41,7 +41,7 @@ void frmConvertToOpt::LoadEntrySettings(bool quiet) {
     changedControl = kOptionsOutputList;
     message = L"Output Location";
   }
-  AddOutputLocation(value, false, true, false);
+  outputList.AddOutputLocation(value, false, true, false);
   const XString chain = ReadCodecString(entry.GetText(), kCodecEffectChain);
   effects.LoadEffectChain(chain);
   if (chain != oldEffects) {
@@ -82,11 +82,5 @@ void frmConvertToOpt::StoreOnLeave() {
   TakeEncoderSettings(true);
   RegWriteString(values.currentCodecName->GetText(), LastCodecValueName().GetText(), nullptr,
                  nullptr);
-  const XString current = outputList.GetText(false);
-  int n = 0;
-  for (int i = fixedOutputCount; i < outputList.GetCount(); ++i) {
-    const XString text = outputList.GetItemText(i);
-    if (text == current) continue;
-    RegWriteString(text.GetText(), LastFolderValueName(n++).GetText(), nullptr, nullptr);
-  }
+  outputList.WriteHistory();
 }

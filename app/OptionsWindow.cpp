@@ -44,7 +44,6 @@ frmConvertToOpt::frmConvertToOpt(SourceFileList& files, const OptionsWindowValue
     : sourceFiles(files), values(given) {
   handOverEvent.Create(nullptr);
   encoderList.owner = this;
-  outputList.owner = this;
   closeButton.requested = &closeRequested;
 }
 
@@ -63,10 +62,9 @@ void frmConvertToOpt::OnInit() {
   CreateBannerButtons(hwnd, buttons, closeButton, helpButton, banner,
                       kCloseStrips[ScreenScaleTier()], kHelpStrips[ScreenScaleTier()]);
   encoderList.Attach(GetDlgItem(kOptionsEncoderList));
-  outputList.Attach(GetDlgItem(kOptionsOutputList));
   UpdateFileCount();
   FillEncoderList();
-  FillOutputList();
+  outputList.AttachAndFill(hwnd, GetDlgItem(kOptionsOutputList));
   CreateEffectList(effectList, hwnd, 9, 197, 320, 65);
   effects.Attach(hwnd, &effectList, values.programFolder);
   SelectEncoder(true);

@@ -9,6 +9,7 @@
 #include "Bitmaps.h"
 #include "CommandLine.h"
 #include "EffectChainEditor.h"
+#include "OutputLocationList.h"
 #include "GdiHolders.h"
 #include "HeaderBanner.h"
 #include "PluginBindings.h"
@@ -58,12 +59,6 @@ class frmConvertToOpt : public XWindow {
     frmConvertToOpt* owner = nullptr;
     void OnChanged() override;
   };
-  class _CmbOutToFolder : public XDropList {
-   public:
-    frmConvertToOpt* owner = nullptr;
-    XString currentValue;
-    void OnChanged() override;
-  };
   class _CmdClose : public XButton {
    public:
     bool* requested = nullptr;
@@ -93,9 +88,6 @@ class frmConvertToOpt : public XWindow {
   void ProfileCommand(bool deleting);
   const XString& LoadedEntryName() const { return loadedEntryName; }
 
-  // Output location list (OptionsOutputList.cpp).
-  void AddOutputMode(const wchar_t* text, bool separatorAfter, COLORREF textColour);
-  void AddOutputLocation(const XString& value, bool mustExist, bool select, bool appendFileName);
 
   // Files (OptionsWindow.cpp).
   void UpdateFileCount();
@@ -121,7 +113,7 @@ class frmConvertToOpt : public XWindow {
 
   // What tests look at.
   _CmbEncoders& EncoderList() { return encoderList; }
-  _CmbOutToFolder& OutputList() { return outputList; }
+  OutputLocationList& OutputList() { return outputList; }
   EffectChainEditor& Effects() { return effects; }
   XToolTip& ChangedNotice() { return balloon; }
 
@@ -136,8 +128,7 @@ class frmConvertToOpt : public XWindow {
   XEvent handOverEvent;
   XToolTip balloon;
   _CmbEncoders encoderList;
-  _CmbOutToFolder outputList;
-  int fixedOutputCount = 0;
+  OutputLocationList outputList;
   SourceFileList& sourceFiles;
   EffectList effectList;  // a right click in it acts as a press on "Add"
   EffectChainEditor effects;
@@ -150,9 +141,6 @@ class frmConvertToOpt : public XWindow {
 
   // Drawing (OptionsWindowDrawing.cpp).
   void BuildBanner();
-  // Output list pieces (OptionsOutputList.cpp).
-  void FillOutputList();
-  void BuildOutputLooks(XDropListItem& item, const XString& value);
   // Encoder list pieces (OptionsEncoderList.cpp).
   void AddEncoderEntry(const XString& text, const XString& encoderName, uint32_t kind);
   void SelectEntryNamed(const XString& text);

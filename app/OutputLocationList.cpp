@@ -1,11 +1,11 @@
-// The options window's output location list: four commands that make a new
-// value, then the recent values with their icons and coloured previews.
+// The option forms' output location list.
+#include "OutputLocationList.h"
+
 #include <shlobj.h>
 
 #include "Dialogs.h"
 #include "Naming.h"
 #include "NamingDialog.h"
-#include "OptionsWindow.h"
 #include "Paths.h"
 #include "Registry.h"
 #include "CodecSettings.h"
@@ -59,10 +59,10 @@ void SplitColourRuns(const XString& display, XOwnedList<ColourRun>& runs) {
 
 }  // namespace
 
-void frmConvertToOpt::AddOutputMode(const wchar_t* text, bool separatorAfter,
+void OutputLocationList::AddOutputMode(const wchar_t* text, bool separatorAfter,
                                     COLORREF textColour) {
-  outputList.AddItem(text, 0);
-  XDropListItem& item = *outputList.items.GetAt(0);
+  AddItem(text, 0);
+  XDropListItem& item = *items.GetAt(0);
   AddDropListSelectionLook(item.look, 0xFFFFFF);
   AddEntryText(item.look, 8, text, textColour);
   if (separatorAfter) {
@@ -75,7 +75,9 @@ void frmConvertToOpt::AddOutputMode(const wchar_t* text, bool separatorAfter,
   }
 }
 
-void frmConvertToOpt::FillOutputList() {
+void OutputLocationList::AttachAndFill(HWND ownerForm, HWND comboWindow) {
+  owner_ = ownerForm;
+  Attach(comboWindow);
   AddOutputMode(kPreservePath, true, 0x000080);
   AddOutputMode(kSingleFolder, false, 0x000080);
   AddOutputMode(kSourceFolders, false, 0x000080);
@@ -93,7 +95,7 @@ void frmConvertToOpt::FillOutputList() {
   AddOutputLocation(GetSpecialFolder(CSIDL_MYVIDEO), true, false, true);
 }
 
-void frmConvertToOpt::BuildOutputLooks(XDropListItem& item, const XString& value) {
+void OutputLocationList::BuildLooks(XDropListItem& item, const XString& value) {
   AddDropListSelectionLook(item.look, 0xFFFFFF);
   IconHolder icon;
   if (value.CompareNoCase(L"\\\\", 2) != 0) LoadShellIcon(icon, value.GetText());
@@ -111,8 +113,8 @@ void frmConvertToOpt::BuildOutputLooks(XDropListItem& item, const XString& value
   }
   XOwnedList<ColourRun> runs;
   SplitColourRuns(PathToDisplay(NamingTemplatePreview(value).GetText(), false), runs);
-  int x = DialogUnitsToPixelsX(15, hwnd) + 4;
-  HDC dc = GetDC(hwnd);
+  int x = XWindow::DialogUnitsToPixelsX(15, owner_) + 4;
+  HDC dc = GetDC(owner_);
   FontHolder font;
   font.Create(nullptr, "Tahoma", ScaleForDpi(13), 0, false, false, false);
   for (int64_t i = 0; i < runs.GetCount(); ++i) {
@@ -121,7 +123,7 @@ void frmConvertToOpt::BuildOutputLooks(XDropListItem& item, const XString& value
     x += font.MeasureText(dc, run.text.GetText(), false, 0);
   }
   font.Release();
-  ReleaseDC(hwnd, dc);
+  ReleaseDC(owner_, dc);
   DrawListFillElement back;
   back.right = back.bottom = (int32_t)DL_FAR;
   back.colour = 0xFFFFFF;
@@ -129,7 +131,7 @@ void frmConvertToOpt::BuildOutputLooks(XDropListItem& item, const XString& value
   AddEntryText(item.disabledLook, 8, L"[Not Required]", 0x808080);
 }
 
-void frmConvertToOpt::AddOutputLocation(const XString& value, bool mustExist, bool select,
+void OutputLocationList::AddOutputLocation(const XString& value, bool mustExist, bool select,
                                         bool appendFileName) {
   XString s = value;
   if (mustExist && !PathExists(s)) return;
@@ -137,40 +139,50 @@ void frmConvertToOpt::AddOutputLocation(const XString& value, bool mustExist, bo
     AddBackslash(s);
     s += L"{_._}[origfilename]";
   }
-  for (int i = 0; i < outputList.GetCount(); ++i)
-    if (outputList.GetItemText(i) == s) {
-      outputList.RemoveItem(i);
+  for (int i = 0; i < GetCount(); ++i)
+    if (GetItemText(i) == s) {
+      RemoveItem(i);
       break;
     }
-  outputList.AddItem(s.GetText(), fixedOutputCount);
-  BuildOutputLooks(*outputList.items.GetAt(fixedOutputCount), s);
+  AddItem(s.GetText(), fixedOutputCount);
+  BuildLooks(*items.GetAt(fixedOutputCount), s);
   if (!select) return;
-  outputList.SetText(s.GetText());
-  outputList.currentValue = s;
+  SetText(s.GetText());
+  currentValue = s;
 }
 
-void frmConvertToOpt::_CmbOutToFolder::OnChanged() {
+void OutputLocationList::OnChanged() {
   const XString picked = GetText(false);
   XString folder;
   if (picked == kSourceFolders) {
-    owner->AddOutputLocation(L"[origdrive]{_._}[origpath]\\[origfilename]", false, true, false);
+    AddOutputLocation(L"[origdrive]{_._}[origpath]\\[origfilename]", false, true, false);
   } else if (picked == kSingleFolder || picked == kPreservePath) {
     if (!BrowseForFolder(folder, L"Trevalo: Select Output Folder", combo)) {
-      owner->AddOutputLocation(currentValue, false, true, false);
+      AddOutputLocation(currentValue, false, true, false);
       return;
     }
     if (picked == kSingleFolder) {
-      owner->AddOutputLocation(folder, false, true, true);
+      AddOutputLocation(folder, false, true, true);
       return;
     }
     AddBackslash(folder);
     folder += L"{_._}[origpath]\\[origfilename]";
-    owner->AddOutputLocation(folder, false, true, false);
+    AddOutputLocation(folder, false, true, false);
   } else if (picked == kEditNaming) {
     XString copy = currentValue;
     dlgNaming naming(combo, copy);
-    owner->AddOutputLocation(copy, false, true, false);
+    AddOutputLocation(copy, false, true, false);
   } else {
     currentValue = picked;
+  }
+}
+
+void OutputLocationList::WriteHistory() const {
+  const XString current = GetText(false);
+  int n = 0;
+  for (int i = fixedOutputCount; i < GetCount(); ++i) {
+    const XString text = GetItemText(i);
+    if (text == current) continue;
+    RegWriteString(text.GetText(), LastFolderValueName(n++).GetText(), nullptr, nullptr);
   }
 }
