@@ -159,7 +159,9 @@ void frmConvertToOpt::ProfileCommand(bool deleting) {
     encoderList.RemoveItem(i);
     encoderList.entries.RemoveAt(i);
     if (encoderList.GetCount() > 0) SendMessageW(encoderList.combo, CB_SETCURSEL, 0, 0);
+    // Nothing is stored for the deleted profile, not even its shown output.
     loadedEntryName = L"";
+    shownEntryName = L"";
     return;
   }
   const XString encoderName = EncoderFromProfileEntry(loadedEntryName.GetText());
