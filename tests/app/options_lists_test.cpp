@@ -411,3 +411,79 @@ TEST_F(OptionsLists, ListRenameShowsTheShownOutputValue) {
   for (const std::wstring& c : cells) listed = listed || c.find(L"C:\\Out\\clip") != std::wstring::npos;
   EXPECT_TRUE(listed) << XString(cells.empty() ? L"" : (cells[0] + L" | " + cells[1] + L" | " + cells[2] + L" | " + cells[3]).c_str()).GetAnsi();
 }
+
+// A new profile is listed last and loaded; its key comes with its first
+// store. Deleting it removes its key tree and loads the first entry.
+TEST_F(OptionsLists, ProfilesAreCreatedAndDeleted) {
+  AddEncoder(L"MKV (MPEG-4)", kMkvDescription);
+  AddEncoder(L"MP4 (H264)", "[codec]\r\n.mp4\r\nffmpeg.exe\r\n[clistring]\r\n -c:v libx264\r\n");
+  RegWriteDword(1, L"WkvAllowProfiles", HKEY_CURRENT_USER, kProductKey);
+  currentCodec = L"MKV (MPEG-4)";
+  const std::wstring profile = L"Archive \"MKV (MPEG-4)\"";
+  madeKeys.push_back(profile);
+  std::vector<std::wstring> items;
+  Run([&](HWND w, frmConvertToOpt& window) {
+    HWND list = GetDlgItem(w, kEncoderList);
+    {
+      DialogAnswer answer(1042 /* the profile name */, [&](HWND dialog) {
+        SendMessageW(GetDlgItem(dialog, 1042), WM_SETTEXT, 0, (LPARAM)L"Archive");
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(dialog, IDOK));
+      });
+      Pick(w, kEncoderList, ComboIndexOf(list, L"[Create New Profile]"));
+    }
+    items = Items(list);
+    EXPECT_EQ(ComboItem(list, (int)SendMessageW(list, CB_GETCURSEL, 0, 0)), profile);
+    EXPECT_EQ(std::wstring(window.LoadedEntryName().GetText()), profile);
+    EXPECT_NE(Page(w), nullptr);
+    PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    for (DWORD t = GetTickCount(); IsWindow(w) && GetTickCount() - t < 20000;) Sleep(50);
+  });
+  EXPECT_EQ(items.back(), profile);
+  EXPECT_FALSE(ReadCodecString(profile.c_str(), kCodecEncoderSettings).IsEmpty());
+
+  currentCodec = profile.c_str();
+  Run([&](HWND w, frmConvertToOpt& window) {
+    HWND list = GetDlgItem(w, kEncoderList);
+    Pick(w, kEncoderList, ComboIndexOf(list, L"[Delete Selected Profile]"));
+    EXPECT_EQ(ComboIndexOf(list, profile), -1);
+    EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), 0);
+    EXPECT_EQ(std::wstring(window.LoadedEntryName().GetText()), ComboItem(list, 0));
+  });
+  HKEY key = nullptr;
+  EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, (trvtest::ProductSubkey(L"WkvCodec") + L"\\" + profile).c_str(),
+                          0, KEY_READ, &key),
+            ERROR_SUCCESS);
+  if (key) RegCloseKey(key);
+}
+
+// The banner's Close button leaves without storing anything, on the next
+// tick of the window's timer.
+TEST_F(OptionsLists, BannerCloseButtonStoresNothing) {
+  AddEncoder(L"MKV (MPEG-4)", kMkvDescription);
+  currentCodec = L"MKV (MPEG-4)";
+  const INT_PTR result = Run([&](HWND w, frmConvertToOpt&) {
+    HWND close = nullptr;
+    for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+      if (Text(c) == L"Close") close = c;
+    ASSERT_NE(close, nullptr);
+    RECT r;
+    GetWindowRect(close, &r);
+    POINT centre = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    POINT client = centre;
+    ScreenToClient(w, &client);
+    // Pressed and released with the pointer held over the button: the
+    // display may hand the window's thread a moved pointer late.
+    for (DWORD t = GetTickCount(); IsWindow(w) && GetTickCount() - t < 20000;) {
+      SetCursorPos(centre.x, centre.y);
+      Sleep(300);
+      PostMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(client.x, client.y));
+      Sleep(300);
+      PostMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(client.x, client.y));
+      for (DWORD u = GetTickCount(); IsWindow(w) && GetTickCount() - u < 1500;) Sleep(50);
+    }
+    EXPECT_FALSE(IsWindow(w));
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(ReadProductString(LastCodecValueName().GetText()).empty());
+  EXPECT_TRUE(ReadCodecString(L"MKV (MPEG-4)", kCodecEncoderSettings).IsEmpty());
+}
