@@ -1,5 +1,6 @@
 // A program the test packages run: writes its arguments (after the first)
-// as UTF-16 into the file named by its first argument, and ends.
+// as UTF-16 into the file named by its first argument, and ends. Started
+// without arguments it leaves "<its own path>.ran" instead.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -9,8 +10,11 @@
 int main() {
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  if (!argv || argc < 2) return 2;
-  FILE* f = _wfopen(argv[1], L"wb");
+  if (!argv) return 2;
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring target = argc < 2 ? std::wstring(self) + L".ran" : std::wstring(argv[1]);
+  FILE* f = _wfopen(target.c_str(), L"wb");
   if (!f) return 1;
   std::wstring text;
   for (int i = 2; i < argc; ++i) text += std::wstring(i > 2 ? L" " : L"") + argv[i];
