@@ -9,6 +9,7 @@
 #include "Elevation.h"
 #include "Exchange.h"
 #include "InstallerTestSupport.h"
+#include "RemoteBoxAnswerer.h"
 #include "PathMacros.h"
 #include "Paths.h"
 #include "Registry.h"
@@ -166,46 +167,6 @@ TEST_F(Roles, ElevatedChildHandsUserActionsToTheParent) {
   EXPECT_TRUE(trvtest::FileExists(folder + L"tool.exe"));
 }
 
-// Answers the message boxes of another process that carry the caption:
-// takes each box's text and presses its button with the given id.
-class RemoteBoxAnswerer {
- public:
-  RemoteBoxAnswerer(const wchar_t* caption, int button) : caption_(caption), button_(button) {
-    thread_ = std::thread([this] {
-      while (!stop_) {
-        HWND box = FindWindowW(L"#32770", caption_.c_str());
-        if (box) {
-          wchar_t text[1024] = {};
-          GetDlgItemTextW(box, 0xFFFF, text, 1024);
-          {
-            std::lock_guard<std::mutex> lock(mutex_);
-            texts_.push_back(text);
-          }
-          PostMessageW(box, WM_COMMAND, button_, 0);
-          Sleep(300);
-        }
-        Sleep(50);
-      }
-    });
-  }
-  ~RemoteBoxAnswerer() {
-    stop_ = true;
-    thread_.join();
-  }
-  std::vector<std::wstring> Texts() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return texts_;
-  }
-
- private:
-  std::wstring caption_;
-  int button_;
-  std::atomic<bool> stop_{false};
-  std::mutex mutex_;
-  std::vector<std::wstring> texts_;
-  std::thread thread_;
-};
-
 // The whole run, parent and child: 0 for an install that succeeded,
 // non-zero for one that failed.
 TEST_F(Roles, ExitCodeTellsWhetherTheInstallSucceeded) {
@@ -216,7 +177,7 @@ TEST_F(Roles, ExitCodeTellsWhetherTheInstallSucceeded) {
   ASSERT_TRUE(trvinst::MakePackage(bad, head + Lines({"[CopyFile]", "absent", "<Destination>g.txt"}), {}));
   EXPECT_EQ(trvtest::RunAndWait(L"\"" + good + L"\" --silent", 120000), 0);
   EXPECT_TRUE(trvtest::FileExists(dir_ / L"exit\\f.txt"));
-  RemoteBoxAnswerer answerer(L"TrvTestExit Installer", IDOK);
+  trvinst::RemoteBoxAnswerer answerer(L"TrvTestExit Installer", IDOK);
   EXPECT_NE(trvtest::RunAndWait(L"\"" + bad + L"\" --silent", 120000), 0);
   std::vector<std::wstring> texts = answerer.Texts();
   ASSERT_EQ(texts.size(), 1u);
