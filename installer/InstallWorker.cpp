@@ -74,7 +74,6 @@ void WriteBinary(HKEY hive, const XString& key, const XString& name, const XStri
   file.name = temporary.path;
   file.Open(GENERIC_READ, OPEN_EXISTING, false, true);
   uint64_t size = file.GetSize();
-  XString holder;
   std::string bytes(size_t(size), '\0');
   if (size && file.Read(&bytes[0], uint32_t(size)) < size) return;
   file.Close();
