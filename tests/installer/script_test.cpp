@@ -265,3 +265,44 @@ TEST(InstallerOptions, AreFoundInTheArgumentsOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// An earlier version of the project is in the system's program list: a
+// non-silent install asks first; Cancel leaves everything as it was.
+TEST(InstallWorker, OffersToRemoveAnOlderVersion) {
+  trvtest::ScratchDir dir;
+  std::wstring record = dir / L"DalquistUninstall-TrvTestOld.dat";
+  ASSERT_TRUE(trvtest::WriteBytes(record, Lines({"[ProgramVersion]", "0.9"})));
+  const std::wstring key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TrvTestOld";
+  std::wstring uninstall = L"\"" + (dir / L"Uninstall-TrvTestOld.exe") + L"\" --uninstall=\"" + record + L"\"";
+  RegWriteString(uninstall.c_str(), L"UninstallString", HKEY_LOCAL_MACHINE, key.c_str());
+  std::string script = Lines({"[Project Name]", "TrvTestOld", "[ProgramVersion]", "1.0", "[NoUnInstall]",
+                              "[Install To]"}) +
+                       trvinst::Narrow(dir / L"new\\") + "\r\n" +
+                       Lines({"[CopyFile]", "f", "<Destination>f.txt"});
+  std::wstring exe = dir / L"new.exe";
+  ASSERT_TRUE(trvinst::MakePackage(exe, script, {{"f", "x"}}));
+  for (int answer : {IDCANCEL, IDNO}) {
+    Boxes boxes;
+    boxes.answers = {answer};
+    trvinst::FreshState(false);
+    bool succeeded;
+    {
+      trvinst::OpenedPackage p(exe);
+      succeeded = RunInstall();
+    }
+    ASSERT_EQ(boxes.shown.size(), 1u) << boxes.All();
+    EXPECT_EQ(boxes.shown[0].text,
+              L"Setup has detected an existing version of TrvTestOld.\r\n\r\n  Installing Version: 1.0\r\n"
+              L"  Existing Version: 0.9\r\n\r\nUninstall existing before installing new? (Cancel to exit, "
+              L"leaving existing version).");
+    EXPECT_EQ(boxes.shown[0].style & MB_TYPEMASK, MB_YESNOCANCEL);
+    EXPECT_EQ(succeeded, answer == IDNO);
+    EXPECT_EQ(gInstaller.abortRequested, answer == IDCANCEL ? 1 : 0);
+    EXPECT_EQ(trvtest::FileExists(dir / L"new\\f.txt"), answer == IDNO);
+  }
+  DeleteKeyTree(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", L"TrvTestOld");
+}
+
+}  // namespace
