@@ -1,7 +1,8 @@
 #pragma once
 // The installer's entry: gives the process its role (uninstaller,
-// non-elevated parent, elevated child) and returns the exit code: 0 when the
-// install or uninstall succeeded, non-zero when it failed or was aborted.
+// non-elevated parent, elevated child) and returns the exit code: for an
+// install 0 when it succeeded, non-zero when it failed or was aborted; the
+// uninstaller's 0.
 #include <windows.h>
 
 int InstallerMain(HINSTANCE instance, const wchar_t* commandLine);

@@ -226,14 +226,18 @@ int UninstallerMain(const wchar_t* arguments) {
                      L"Uninstaller requires Administrator rights, change this account to an "
                      L"Administrator, then retry the uninstall.",
                      MB_ICONERROR);
-    return 1;
+    return 0;
   }
   ProgressDialog waiting(L"Processing Installer");
+  const OSVERSIONINFOW& v = GetWindowsVersion();
+  if (v.dwMajorVersion == 5 && (v.dwMinorVersion == 1 || v.dwMinorVersion == 2))
+    InstallerMessage(nullptr,
+                     L"Uninstaller requires Administrator rights, on the next page shown, select "
+                     L"'The Following User' and choose the Administrator user.",
+                     MB_ICONINFORMATION);
   XString parameters;
   parameters.Format(L"--IsElevated %s", arguments);
-  DWORD code = 0;
-  if (!RunElevatedAndWait(GetOwnProgramPath().GetText(), parameters.GetText(), nullptr,
-                          waiting.Window(), &code))
-    return 1;
-  return int(code);
+  RunElevatedAndWait(GetOwnProgramPath().GetText(), parameters.GetText(), nullptr,
+                     waiting.Window(), nullptr);
+  return 0;
 }

@@ -7,7 +7,7 @@
 #include "WorkerThread.h"
 #include "XString.h"
 
-// The uninstaller role, for the command line's arguments; the exit code.
+// The uninstaller role, for the command line's arguments; its exit code is 0.
 int UninstallerMain(const wchar_t* arguments);
 // The worker's routine; argument: the window owning its message boxes.
 uint32_t UninstallWorker(XEvent* stopEvent, void* ownerWindow);
