@@ -246,3 +246,39 @@ TEST(SetupPackage, UnpacksScriptLicenceAndPictureAndRemovesItsFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The package builder as the build runs it: a folder and a script in, a
+// package out whose entries are named by their paths in the folder.
+TEST(BrenlowPack, PacksAFolderAndAScript) {
+  trvtest::ScratchDir dir;
+  std::wstring folder = dir / L"stage\\";
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW((folder + L"encoder").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW((folder + L"encoder\\MP4 (X)").c_str(), nullptr));
+  ASSERT_TRUE(trvtest::WriteBytes(folder + L"top.txt", "top"));
+  ASSERT_TRUE(trvtest::WriteBytes(folder + L"encoder\\MP4 (X)\\encoder.txt", "[codec]"));
+  ASSERT_TRUE(trvtest::WriteBytes(dir / L"setup.dat", "[Project Name]\r\nP\r\n"));
+  std::wstring out = dir / L"package.exe";
+  std::wstring cmd = L"\"" + trvtest::BinDir() + L"BrenlowPack.exe\" --engine=\"" + trvtest::BinDir() +
+                     L"Brenlow.exe\" --script=\"" + (dir / L"setup.dat") + L"\" --folder=\"" +
+                     folder.substr(0, folder.size() - 1) + L"\" --out=\"" + out + L"\"";
+  ASSERT_EQ(trvtest::RunAndWait(cmd, 60000), 0);
+  EXPECT_NE(trvtest::RunAndWait(L"\"" + trvtest::BinDir() + L"BrenlowPack.exe\" --out=\"" + out + L"\"", 60000), 0);
+  trvinst::FreshState();
+  Boxes boxes;
+  trvinst::OpenedPackage p(out);
+  ASSERT_FALSE(p.failed);
+  EXPECT_EQ(trvtest::ReadBytes(std::wstring(p.package()->Folder().GetText()) + L"setup.dat"),
+            "[Project Name]\r\nP\r\n");
+  PayloadArchive* a = p.package()->archive;
+  ASSERT_EQ(a->GetCount(), 3);
+  EXPECT_STREQ(a->EntryName(0).GetText(), L"setup.dat");
+  ASSERT_TRUE(a->Extract(L"encoder\\MP4 (X)\\encoder.txt", (dir / L"e.txt").c_str()));
+  EXPECT_EQ(trvtest::ReadBytes(dir / L"e.txt"), "[codec]");
+  EXPECT_TRUE(a->Find(L"TOP.TXT"));
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.All();
+}
+
+}  // namespace
