@@ -32,7 +32,7 @@ void DetectWow64() {
 bool RunInstall() {
   XString folderText;
   if (!PreScanScript(folderText)) return false;
-  RunWithProgress(InstallWorker, gInstaller.projectName.GetText());
+  RunWithProgress(InstallWorker, gInstaller.projectName.GetText(), true);
   if (!gInstaller.abortRequested) WriteUninstallRecord();
   return InstallSucceeded();
 }

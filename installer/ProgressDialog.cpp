@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 
+#include "InstallerMessages.h"
 #include "InstallerState.h"
 #include "XString.h"
 
@@ -12,11 +13,23 @@ namespace {
 
 const wchar_t kClass[] = L"BrenlowProgress";
 
+// Cancel asks first; Yes makes the worker stop before its next script line.
+LRESULT CALLBACK ProgressProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND && LOWORD(wParam) == kProgressCancelId &&
+      HIWORD(wParam) == BN_CLICKED) {
+    if (!gInstaller.abortRequested &&
+        InstallerMessage(window, L"Cancel Install?", MB_YESNO | MB_ICONQUESTION) == IDYES)
+      gInstaller.abortRequested = 1;
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
 void RegisterProgressClass() {
   static bool done = false;
   if (done) return;
   WNDCLASSW wc = {};
-  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpfnWndProc = ProgressProcedure;
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
@@ -27,12 +40,12 @@ void RegisterProgressClass() {
 
 }  // namespace
 
-ProgressDialog::ProgressDialog(const wchar_t* heading) {
+ProgressDialog::ProgressDialog(const wchar_t* heading, bool cancellable) {
   if (gInstaller.silent) return;
   INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&icc);
   RegisterProgressClass();
-  const int w = 420, h = 130;
+  const int w = 420, h = cancellable ? 165 : 130;
   int x = (GetSystemMetrics(SM_CXSCREEN) - w) / 2, y = (GetSystemMetrics(SM_CYSCREEN) - h) / 2;
   window_ = CreateWindowExW(WS_EX_DLGMODALFRAME, kClass, gInstaller.caption.GetText(),
                             WS_POPUP | WS_CAPTION | WS_VISIBLE, x, y, w, h, nullptr, nullptr,
@@ -46,6 +59,13 @@ ProgressDialog::ProgressDialog(const wchar_t* heading) {
   bar_ = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, 16, 60, 380, 18, window_,
                          nullptr, nullptr, nullptr);
   for (HWND c : {title, action_}) SendMessageW(c, WM_SETFONT, WPARAM(font), FALSE);
+  if (cancellable) {
+    HWND cancel = CreateWindowExW(0, L"BUTTON", L"Cancel", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
+                                  (w - 90) / 2, 92, 90, 24, window_,
+                                  reinterpret_cast<HMENU>(INT_PTR(kProgressCancelId)), nullptr,
+                                  nullptr);
+    SendMessageW(cancel, WM_SETFONT, WPARAM(font), FALSE);
+  }
   SendMessageW(bar_, PBM_SETRANGE32, 0, 100);
   UpdateWindow(window_);
 }
@@ -67,9 +87,9 @@ void ProgressDialog::Refresh() {
   SendMessageW(bar_, PBM_SETPOS, total ? gInstaller.progressCurrent * 100 / total : 0, 0);
 }
 
-void RunWithProgress(WorkerRoutine routine, const wchar_t* heading) {
+void RunWithProgress(WorkerRoutine routine, const wchar_t* heading, bool cancellable) {
   gInstaller.shownAction = L"";
-  ProgressDialog dialog(heading);
+  ProgressDialog dialog(heading, cancellable);
   WorkerThread worker;
   worker.Start(routine, dialog.Window(), 60000);
   if (!worker.thread) return;

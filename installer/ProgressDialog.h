@@ -1,6 +1,8 @@
 #pragma once
 // The plain progress window of an install or uninstall run: the project's
-// name, the current action and a progress bar. Silent runs show none.
+// name, the current action, a progress bar and, for an install, a Cancel
+// button that asks "Cancel Install?" and, answered Yes, aborts the install.
+// Silent runs show none.
 #include <windows.h>
 
 #include "WorkerThread.h"
@@ -8,7 +10,7 @@
 class ProgressDialog {
  public:
   // Shows the window (not in a silent run) with the heading.
-  explicit ProgressDialog(const wchar_t* heading);
+  explicit ProgressDialog(const wchar_t* heading, bool cancellable = false);
   ~ProgressDialog();  // closes it
   ProgressDialog(const ProgressDialog&) = delete;
   ProgressDialog& operator=(const ProgressDialog&) = delete;
@@ -23,7 +25,10 @@ class ProgressDialog {
   HWND bar_ = nullptr;
 };
 
+// The Cancel button's id.
+constexpr int kProgressCancelId = 1003;
+
 // Runs the routine on a worker thread (owner of its boxes: the progress
 // window) and keeps the window current until it ends; a silent run shows no
 // window.
-void RunWithProgress(WorkerRoutine routine, const wchar_t* heading);
+void RunWithProgress(WorkerRoutine routine, const wchar_t* heading, bool cancellable = false);

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,6 +60,9 @@ class Boxes {
 
   std::vector<Shown> shown;
   std::deque<int> answers;
+  // Called for each box once its answer is chosen, before it is returned
+  // (on the thread that shows the box).
+  std::function<void(const Shown&)> onShow;
 
   bool AnyContains(const std::wstring& part) const {
     for (const Shown& s : shown)
@@ -79,16 +83,20 @@ class Boxes {
   static int Answer(HWND, const wchar_t* text, const wchar_t* caption, UINT style) {
     Boxes* b = Current();
     if (!b) return IDCANCEL;
-    b->shown.push_back({text ? text : L"", caption ? caption : L"", style});
-    if (!b->answers.empty()) {
-      int a = b->answers.front();
-      b->answers.pop_front();
-      return a;
-    }
+    Shown s{text ? text : L"", caption ? caption : L"", style};
+    b->shown.push_back(s);
+    int answer = IDOK;
     UINT kind = style & MB_TYPEMASK;
-    if (kind == MB_RETRYCANCEL || kind == MB_YESNOCANCEL) return IDCANCEL;
-    if (kind == MB_YESNO) return IDNO;
-    return IDOK;
+    if (!b->answers.empty()) {
+      answer = b->answers.front();
+      b->answers.pop_front();
+    } else if (kind == MB_RETRYCANCEL || kind == MB_YESNOCANCEL) {
+      answer = IDCANCEL;
+    } else if (kind == MB_YESNO) {
+      answer = IDNO;
+    }
+    if (b->onShow) b->onShow(s);
+    return answer;
   }
   InstallerMessageFn previous_ = nullptr;
 };

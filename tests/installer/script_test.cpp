@@ -306,3 +306,42 @@ TEST(InstallWorker, OffersToRemoveAnOlderVersion) {
 }
 
 }  // namespace
+
+namespace {
+
+// The install's progress window: Cancel asks, and Yes stops the script
+// before its next line; the install then counts as aborted.
+TEST(InstallWorker, CancelInTheProgressWindowAbortsTheInstall) {
+  const wchar_t* key = L"Software\\Morvane\\TrevaloVideoInstallerTest";
+  const std::string script = Lines({"[Project Name]", "Cancelled", "[NoUnInstall]", "[NoOfferUninstallOld]",
+                                    "[Message]", "Waiting", "Information", "[Registry]", "HKLM",
+                                    "Software\\Morvane\\TrevaloVideoInstallerTest", "DWORD", "After", "7"});
+  trvtest::ScratchDir dir;
+  std::wstring exe = dir / L"c.exe";
+  ASSERT_TRUE(trvinst::MakePackage(exe, script, {}));
+  Boxes boxes;
+  boxes.answers = {IDOK, IDYES};
+  HWND progress = nullptr;
+  boxes.onShow = [&](const Boxes::Shown& s) {
+    if (s.text != L"Waiting") return;
+    progress = FindWindowW(L"BrenlowProgress", L"Cancelled Installer");
+    HWND button = progress ? GetDlgItem(progress, 1003) : nullptr;
+    if (button) SendMessageW(progress, WM_COMMAND, MAKEWPARAM(1003, BN_CLICKED), LPARAM(button));
+  };
+  trvinst::FreshState(false);
+  bool succeeded;
+  {
+    trvinst::OpenedPackage p(exe);
+    succeeded = RunInstall();
+  }
+  ASSERT_NE(progress, nullptr);
+  ASSERT_EQ(boxes.shown.size(), 2u) << boxes.All();
+  EXPECT_EQ(boxes.shown[1].text, L"Cancel Install?");
+  EXPECT_EQ(boxes.shown[1].caption, L"Cancelled Installer");
+  EXPECT_FALSE(succeeded);
+  EXPECT_EQ(gInstaller.abortRequested, 1);
+  EXPECT_EQ(RegReadDword(L"After", HKEY_LOCAL_MACHINE, key), 0u);
+  DeleteKeyTree(HKEY_LOCAL_MACHINE, L"Software\\Morvane", L"TrevaloVideoInstallerTest");
+}
+
+}  // namespace
