@@ -134,6 +134,30 @@ TEST(PayloadArchive, MutatedArchivesAreAnsweredAsTheyMustBe) {
        2, false, nullptr, L"unable to read"},
       {"properties byte 225", [](std::string& a) { a[128] = char(225); FixByteSum(a, 0); SealPayload(a); },
        2, false, nullptr, L"unable to read"},
+      {"duplicate names: the last one's content remains",
+       [](std::string& a) { a = Archive({{"setup.dat", "first"}, {"setup.dat", "second"}}); }, 2, true,
+       "second", nullptr},
+      {"upper-case name", [](std::string& a) { a = Archive({{"SETUP.DAT", "script"}}); }, 1, true, "script",
+       nullptr},
+      {"checksum 1 with sum 0",
+       [](std::string& a) {
+         // The leading bytes, which nothing reads, bring the word sum to 0.
+         uint32_t sum = 0;
+         for (size_t i = 0; i + 4 <= Trailer(a); i += 4) sum += U32(a, i);
+         for (size_t i = Trailer(a) / 4 * 4; i < Trailer(a); ++i) sum += uint8_t(a[i]);
+         SetU32(a, 0, 0u - sum);
+         SetU32(a, Trailer(a), 1);
+       },
+       2, true, "script", nullptr},
+      {"checksum 0 with sum 0",
+       [](std::string& a) {
+         uint32_t sum = 0;
+         for (size_t i = 0; i + 4 <= Trailer(a); i += 4) sum += U32(a, i);
+         for (size_t i = Trailer(a) / 4 * 4; i < Trailer(a); ++i) sum += uint8_t(a[i]);
+         SetU32(a, 0, 0u - sum);
+         SetU32(a, Trailer(a), 0);
+       },
+       0, false, nullptr, L"This installation is corrupted"},
       {"truncated stream", [](std::string& a) {
          std::string b = Archive({{"setup.dat", std::string(5000, 'q') + "tail"}});
          size_t r = Record(b, 0);
