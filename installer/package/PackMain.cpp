@@ -5,6 +5,9 @@
 //
 //   BrenlowPack.exe --engine=<Brenlow.exe> --script=<setup.dat>
 //                   --folder=<folder> --out=<package.exe>
+//
+// Arguments are split the C runtime's way: a quoted folder must not end with
+// a backslash, which would escape the closing quote.
 #include <windows.h>
 
 #include <cstdio>
