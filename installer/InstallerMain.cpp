@@ -1,0 +1,94 @@
+// The installer's entry and roles.
+#include "InstallerMain.h"
+
+#include <objbase.h>
+
+#include "Elevation.h"
+#include "Exchange.h"
+#include "InstallWorker.h"
+#include "InstallerMessages.h"
+#include "InstallerOptions.h"
+#include "InstallerState.h"
+#include "ProgressDialog.h"
+#include "SetupPackage.h"
+#include "SetupScript.h"
+#include "UninstallRecord.h"
+#include "Uninstaller.h"
+
+namespace {
+
+void DetectWow64() {
+  typedef BOOL(WINAPI * IsWow64Fn)(HANDLE, PBOOL);
+  HMODULE kernel = GetModuleHandleW(L"kernel32");
+  IsWow64Fn fn = kernel ? reinterpret_cast<IsWow64Fn>(reinterpret_cast<void*>(
+                              GetProcAddress(kernel, "IsWow64Process")))
+                        : nullptr;
+  BOOL wow = FALSE;
+  if (fn && fn(GetCurrentProcess(), &wow)) gInstaller.isWow64 = wow;
+}
+
+}  // namespace
+
+bool RunInstall() {
+  XString folderText;
+  if (!PreScanScript(folderText)) return false;
+  RunWithProgress(InstallWorker, gInstaller.projectName.GetText(), true);
+  if (!gInstaller.abortRequested) WriteUninstallRecord();
+  return InstallSucceeded();
+}
+
+int RunAsParent() {
+  ProgressDialog waiting(L"Processing Installer");
+  const OSVERSIONINFOW& v = GetWindowsVersion();
+  if (!HasAdminRights() && IsWindowsXpOrLater() && v.dwMajorVersion < 6)
+    InstallerMessage(nullptr,
+                     L"Installer requires Administrator rights, on the next page shown, select "
+                     L"'The Following User' and choose the Administrator user.",
+                     MB_ICONINFORMATION);
+  ExchangeFile exchange;
+  if (!exchange.Create()) return 1;
+  XString parameters;
+  parameters.Format(L"--selfrun --IsElevated=\"%s\" %s", exchange.Path().GetText(),
+                    gInstaller.arguments.GetText());
+  DWORD code = 1;
+  if (!RunElevatedAndWait(GetOwnProgramPath().GetText(), parameters.GetText(), &exchange,
+                          waiting.Window(), &code))
+    return 1;
+  if (!IsSignalled(&RebootEvent())) exchange.Process();
+  return int(code);
+}
+
+int InstallerMain(HINSTANCE instance, const wchar_t* commandLine) {
+  gInstaller.instance = instance;
+  gInstaller.arguments = CommandLineArguments(commandLine);
+  InstallerOptions options = ReadInstallerOptions(gInstaller.arguments.GetText());
+  if (options.silent) gInstaller.silent = 1;
+  if (options.noAutoReboot) gInstaller.autoReboot = 0;
+  DetectWow64();
+  RebootEvent();
+  if (options.uninstall) return UninstallerMain(gInstaller.arguments.GetText());
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  int code = 1;
+  if (options.hasExchange && !HasAdminRights()) {
+    InstallerMessage(nullptr,
+                     L"Installer requires Administrator rights, change this account to an "
+                     L"Administrator, then retry the install.",
+                     MB_ICONERROR);
+  } else {
+    bool failed = false;
+    SetupPackage* package = new SetupPackage(instance, failed);
+    gInstaller.setup = package;
+    if (!failed) {
+      if (options.hasExchange) {
+        gInstaller.exchangeFilePath = options.exchangePath;
+        code = RunInstall() ? 0 : 1;
+      } else {
+        code = RunAsParent();
+      }
+    }
+    gInstaller.setup = nullptr;
+    delete package;
+  }
+  CoUninitialize();
+  return code;
+}

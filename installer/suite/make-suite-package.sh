@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds the suite's installer package from what the two build trees hold:
+#   make-suite-package.sh <win64 bin> <tools> <win32 bin> <source folder> <output exe>
+# The 64-bit binaries that exist are packed (the plug-ins and the shell
+# extension may not be built yet), with the encoder folder as it is and the
+# Windows ffmpeg and ffprobe. Nothing is done while the package is newer
+# than everything it is made from.
+set -euo pipefail
+win64=$1 tools=$2 win32=$3 src=$4 out=$5
+top=$(cd "$src/.." && pwd)
+work=$win32/../suite-package
+stage=$work/stage
+template=$src/suite/setup.dat.in
+
+files=()
+for f in Halberon.exe Cordanne.dll Tandrel.dll Sarnet.dll; do
+  [ -f "$win64/$f" ] && files+=("$win64/$f")
+done
+if [ -d "$win64/encoder" ]; then
+  while IFS= read -r -d '' f; do files+=("$f"); done < <(find "$win64/encoder" -type f -print0 | sort -z)
+fi
+files+=("$tools/ffmpeg.exe" "$tools/ffprobe.exe")
+
+inputs=("${files[@]}" "$template" "$win32/Brenlow.exe" "$win32/BrenlowPack.exe" "$0")
+if [ -f "$out" ]; then
+  newer=0
+  for f in "${inputs[@]}"; do [ "$f" -nt "$out" ] && { newer=1; break; }; done
+  # A file that left the build (or joined it) changes the list itself.
+  list=$(printf '%s\n' "${files[@]}")
+  [ -f "$work/files.txt" ] && [ "$(cat "$work/files.txt")" = "$list" ] || newer=1
+  [ $newer = 0 ] && exit 0
+fi
+
+rm -rf "$stage" && mkdir -p "$stage"
+copies=""
+for f in "${files[@]}"; do
+  case $f in
+    "$win64"/*) rel=${f#"$win64"/} ;;
+    *) rel=$(basename "$f") ;;
+  esac
+  mkdir -p "$stage/$(dirname "$rel")"
+  ln "$f" "$stage/$rel" 2>/dev/null || cp "$f" "$stage/$rel"
+  win=${rel//\//\\}
+  copies+="[CopyFile]"$'\r\n'"$win"$'\r\n'"<Destination>$win"$'\r\n'
+done
+script=$work/setup.dat
+awk -v copies="$copies" '{ sub(/\r$/, ""); if ($0 == "@COPYFILES@") printf "%s", copies; else printf "%s\r\n", $0 }' \
+  "$template" > "$script"
+
+winpath() { local p; p=$(cd "$(dirname "$1")" && pwd)/$(basename "$1"); p=${p//\//\\}; echo "Z:$p"; }
+export WINEPREFIX=$top/build/wineprefix
+bash "$top/scripts/wine-prefix.sh"
+rm -f "$out.part"
+bash "$top/cmake/wine-run.sh" "$win32/BrenlowPack.exe" --engine="$(winpath "$win32/Brenlow.exe")" \
+  --script="$(winpath "$script")" --folder="$(winpath "$stage")" --out="$(winpath "$out").part"
+mv -f "$out.part" "$out"
+printf '%s\n' "${files[@]}" > "$work/files.txt"

@@ -1,0 +1,154 @@
+// The suite's own installer from end to end, as a user runs it: the silent
+// install puts the suite into the 64-bit program folder with its shortcut
+// and uninstall entry, the installed program converts a clip, and the
+// uninstall string from the entry removes it all again.
+#include <gtest/gtest.h>
+
+#include <objbase.h>
+
+#include "InstallerTestSupport.h"
+#include "PathMacros.h"
+#include "ProductKey.h"
+#include "RegistryRead.h"
+#include "Registry.h"
+#include "RemoteBoxAnswerer.h"
+#include "SavedDword.h"
+#include "Shortcuts.h"
+
+namespace {
+
+const wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Trevalo Video";
+
+std::wstring UninstallString() {
+  return ReadExistingString(HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString").GetText();
+}
+
+bool KeyExists(const wchar_t* path) {
+  HKEY k = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+  RegCloseKey(k);
+  return true;
+}
+
+std::wstring StartMenuPrograms() {
+  XString f(L"<Start Programs>");
+  trvinst::FreshState();
+  ExpandPathMacros(f);
+  return f.GetText();
+}
+
+class SuiteInstaller : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // What an earlier run left goes first, the way a user would remove it.
+    std::wstring old = UninstallString();
+    if (!old.empty()) trvtest::RunAndWait(old, 120000);
+  }
+  void TearDown() override {
+    XString copy(L"<Program Files>DalquistUninstall\\Uninstall-Trevalo Video.exe");
+    trvinst::FreshState();
+    gInstaller.use64BitFolders = 1;
+    ExpandPathMacros(copy);
+    DeleteFileW(copy.GetText());
+    XString folder(L"<Program Files>DalquistUninstall");
+    ExpandPathMacros(folder);
+    RemoveDirectoryW(folder.GetText());
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, kProductKey, (L"WkvLastCodec" + suffix_).c_str());
+    DeleteKeyTree(HKEY_CURRENT_USER, trvtest::ProductSubkey(L"WkvCodec").c_str(), entry_.c_str());
+  }
+
+  // The settings the options window would store for an encoder entry whose
+  // description names ffmpeg, under a profile suffix of this run.
+  void StoreSettings(const std::wstring& output) {
+    std::wstring key = trvtest::ProductSubkey(L"WkvCodec") + L"\\" + entry_ + L"\\" + suffix_;
+    RegWriteString(L" -cli_cmd=\"-c:v mpeg4 -q:v 5 -an\"", L"Wkv_CLI", HKEY_CURRENT_USER, key.c_str());
+    RegWriteString(output.c_str(), L"WKVUserFolderStr", HKEY_CURRENT_USER, key.c_str());
+    RegWriteString(L"[origfilename]", L"WKVDynamicNaming", HKEY_CURRENT_USER, key.c_str());
+    RegWriteDword(2, L"WKVUserFolder", HKEY_CURRENT_USER, key.c_str());
+    RegWriteString(L"", L"WKVDSPEffects", HKEY_CURRENT_USER, key.c_str());
+    RegWriteString(entry_.c_str(), (L"WkvLastCodec" + suffix_).c_str(), HKEY_CURRENT_USER, kProductKey);
+  }
+
+  trvinst::SavedPendingRenames savedRenames_;
+  trvtest::SavedDword skipFinished_{L"WkvSkipedFinish"}, debug_{L"Debug"},
+      noErrorLog_{L"Wkv-NoDisplayError"}, positionX_{L"Wkv-X"}, positionY_{L"Wkv-Y"};
+  std::wstring entry_ = L"InstallerE2E-" + std::to_wstring(GetCurrentProcessId());
+  std::wstring suffix_ = L"IE2E" + std::to_wstring(GetCurrentProcessId());
+  trvtest::ScratchDir dir_;
+};
+
+TEST_F(SuiteInstaller, InstallsSilentlyConvertsAndUninstallsEverything) {
+  std::wstring setup = trvtest::BinDir() + L"TrevaloVideoSetup.exe";
+  ASSERT_TRUE(trvtest::FileExists(setup));
+  trvinst::RemoteBoxAnswerer boxes(L"Trevalo Video Installer", IDCANCEL);
+  ASSERT_EQ(trvtest::RunAndWait(L"\"" + setup + L"\" --silent", 300000), 0);
+  EXPECT_TRUE(boxes.Texts().empty());
+
+  const std::wstring folder = trvinst::ProgramFiles64() + L"Morvane\\Trevalo Video\\";
+  for (const wchar_t* f : {L"Halberon.exe", L"ffmpeg.exe", L"ffprobe.exe"})
+    EXPECT_TRUE(trvtest::FileExists(folder + f)) << f;
+  // Whatever else the 64-bit tree has built comes along.
+  std::wstring built = trvtest::EnvFolder(L"TRV_WIN64_BIN_DIR");
+  for (const wchar_t* f : {L"Cordanne.dll", L"Sarnet.dll", L"Tandrel.dll"})
+    if (!built.empty() && trvtest::FileExists(built + f)) {
+      EXPECT_TRUE(trvtest::FileExists(folder + f)) << f;
+    }
+  EXPECT_EQ(trvtest::ReadBytes(folder + L"ffprobe.exe"), trvtest::ReadBytes(trvtest::ToolsDir() + L"ffprobe.exe"));
+
+  std::wstring lnk = StartMenuPrograms() + L"Trevalo Video\\Trevalo Video.lnk";
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  XString target;
+  EXPECT_TRUE(LocateInstallFromShortcut(lnk.c_str(), target));
+  CoUninitialize();
+  EXPECT_EQ(std::wstring(target.GetText()), folder + L"Halberon.exe");
+  EXPECT_STREQ(RegReadString(L"InstallTo", HKEY_LOCAL_MACHINE, kUninstallKey).GetText(), folder.c_str());
+  EXPECT_STREQ(RegReadString(L"DisplayName", HKEY_LOCAL_MACHINE, kUninstallKey).GetText(), L"Trevalo Video");
+  EXPECT_STREQ(RegReadString(L"Publisher", HKEY_LOCAL_MACHINE, kUninstallKey).GetText(), L"Morvane");
+  const wchar_t* appPath = L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Halberon.exe";
+  EXPECT_STREQ(RegReadString(nullptr, HKEY_LOCAL_MACHINE, appPath).GetText(), (folder + L"Halberon.exe").c_str());
+
+  // The installed program converts a clip with the installed ffmpeg.
+  std::wstring encoder = folder + L"encoder\\";
+  bool encoderFolderOurs = !trvtest::FileExists(encoder);
+  CreateDirectoryW(encoder.c_str(), nullptr);
+  std::wstring description = encoder + entry_ + L"\\";
+  ASSERT_TRUE(CreateDirectoryW(description.c_str(), nullptr));
+  ASSERT_TRUE(trvtest::WriteBytes(description + L"encoder.txt", "[codec]\r\n.mp4\r\nffmpeg.exe\r\n"));
+  std::wstring out = dir_ / L"out\\";
+  ASSERT_TRUE(CreateDirectoryW(out.c_str(), nullptr));
+  StoreSettings(out);
+  RegWriteDword(1, L"WkvSkipedFinish", HKEY_CURRENT_USER, kProductKey);
+  RegWriteDword(0, L"Debug", HKEY_CURRENT_USER, kProductKey);
+  RegWriteDword(1, L"Wkv-NoDisplayError", HKEY_CURRENT_USER, kProductKey);
+  std::wstring clip = dir_ / L"clip.mkv";
+  ASSERT_TRUE(trvtest::MakeClip(clip, 2.0));
+  std::wstring list = dir_ / L"files.lst";
+  std::wstring listText = clip + L"\r\n";
+  ASSERT_TRUE(trvtest::WriteBytes(list, std::string(reinterpret_cast<const char*>(listText.data()), listText.size() * 2)));
+  EXPECT_EQ(trvtest::RunAndWait(L"\"" + folder + L"Halberon.exe\" -list_to_conv=\"" + list +
+                                    L"\" -skip_ready_to_conv -additionalprofile=\"" + suffix_ + L"\"",
+                                240000),
+            0);
+  EXPECT_GT(trvtest::ReadBytes(out + L"clip.mp4").size(), 1000u);
+  DeleteFileW((description + L"encoder.txt").c_str());
+  RemoveDirectoryW(description.c_str());
+  if (encoderFolderOurs) RemoveDirectoryW(encoder.c_str());
+
+  // The uninstall string of the system's program list removes it again.
+  std::wstring uninstall = UninstallString();
+  ASSERT_FALSE(uninstall.empty());
+  std::wstring record = uninstall.substr(uninstall.find(L"--uninstall=\"") + 13);
+  record.pop_back();
+  ASSERT_TRUE(trvtest::FileExists(record));
+  trvinst::RemoteBoxAnswerer unBoxes(L"UnInstaller", IDCANCEL);
+  EXPECT_EQ(trvtest::RunAndWait(uninstall, 120000), 0);
+  EXPECT_TRUE(unBoxes.Texts().empty());
+  for (const std::wstring& f : {folder + L"Halberon.exe", folder + L"ffmpeg.exe", folder,
+                                trvinst::ProgramFiles64() + L"Morvane", lnk,
+                                StartMenuPrograms() + L"Trevalo Video", record})
+    EXPECT_FALSE(trvtest::FileExists(f)) << f;
+  EXPECT_FALSE(KeyExists(kUninstallKey));
+  EXPECT_FALSE(KeyExists(appPath));
+}
+
+}  // namespace
