@@ -16,9 +16,11 @@ files=()
 for f in Halberon.exe Cordanne.dll Tandrel.dll Sarnet.dll; do
   [ -f "$win64/$f" ] && files+=("$win64/$f")
 done
-if [ -d "$win64/encoder" ]; then
-  while IFS= read -r -d '' f; do files+=("$f"); done < <(find "$win64/encoder" -type f -print0 | sort -z)
-fi
+# The encoders as the program folder holds them, and the help pages.
+for d in encoder Help; do
+  [ -d "$win64/$d" ] || continue
+  while IFS= read -r -d '' f; do files+=("$f"); done < <(find "$win64/$d" -type f -print0 | sort -z)
+done
 files+=("$tools/ffmpeg.exe" "$tools/ffprobe.exe")
 
 inputs=("${files[@]}" "$template" "$win32/Brenlow.exe" "$win32/BrenlowPack.exe" "$0")

@@ -54,14 +54,17 @@ class SuiteInstaller : public ::testing::Test {
     ExpandPathMacros(folder);
     RemoveDirectoryW(folder.GetText());
     RegDeleteKeyValueW(HKEY_CURRENT_USER, kProductKey, (L"WkvLastCodec" + suffix_).c_str());
-    DeleteKeyTree(HKEY_CURRENT_USER, trvtest::ProductSubkey(L"WkvCodec").c_str(), entry_.c_str());
+    DeleteKeyTree(HKEY_CURRENT_USER, (trvtest::ProductSubkey(L"WkvCodec") + L"\\" + entry_).c_str(),
+                  suffix_.c_str());
   }
 
-  // The settings the options window would store for an encoder entry whose
-  // description names ffmpeg, under a profile suffix of this run.
+  // What the options window stores for the installed MP4 (H264) encoder left
+  // at its page's default states, under a profile suffix of this run.
   void StoreSettings(const std::wstring& output) {
     std::wstring key = trvtest::ProductSubkey(L"WkvCodec") + L"\\" + entry_ + L"\\" + suffix_;
-    RegWriteString(L" -cli_cmd=\"-c:v mpeg4 -q:v 5 -an\"", L"Wkv_CLI", HKEY_CURRENT_USER, key.c_str());
+    RegWriteString(L" -cli_cmd=\" -c:v libx264 -pix_fmt yuv420p -crf 23 -preset medium -c:a aac"
+                   L" -b:a 128k -movflags +faststart -map_metadata 0\" -selection=\"3,5,0,1,1,2\"",
+                   L"Wkv_CLI", HKEY_CURRENT_USER, key.c_str());
     RegWriteString(output.c_str(), L"WKVUserFolderStr", HKEY_CURRENT_USER, key.c_str());
     RegWriteString(L"[origfilename]", L"WKVDynamicNaming", HKEY_CURRENT_USER, key.c_str());
     RegWriteDword(2, L"WKVUserFolder", HKEY_CURRENT_USER, key.c_str());
@@ -72,7 +75,7 @@ class SuiteInstaller : public ::testing::Test {
   trvinst::SavedPendingRenames savedRenames_;
   trvtest::SavedDword skipFinished_{L"WkvSkipedFinish"}, debug_{L"Debug"},
       noErrorLog_{L"Wkv-NoDisplayError"}, positionX_{L"Wkv-X"}, positionY_{L"Wkv-Y"};
-  std::wstring entry_ = L"InstallerE2E-" + std::to_wstring(GetCurrentProcessId());
+  std::wstring entry_ = L"MP4 (H264)";
   std::wstring suffix_ = L"IE2E" + std::to_wstring(GetCurrentProcessId());
   trvtest::ScratchDir dir_;
 };
@@ -107,13 +110,10 @@ TEST_F(SuiteInstaller, InstallsSilentlyConvertsAndUninstallsEverything) {
   const wchar_t* appPath = L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Halberon.exe";
   EXPECT_STREQ(RegReadString(nullptr, HKEY_LOCAL_MACHINE, appPath).GetText(), (folder + L"Halberon.exe").c_str());
 
-  // The installed program converts a clip with the installed ffmpeg.
-  std::wstring encoder = folder + L"encoder\\";
-  bool encoderFolderOurs = !trvtest::FileExists(encoder);
-  CreateDirectoryW(encoder.c_str(), nullptr);
-  std::wstring description = encoder + entry_ + L"\\";
-  ASSERT_TRUE(CreateDirectoryW(description.c_str(), nullptr));
-  ASSERT_TRUE(trvtest::WriteBytes(description + L"encoder.txt", "[codec]\r\n.mp4\r\nffmpeg.exe\r\n"));
+  // The installed program converts a clip with the installed encoder.
+  for (const wchar_t* f : {L"encoder\\MP4 (H264).dll", L"encoder\\MP4 (H264).ico",
+                           L"encoder\\MP4 (H264)\\encoder.txt", L"encoder\\MP4 (H264)\\help.htm"})
+    EXPECT_TRUE(trvtest::FileExists(folder + f)) << f;
   std::wstring out = dir_ / L"out\\";
   ASSERT_TRUE(CreateDirectoryW(out.c_str(), nullptr));
   StoreSettings(out);
@@ -129,10 +129,9 @@ TEST_F(SuiteInstaller, InstallsSilentlyConvertsAndUninstallsEverything) {
                                     L"\" -skip_ready_to_conv -additionalprofile=\"" + suffix_ + L"\"",
                                 240000),
             0);
-  EXPECT_GT(trvtest::ReadBytes(out + L"clip.mp4").size(), 1000u);
-  DeleteFileW((description + L"encoder.txt").c_str());
-  RemoveDirectoryW(description.c_str());
-  if (encoderFolderOurs) RemoveDirectoryW(encoder.c_str());
+  const std::string converted = trvtest::ReadBytes(out + L"clip.mp4");
+  EXPECT_GT(converted.size(), 1000u);
+  EXPECT_NE(converted.find("x264"), std::string::npos);
 
   // The uninstall string of the system's program list removes it again.
   std::wstring uninstall = UninstallString();
@@ -143,7 +142,8 @@ TEST_F(SuiteInstaller, InstallsSilentlyConvertsAndUninstallsEverything) {
   trvinst::RemoteBoxAnswerer unBoxes(L"UnInstaller", IDCANCEL);
   EXPECT_EQ(trvtest::RunAndWait(uninstall, 120000), 0);
   EXPECT_TRUE(unBoxes.Texts().empty());
-  for (const std::wstring& f : {folder + L"Halberon.exe", folder + L"ffmpeg.exe", folder,
+  for (const std::wstring& f : {folder + L"Halberon.exe", folder + L"ffmpeg.exe",
+                                folder + L"encoder\\MP4 (H264).dll", folder,
                                 trvinst::ProgramFiles64() + L"Morvane", lnk,
                                 StartMenuPrograms() + L"Trevalo Video", record})
     EXPECT_FALSE(trvtest::FileExists(f)) << f;
