@@ -9,10 +9,15 @@
 #include "Naming.h"
 #include "OutputNameBuilder.h"
 #include "Paths.h"
+#include "RowChecksMenu.h"
 #include "ShellIcons.h"
 #include "ShellOpen.h"
 #include "SpecialFolders.h"
 #include "list_rename_res.h"
+
+static const RowChecksMenuIds kMenuIds = {IDM_LR_CHECKALL, IDM_LR_UNCHECKALL,
+                                          IDM_LR_UNIQUENAMES, IDI_LR_CHECKALL,
+                                          IDI_LR_UNCHECKALL};
 
 namespace {
 
@@ -407,44 +412,9 @@ void frmListNRename::RunMenuCommand(int command) {
   AppendToNamedRows(UniqueSuffix(now));
 }
 
-void frmListNRename::BuildContextMenu() {
-  contextMenu.Clear();
-  contextMenu.menuHandle = CreatePopupMenu();
-  contextMenu.ownsMenu = 1;
-  contextMenu.iconWidth = contextMenu.iconHeight = ScaleForDpi(16);
-  if (!contextMenu.menuHandle) return;
-  const int size = contextMenu.iconWidth;
-  struct Entry {
-    uint32_t id;
-    const wchar_t* text;
-    int icon;  // 0: none
-  };
-  // Each item is added at the top, so the list runs from the bottom up.
-  const Entry entries[] = {
-      {IDM_LR_UNIQUENAMES, L"Give All Unique Filenames (Append Time & Date)", 0},
-      {IDM_LR_UNCHECKALL, L"Uncheck All", IDI_LR_UNCHECKALL},
-      {IDM_LR_CHECKALL, L"Check All", IDI_LR_CHECKALL},
-  };
-  for (const Entry& e : entries) {
-    MenuItemDesc desc;
-    desc.text = e.text;
-    desc.commandId = e.id;
-    HICON icon = e.icon ? (HICON)LoadImageW(Module(), MAKEINTRESOURCEW(e.icon), IMAGE_ICON, size,
-                                            size, 0)
-                        : nullptr;
-    contextMenu.AddItem(desc, 0, icon);
-    // The item's look keeps its own copy.
-    if (icon) DestroyIcon(icon);
-  }
-  MenuItemDesc separator;
-  separator.separator = 1;
-  contextMenu.InsertItem(0, IDM_LR_UNIQUENAMES, separator);
-}
+void frmListNRename::BuildContextMenu() { BuildRowChecksMenu(contextMenu, kMenuIds); }
 
 void frmListNRename::ShowContextMenu() {
-  BuildContextMenu();
-  const uint32_t chosen =
-      contextMenu.menuHandle ? TrackPopupMenuAtCursor(contextMenu.menuHandle, hwnd) : 0;
+  const uint32_t chosen = ShowRowChecksMenu(contextMenu, kMenuIds, hwnd);
   if (chosen) RunMenuCommand((int)chosen);
-  contextMenu.Clear();
 }

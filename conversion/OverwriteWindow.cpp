@@ -4,9 +4,14 @@
 #include "DriveDate.h"
 #include "Icons.h"
 #include "Paths.h"
+#include "RowChecksMenu.h"
 #include "ShellOpen.h"
 #include "ShellIcons.h"
 #include "overwrite_res.h"
+
+static const RowChecksMenuIds kMenuIds = {IDM_OW_CHECKALL, IDM_OW_UNCHECKALL,
+                                          IDM_OW_UNIQUENAMES, IDI_OW_CHECKALL,
+                                          IDI_OW_UNCHECKALL};
 
 namespace {
 
@@ -267,44 +272,9 @@ void frmOverwrite::RunMenuCommand(int command) {
   AppendToAllRows(UniqueSuffix(now));
 }
 
-void frmOverwrite::BuildContextMenu() {
-  contextMenu.Clear();
-  contextMenu.menuHandle = CreatePopupMenu();
-  contextMenu.ownsMenu = 1;
-  contextMenu.iconWidth = contextMenu.iconHeight = ScaleForDpi(16);
-  if (!contextMenu.menuHandle) return;
-  const int size = contextMenu.iconWidth;
-  struct Entry {
-    uint32_t id;
-    const wchar_t* text;
-    int icon;  // 0: none
-  };
-  // Each item is added at the top, so the list runs from the bottom up.
-  const Entry entries[] = {
-      {IDM_OW_UNIQUENAMES, L"Give All Unique Filenames (Append Time & Date)", 0},
-      {IDM_OW_UNCHECKALL, L"Uncheck All", IDI_OW_UNCHECKALL},
-      {IDM_OW_CHECKALL, L"Check All", IDI_OW_CHECKALL},
-  };
-  for (const Entry& e : entries) {
-    MenuItemDesc desc;
-    desc.text = e.text;
-    desc.commandId = e.id;
-    HICON icon = e.icon ? (HICON)LoadImageW(Module(), MAKEINTRESOURCEW(e.icon), IMAGE_ICON, size,
-                                            size, 0)
-                        : nullptr;
-    contextMenu.AddItem(desc, 0, icon);
-    // The item's look keeps its own copy.
-    if (icon) DestroyIcon(icon);
-  }
-  MenuItemDesc separator;
-  separator.separator = 1;
-  contextMenu.InsertItem(0, IDM_OW_UNIQUENAMES, separator);
-}
+void frmOverwrite::BuildContextMenu() { BuildRowChecksMenu(contextMenu, kMenuIds); }
 
 void frmOverwrite::ShowContextMenu() {
-  BuildContextMenu();
-  const uint32_t chosen =
-      contextMenu.menuHandle ? TrackPopupMenuAtCursor(contextMenu.menuHandle, hwnd) : 0;
+  const uint32_t chosen = ShowRowChecksMenu(contextMenu, kMenuIds, hwnd);
   if (chosen) RunMenuCommand((int)chosen);
-  contextMenu.Clear();
 }
