@@ -19,6 +19,7 @@
 #include "ErrorsInfoWindow.h"
 #include "Examine.h"
 #include "Registry.h"
+#include "RunSupport.h"
 #include "SavedDword.h"
 #include "SubEncoderSettings.h"
 #include "TestSupport.h"
@@ -26,17 +27,12 @@
 
 using trvtest::FileExists;
 using trvtest::ReadBytes;
+using runtest::Chain;
+using runtest::RunToTheEnd;
 using trvtest::ScratchDir;
 using trvtest::WriteBytes;
 
 namespace {
-
-// A chain of effects given as (name, settings) pairs.
-XString Chain(const std::vector<std::pair<const wchar_t*, const wchar_t*>>& effects) {
-  XKeyedStrings list;
-  for (const auto& e : effects) list.Add(e.first, e.second);
-  return BuildDspEffectChain(list);
-}
 
 TEST(ConditionalEncodingRead, TakesOnlyExactlyNamedEntriesInChainOrder) {
   const XString chain =
@@ -305,19 +301,6 @@ class ConditionalRun : public ::testing::Test {
     EXPECT_TRUE(trvtest::MakeClip(path, 1.0, L"-c:v mjpeg"));
     list.AddNew()->path = path.c_str();
     return path;
-  }
-  // Runs to the end of its jobs; false when it did not get there in time.
-  static bool RunToTheEnd(ConversionRun& run) {
-    run.Prepare(4);
-    run.StartExamining();
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < 180000) {
-      const RunTick tick = run.Tick(false);
-      if (tick.step == kTickAllJobsEnded) return true;
-      if (tick.step == kTickOverwriteCancelled) return false;
-      Sleep(20);
-    }
-    return false;
   }
 };
 

@@ -17,21 +17,18 @@
 #include "IdTagPass.h"
 #include "OutputNameBuilder.h"
 #include "Registry.h"
+#include "RunSupport.h"
 #include "SavedDword.h"
 #include "TestSupport.h"
 
 using trvtest::FileExists;
 using trvtest::ReadBytes;
+using runtest::Chain;
+using runtest::RunToTheEnd;
 using trvtest::ScratchDir;
 using trvtest::WriteBytes;
 
 namespace {
-
-XString Chain(const std::vector<std::pair<const wchar_t*, const wchar_t*>>& effects) {
-  XKeyedStrings list;
-  for (const auto& e : effects) list.Add(e.first, e.second);
-  return BuildDspEffectChain(list);
-}
 
 // A program folder whose DSPs\ holds the effect library under the name the
 // chain uses, and the effect's call log.
@@ -198,18 +195,6 @@ class TagPassRun : public ::testing::Test {
     DeleteKeyTree(HKEY_CURRENT_USER, trvtest::ProductSubkey(L"WkvCodec").c_str(), L"TagEnc");
     profileSuffix = L"";
     SetRegistryRoot(savedHive, savedRoot.GetText());
-  }
-  static bool RunToTheEnd(ConversionRun& run) {
-    run.Prepare(4);
-    run.StartExamining();
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < 180000) {
-      const RunTick tick = run.Tick(false);
-      if (tick.step == kTickAllJobsEnded) return true;
-      if (tick.step == kTickOverwriteCancelled) return false;
-      Sleep(20);
-    }
-    return false;
   }
 };
 
