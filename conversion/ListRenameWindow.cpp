@@ -29,41 +29,6 @@ constexpr int kRowTextLimit = 999;
 // Keeps a tick from running inside another one (a tick that pumps).
 bool fillTickBusy = false;
 
-// The list's redrawing off and its change events suppressed while the form
-// changes many rows; repainted once at the end.
-class QuietRows {
- public:
-  explicit QuietRows(XListView& view) : view_(view) {
-    SendMessageW(view_.list, WM_SETREDRAW, FALSE, 0);
-    view_.bulkUpdate = 1;
-  }
-  ~QuietRows() {
-    view_.bulkUpdate = 0;
-    SendMessageW(view_.list, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(view_.list, nullptr, TRUE);
-  }
-  QuietRows(const QuietRows&) = delete;
-  QuietRows& operator=(const QuietRows&) = delete;
-
- private:
-  XListView& view_;
-};
-
-// A report list asks its owner for the row height only while it is
-// owner-drawn fixed, when its size changes: it is made so for one change of
-// size and back.
-void AskRowHeight(HWND list) {
-  const LONG style = GetWindowLongW(list, GWL_STYLE);
-  SetWindowLongW(list, GWL_STYLE, style | LVS_OWNERDRAWFIXED);
-  RECT r;
-  GetWindowRect(list, &r);
-  const int width = r.right - r.left, height = r.bottom - r.top;
-  const UINT flags = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
-  SetWindowPos(list, nullptr, 0, 0, width + 1, height, flags);
-  SetWindowPos(list, nullptr, 0, 0, width, height, flags);
-  SetWindowLongW(list, GWL_STYLE, style);
-}
-
 void SetCellImage(HWND list, int row, int column, int image) {
   LVITEMW item = {};
   item.mask = LVIF_IMAGE;
@@ -142,7 +107,7 @@ void frmListNRename::OnInit() {
     ignoreFlag = 1;
     SetWindowLongW(list, GWL_STYLE, GetWindowLongW(list, GWL_STYLE) & ~LVS_EDITLABELS);
   }
-  AskRowHeight(list);
+  AskListRowHeight(list);
   handled = 1;
 }
 
@@ -189,7 +154,7 @@ void frmListNRename::ColumnWidths(int clientWidth, int widths[4]) {
 }
 
 void frmListNRename::FillRows() {
-  QuietRows quiet(_lstView);
+  ListViewBulkUpdate quiet(_lstView);
   _lstView.DeleteAllItems();
   if (_lstView.columns.GetCount() == 0) {
     RECT client;
@@ -369,7 +334,7 @@ void frmListNRename::ApplyChanges() {
 
 void frmListNRename::SetAllChecks(bool on) {
   {
-    QuietRows quiet(_lstView);
+    ListViewBulkUpdate quiet(_lstView);
     const int rows = _lstView.GetItemCount();
     for (int i = 0; i < rows; ++i) _lstView.SetItemChecked(i, on);
   }
@@ -377,7 +342,7 @@ void frmListNRename::SetAllChecks(bool on) {
 }
 
 void frmListNRename::AppendToNamedRows(const XString& suffix) {
-  QuietRows quiet(_lstView);
+  ListViewBulkUpdate quiet(_lstView);
   const int rows = _lstView.GetItemCount();
   for (int i = 0; i < rows; ++i) {
     XString text = _lstView.GetItemText(i, 0);

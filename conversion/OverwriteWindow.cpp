@@ -15,42 +15,6 @@ static const RowChecksMenuIds kMenuIds = {IDM_OW_CHECKALL, IDM_OW_UNCHECKALL,
 
 namespace {
 
-// The list's redrawing off and its change events suppressed while the form
-// changes many rows; repainted once at the end.
-class QuietRows {
- public:
-  explicit QuietRows(XListView& view) : view_(view) {
-    SendMessageW(view_.list, WM_SETREDRAW, FALSE, 0);
-    view_.bulkUpdate = 1;
-  }
-  ~QuietRows() {
-    view_.bulkUpdate = 0;
-    SendMessageW(view_.list, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(view_.list, nullptr, TRUE);
-  }
-  QuietRows(const QuietRows&) = delete;
-  QuietRows& operator=(const QuietRows&) = delete;
-
- private:
-  XListView& view_;
-};
-
-// A report list asks its owner for the row height only while it is
-// owner-drawn fixed, when its size changes. It is made so for one change of
-// size and back, and then draws its own rows again, at the height it was
-// given.
-void AskRowHeight(HWND list) {
-  const LONG style = GetWindowLongW(list, GWL_STYLE);
-  SetWindowLongW(list, GWL_STYLE, style | LVS_OWNERDRAWFIXED);
-  RECT r;
-  GetWindowRect(list, &r);
-  const int width = r.right - r.left, height = r.bottom - r.top;
-  const UINT flags = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
-  SetWindowPos(list, nullptr, 0, 0, width + 1, height, flags);
-  SetWindowPos(list, nullptr, 0, 0, width, height, flags);
-  SetWindowLongW(list, GWL_STYLE, style);
-}
-
 // Where the extension of the path's file name begins (1-based, the dot), 0
 // when the file name has none: a dot in a folder name starts no extension.
 int ExtensionDot(const XString& path) {
@@ -108,7 +72,7 @@ void frmOverwrite::OnInit() {
   if (system) SendMessageW(list, LVM_SETIMAGELIST, LVSIL_SMALL, (LPARAM)system);
   // Last: the styles and image lists above make the list measure its rows
   // again by itself.
-  AskRowHeight(list);
+  AskListRowHeight(list);
   handled = 1;
 }
 
@@ -140,7 +104,7 @@ void frmOverwrite::OnShow(uint32_t status) {
 }
 
 void frmOverwrite::FillRows() {
-  QuietRows quiet(_lstView);
+  ListViewBulkUpdate quiet(_lstView);
   _lstView.DeleteAllItems();
   if (_lstView.columns.GetCount() == 0) {
     RECT desktop;
@@ -233,13 +197,13 @@ void frmOverwrite::ApplyRows() {
 }
 
 void frmOverwrite::SetAllChecks(bool on) {
-  QuietRows quiet(_lstView);
+  ListViewBulkUpdate quiet(_lstView);
   const int rows = _lstView.GetItemCount();
   for (int i = 0; i < rows; ++i) _lstView.SetItemChecked(i, on);
 }
 
 void frmOverwrite::AppendToAllRows(const XString& suffix) {
-  QuietRows quiet(_lstView);
+  ListViewBulkUpdate quiet(_lstView);
   const int rows = _lstView.GetItemCount();
   for (int i = 0; i < rows; ++i) {
     XString text = _lstView.GetItemText(i, 0);

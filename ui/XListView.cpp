@@ -495,3 +495,26 @@ void XListView::SelectAll() {
   bulkUpdate = 0;
   InvalidateRect(list, nullptr, TRUE);
 }
+
+ListViewBulkUpdate::ListViewBulkUpdate(XListView& view) : view_(view) {
+  SendMessageW(view_.list, WM_SETREDRAW, FALSE, 0);
+  view_.bulkUpdate = 1;
+}
+
+ListViewBulkUpdate::~ListViewBulkUpdate() {
+  view_.bulkUpdate = 0;
+  SendMessageW(view_.list, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(view_.list, nullptr, TRUE);
+}
+
+void AskListRowHeight(HWND list) {
+  const LONG style = GetWindowLongW(list, GWL_STYLE);
+  SetWindowLongW(list, GWL_STYLE, style | LVS_OWNERDRAWFIXED);
+  RECT r;
+  GetWindowRect(list, &r);
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  const UINT flags = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
+  SetWindowPos(list, nullptr, 0, 0, width + 1, height, flags);
+  SetWindowPos(list, nullptr, 0, 0, width, height, flags);
+  SetWindowLongW(list, GWL_STYLE, style);
+}

@@ -110,3 +110,22 @@ class XListView : public XSubClassCtrl {
   void OnInfoTip(NMLVGETINFOTIPW* tip);
   void OnEndLabelEdit(const NMLVDISPINFOW* info);
 };
+
+// The list's redrawing off and its change events suppressed while a form
+// changes many rows; repainted once at the end.
+class ListViewBulkUpdate {
+ public:
+  explicit ListViewBulkUpdate(XListView& view);
+  ~ListViewBulkUpdate();
+  ListViewBulkUpdate(const ListViewBulkUpdate&) = delete;
+  ListViewBulkUpdate& operator=(const ListViewBulkUpdate&) = delete;
+
+ private:
+  XListView& view_;
+};
+
+// A report list asks its owner for the row height only while it is
+// owner-drawn fixed, when its size changes. It is made so for one change of
+// size and back, and then draws its own rows again, at the height it was
+// given.
+void AskListRowHeight(HWND list);
