@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -486,4 +487,35 @@ TEST_F(OptionsLists, BannerCloseButtonStoresNothing) {
   EXPECT_EQ(result, 0);
   EXPECT_TRUE(ReadProductString(LastCodecValueName().GetText()).empty());
   EXPECT_TRUE(ReadCodecString(L"MKV (MPEG-4)", kCodecEncoderSettings).IsEmpty());
+}
+
+// A history value shows its naming preview in coloured runs after its icon;
+// a network value gets the Windows folder's icon; the disabled look says
+// that no output is needed.
+TEST_F(OptionsLists, HistoryEntriesShowColouredPreviewsAndIcons) {
+  AddEncoder(L"MKV (MPEG-4)", kMkvDescription);
+  currentCodec = L"MKV (MPEG-4)";
+  const std::wstring named = L"C:\\Out\\{_._}[title] - [origfilename]";
+  const std::wstring network = L"\\\\server\\share\\{_._}[origfilename]";
+  RegWriteString(named.c_str(), LastFolderValueName(0).GetText(), HKEY_CURRENT_USER, kProductKey);
+  RegWriteString(network.c_str(), LastFolderValueName(1).GetText(), HKEY_CURRENT_USER, kProductKey);
+  Run([&](HWND w, frmConvertToOpt& window) {
+    OutputLocationList& list = window.OutputList();
+    const int at = ComboIndexOf(GetDlgItem(w, kOutputList), named);
+    ASSERT_GE(at, 4);
+    const XDropListItem& item = *list.items.GetAt(at);
+    ASSERT_GE(item.look.texts.count, 2);
+    std::vector<COLORREF> colours;
+    for (int64_t i = 0; i < item.look.texts.count; ++i)
+      colours.push_back(static_cast<DrawListTextElement*>(item.look.texts.data[i])->colour);
+    EXPECT_NE(std::find_if(colours.begin(), colours.end(), [&](COLORREF c) { return c != colours[0]; }),
+              colours.end())
+        << "the labels stand out from the text around them";
+    EXPECT_EQ(item.look.icons.count, 1);
+    const XDropListItem& remote = *list.items.GetAt(ComboIndexOf(GetDlgItem(w, kOutputList), network));
+    EXPECT_EQ(remote.look.icons.count, 1);
+    ASSERT_EQ(item.disabledLook.texts.count, 1);
+    EXPECT_EQ(std::wstring(static_cast<DrawListTextElement*>(item.disabledLook.texts.data[0])->text.GetText()),
+              L"[Not Required]");
+  });
 }
