@@ -18,20 +18,7 @@
 uint32_t PausablePrescanThread(XEvent* stopEvent, void* argument) {
   PausablePrescan* p = static_cast<PausablePrescan*>(argument);
   if (!p || !p->list) return 0;
-  for (int64_t i = 0; i < p->list->GetCount(); ++i) {
-    while (p->pause.load() && !IsSignalled(stopEvent)) {
-      p->waiting = 1;
-      Sleep(25);
-    }
-    p->waiting = 0;
-    if (IsSignalled(stopEvent)) return 0;
-    // A view that lends the one record to the media layer's pre-scan; it is
-    // emptied before it goes, so the record stays the list's.
-    XKeyedList<SourceFileRecord> view;
-    view.items.Add(p->list->GetAt(i));
-    ProbeFilesThread(stopEvent, &view);
-    view.items.Free();
-  }
+  ProbeFiles(stopEvent, *p->list, PrescanProbeCount(GetProcessorCount()), p);
   return 0;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "ConversionRecords.h"
+#include "Examine.h"
 #include "JobBuilder.h"
 #include "OverwriteCheck.h"
 #include "Progress.h"
@@ -36,18 +37,15 @@ struct ConversionRunValues {
 
 // ---- The pre-scan that can be paused ----
 
-// The pre-scan's argument: the list and the pause flag the run sets while it
-// is paused. The thread is never suspended (it may hold a lock inside
-// process creation); it waits between files while the flag is set.
-struct PausablePrescan {
+// The pre-scan's argument: the list, and the gate whose pause flag the run
+// sets while it is paused.
+struct PausablePrescan : PrescanGate {
   XKeyedList<SourceFileRecord>* list = nullptr;
-  std::atomic<uint8_t> pause{0};
-  std::atomic<uint8_t> waiting{0};  // set while the thread waits on the pause flag
 };
 
-// WorkerThread routine; argument: a PausablePrescan. Examines the records one
-// at a time (the media layer's pre-scan over a one-record view), looking at
-// the stop event and the pause flag before each.
+// WorkerThread routine; argument: a PausablePrescan. The media layer's
+// pre-scan over the list, several files at once when it runs ffprobe, held
+// between files while the pause flag is set.
 uint32_t PausablePrescanThread(XEvent* stopEvent, void* prescan);
 
 // The examining status line for examined of total records: 20 cells, "+" in
