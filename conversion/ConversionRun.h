@@ -52,6 +52,9 @@ uint32_t PausablePrescanThread(XEvent* stopEvent, void* prescan);
 // cell min((examined * 100 / max(total, 1)) / 5, 19).
 XString ExaminingStatusText(int64_t examined, int64_t total);
 
+// How long one tick's slice of the job preparation may take, in ms.
+constexpr DWORD kJobSliceMs = 40;
+
 // The information note of a copy job left out because its destination is its source.
 constexpr const wchar_t* kCopyOntoItselfNote =
     L"File not copied: the destination is the source file itself";
@@ -159,8 +162,10 @@ class ConversionRun {
   bool ShowWantedRows();
   void UpdateSlots(bool paused);
   bool ExamineSources();
+  // One slice of the job preparation; true once the jobs are ready for the
+  // overwrite confirmation.
+  bool PrepareJobsSlice();
   bool BuildJobs();
-  bool PrepareOutputsAndOverwrite();
   // The "Conditional Encoding" rules of the run's chain over every job.
   void ApplyConditionalEncoding();
   void AddNote(XKeyedList<ConversionResult>& list, const RunJob& job, const XString& source,
@@ -201,6 +206,11 @@ class ConversionRun {
   XKeyedList<ConversionResult> errorResults_;
   XKeyedList<ConversionResult> infoResults_;
   RunJobList jobs_;
+  // The job preparation's progress over the ticks.
+  enum BuildPhase { kBuildNothing, kBuildDestinations, kBuildExistingOutputs, kBuildReady };
+  BuildPhase buildPhase_ = kBuildNothing;
+  int64_t buildNext_ = 0;
+  ExistingOutputScan existingOutputs_;
   PausablePrescan prescan_;
   WorkerThread prescanThread_;
   WorkerThread finalizeThread_;
