@@ -13,8 +13,21 @@ times give the timeline of each run. Long-lived Wine processes of the prefix
 (wineserver, explorer.exe, services) are read from /proc/<pid>/stat before
 and after each step.
 
+Three batches (eight 10-second clips, four 40-second clips, two hundred
+1-second clips, all 1280x720) are each converted by the program and by the
+same ffmpeg command lines run directly with the same parallelism, several
+times; the medians are reported. Then the program is started on a list of
+many files while a second process (convert_bench.exe) sends WM_NULL to its
+window every 50 ms and reports the longest wait; the program's peak memory
+is taken from both sides.
+
 usage: bench_driver.py WINE BENCH_EXE ROOT_WINDOWS_PATH
-BENCH_DUMP=1 also lists every process of each run and the encoders' command lines.
+Settings (environment):
+  BENCH_RUNS=3            runs of each batch
+  BENCH_BATCHES=short,long,many
+  BENCH_SLOTS=4           encoders at once (a comma-separated list)
+  BENCH_BIG=10000         files of the big list (0: left out)
+  BENCH_DUMP=1            also lists every process of each run and the encoders' command lines
 """
 import ctypes
 import os
@@ -24,7 +37,13 @@ import time
 
 PR_SET_CHILD_SUBREAPER = 36
 TICK = os.sysconf("SC_CLK_TCK")
-CLIPS = 8
+BATCHES = {"short": (8, 10), "long": (4, 40), "many": (200, 1)}
+GOALS = {"short": 1.10, "long": 1.02}
+GOAL_JOB_MS = 30.0
+GOAL_OWN_CPU = 1.0
+GOAL_FIRST_ENCODE = 0.25
+GOAL_WAIT_MS = 100.0
+GOAL_MEMORY_MB = 200.0
 
 
 def boottime():
@@ -77,6 +96,7 @@ class Step:
         self.cmdlines = {}  # ffmpeg pid -> argv
         self.threads = {}  # (Halberon pid, thread id) -> cpu seconds last seen
         self.own_samples = []  # (time, Halberon cpu seconds)
+        self.own_hwm_kb = 0  # the program's peak resident size, from /proc
 
 
 # Processes that belong to one step; the step is over when none is left.
@@ -104,6 +124,17 @@ def our_children():
 
 def transient_alive(ignore):
     return [p for p, comm in our_children() if comm in TRANSIENT and p not in ignore]
+
+
+def read_hwm_kb(pid):
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except (OSError, ValueError, IndexError):
+        pass
+    return 0
 
 
 def read_cmdline(pid):
@@ -163,6 +194,7 @@ def run_step(wine, exe, args, prefix):
                     st = read_stat(p)
                     if st:
                         step.own_samples.append((boottime(), st[1]))
+                    step.own_hwm_kb = max(step.own_hwm_kb, read_hwm_kb(p))
         try:
             info = os.waitid(os.P_ALL, 0, os.WEXITED | os.WNOWAIT | os.WNOHANG)
         except ChildProcessError:
@@ -251,6 +283,10 @@ def timeline(step, slots, program):
     gaps = slot_gaps(ff, slots)
     t["gap_sum"] = sum(gaps)
     t["gap_mean"] = sum(gaps) / len(gaps) if gaps else 0.0
+    bench = [p for p in step.procs if p[0].startswith("convert_bench")]
+    # From the start of the process that starts the encodes to the first one.
+    starter = [p for p in step.procs if p[0].startswith("Halberon")] if program else bench
+    t["lead"] = first - starter[0][2] if starter else 0.0
     if program and hal:
         h = hal[0]
         # Each later encode: slot freed -> its ffprobe starts -> probe ends -> encode starts.
@@ -287,71 +323,152 @@ def timeline(step, slots, program):
     return t
 
 
+def median(values):
+    v = sorted(values)
+    if not v:
+        return 0.0
+    n = len(v)
+    return v[n // 2] if n % 2 else (v[n // 2 - 1] + v[n // 2]) / 2
+
+
+def cpu_of(step, *names):
+    return sum(c for n, c, *_ in step.procs if n.startswith(names))
+
+
+def one_pair(wine, exe, root, prefix, batch, slots):
+    """One program run and one direct run of a batch: their figures."""
+    clips = BATCHES[batch][0]
+    prog = run_step(wine, exe, ["program", root, batch, str(slots)], prefix)
+    raw = run_step(wine, exe, ["direct", root, batch, str(slots)], prefix)
+    p, r = parse(prog.out), parse(raw.out)
+    ok = (prog.rc == 0 and raw.rc == 0 and p.get("outputs") == clips and
+          r.get("outputs") == clips)
+    own = cpu_of(prog, "Halberon")
+    kids = cpu_of(prog, "ffmpeg", "ffprobe")
+    f = {
+        "ok": ok,
+        "prog": p.get("wall", 0.0),
+        "direct": r.get("wall", 0.0),
+        "own": own,
+        "kids": kids,
+        "ffprobe": cpu_of(prog, "ffprobe"),
+        "direct_kids": cpu_of(raw, "ffmpeg"),
+        "outputs": int(p.get("outputs", 0)),
+        "direct_outputs": int(r.get("outputs", 0)),
+        "same": sorted(set(shape(c) for c in prog.cmdlines.values() if c)) ==
+                sorted(set(shape(c) for c in raw.cmdlines.values() if c)),
+        "services": prog.helpers_cpu,
+        "direct_services": raw.helpers_cpu,
+    }
+    f["ratio"] = f["prog"] / f["direct"] if f["direct"] else 0.0
+    f["share"] = 100.0 * own / kids if kids else 0.0
+    f["job_ms"] = 1000.0 * (f["prog"] - f["direct"]) / clips
+    f["tp"], f["tr"] = timeline(prog, slots, True), timeline(raw, slots, False)
+    if os.environ.get("BENCH_DUMP"):
+        for st in (prog, raw):
+            for c in sorted(set(shape(c) for c in st.cmdlines.values() if c)):
+                print("    cmd:", c)
+            for n, c, a, b, *_ in sorted(st.procs, key=lambda q: q[2]):
+                print(f"    {n:16s} cpu {c:7.2f} start {a:10.2f} end {b:10.2f}")
+    return f
+
+
+def report_batch(batch, slots, pairs):
+    clips, seconds = BATCHES[batch]
+    m = {k: median([p[k] for p in pairs]) for k in ("prog", "direct", "ratio", "share", "job_ms",
+                                                   "own", "kids", "ffprobe")}
+    ok = all(p["ok"] for p in pairs)
+    goal = GOALS.get(batch)
+    goal_text = f" (goal <= {goal:.2f})" if goal else ""
+    print(f"{batch} batch ({clips} x {seconds} s clips), {slots} encoders, median of {len(pairs)}: "
+          f"program {m['prog']:.2f} s, direct {m['direct']:.2f} s, ratio {m['ratio']:.3f}{goal_text}; "
+          f"overhead per job {m['job_ms']:.1f} ms (goal <= {GOAL_JOB_MS:.0f}); "
+          f"own CPU {m['own']:.2f} s = {m['share']:.2f}% of the children's {m['kids']:.2f} s "
+          f"(goal <= {GOAL_OWN_CPU:.0f}%), ffprobe {m['ffprobe']:.2f} s of it; "
+          f"outputs {'all' if ok else 'MISSING'}; command lines alike: "
+          f"{'yes' if all(p['same'] for p in pairs) else 'NO'}")
+    print("  runs: " + "; ".join(f"{p['prog']:.2f}/{p['direct']:.2f} s" for p in pairs))
+    # The timeline of the run whose ratio is the median one.
+    mid = sorted(pairs, key=lambda p: p["ratio"])[len(pairs) // 2]
+    tp, tr = mid["tp"], mid["tr"]
+    if tp and tr:
+        print(f"  program timeline: first encode {tp['lead_in']:.2f} s after the program's start "
+              f"(its CPU by then {tp['own_before']:.2f} s; direct: {tr['lead']:.2f} s from the "
+              f"starter's start, so the program's own start-up is {tp['lead_in'] - tr['lead']:.2f} s,"
+              f" goal <= {GOAL_FIRST_ENCODE:.2f}); {tp['probes']} ffprobe runs; encodes "
+              f"{tp['encode_mean']:.2f} s each (direct {tr['encode_mean']:.2f} s); slot idle between "
+              f"encodes {tp['gap_mean'] * 1000:.0f} ms each (direct {tr['gap_mean'] * 1000:.0f} ms); "
+              f"exit {tp['tail']:.2f} s after the last encode; window thread {tp['own_main']:.2f} s, "
+              f"other threads {tp['own_other']:.2f} s")
+    return {"batch": batch, "ok": ok, **m}
+
+
+def big_list(wine, exe, root, prefix, slots):
+    step = run_step(wine, exe, ["biglist", root, str(slots)], prefix)
+    b = parse(step.out)
+    hwm = step.own_hwm_kb / 1024.0
+    print(f"big list of {int(b.get('files', 0))} files, {slots} encoders: window up "
+          f"{b.get('window', -1):.2f} s after start, first encode {b.get('firstencode', -1):.2f} s; "
+          f"longest WM_NULL wait {b.get('longestwait', -1):.1f} ms over {int(b.get('pings', 0))} "
+          f"pings (goal <= {GOAL_WAIT_MS:.0f}); peak memory {b.get('peakws', -1):.1f} MB working "
+          f"set, {b.get('peakprivate', -1):.1f} MB private (goal < {GOAL_MEMORY_MB:.0f}); Linux peak "
+          f"resident size with Wine's own libraries {hwm:.1f} MB; "
+          f"{'ok' if b.get('ok') == 1 else 'FAILED'}")
+    return b
+
+
 def main():
     wine, exe, root = sys.argv[1:4]
     prefix = os.environ.get("WINEPREFIX", "")
+    runs = int(os.environ.get("BENCH_RUNS", "3"))
+    batches = [b for b in os.environ.get("BENCH_BATCHES", "short,long,many").split(",") if b]
+    slot_list = [int(v) for v in os.environ.get("BENCH_SLOTS", "4").split(",") if v]
+    big = int(os.environ.get("BENCH_BIG", "10000"))
+    if any(b not in BATCHES for b in batches):
+        print("unknown batch in BENCH_BATCHES", file=sys.stderr)
+        return 2
     libc = ctypes.CDLL(None, use_errno=True)
     if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
         print("cannot become the child subreaper; no sound CPU figures", file=sys.stderr)
         return 2
 
-    prep = run_step(wine, exe, ["prepare", root], prefix)
+    prep = run_step(wine, exe, ["prepare", root, ",".join(batches), str(big)], prefix)
     if prep.rc != 0:
         print("prepare failed:", prep.out, file=sys.stderr)
         return 2
     print("CPU method: Linux-side user+system time of every Wine process (wait4 as child "
-          "subreaper, exited threads included); wineserver/explorer/services by /proc deltas. "
-          "Wall times from QueryPerformanceCounter around the runs.")
+          "subreaper, exited threads included). Wall times from QueryPerformanceCounter around "
+          "the runs. Overhead per job: (program - direct wall time) / jobs.")
     status = 0
-    for slots in (2, 4):
-        prog = run_step(wine, exe, ["program", root, str(slots)], prefix)
-        raw = run_step(wine, exe, ["direct", root, str(slots)], prefix)
-        p, r = parse(prog.out), parse(raw.out)
-        if prog.rc != 0 or raw.rc != 0 or p.get("outputs") != CLIPS or r.get("outputs") != CLIPS:
-            status = 1
-        own = sum(c for n, c, *_ in prog.procs if n.startswith("Halberon"))
-        kids = sum(c for n, c, *_ in prog.procs if n.startswith(("ffmpeg", "ffprobe")))
-        consoles = sum(c for n, c, *_ in prog.procs if n.startswith("conhost"))
-        raw_consoles = sum(c for n, c, *_ in raw.procs if n.startswith("conhost"))
-        kids_ff = sum(c for n, c, *_ in prog.procs if n.startswith("ffmpeg"))
-        kids_probe = sum(c for n, c, *_ in prog.procs if n.startswith("ffprobe"))
-        direct = sum(c for n, c, *_ in raw.procs if n.startswith("ffmpeg"))
-        same = sorted(set(shape(c) for c in prog.cmdlines.values() if c)) == sorted(set(shape(c) for c in raw.cmdlines.values() if c))
-        ratio = p["wall"] / r["wall"] if r.get("wall") else 0.0
-        share = 100.0 * own / kids if kids else 0.0
-        print(f"{slots} encoders: program {p.get('wall', 0):.2f} s, direct {r.get('wall', 0):.2f} s, "
-              f"wall-time ratio {ratio:.3f} (goal <= 1.05); program CPU {own:.2f} s = {share:.2f}% "
-              f"of the children's {kids:.2f} s (goal <= 2%); outputs {int(p.get('outputs', 0))}/{CLIPS}, "
-              f"direct {int(r.get('outputs', 0))}/{CLIPS}")
-        print(f"  children: ffmpeg {kids_ff:.2f} s, ffprobe {kids_probe:.2f} s; direct ffmpeg "
-              f"{direct:.2f} s; Wine console hosts: program {consoles:.2f} s, direct {raw_consoles:.2f} s; "
-              f"ffmpeg command lines alike apart from paths: {'yes' if same else 'NO'} "
-              f"({len(prog.cmdlines)}/{len(raw.cmdlines)} seen); Wine services during the run: program {prog.helpers_cpu:.2f} s, "
-              f"direct {raw.helpers_cpu:.2f} s ({', '.join(f'{k} {v:.2f}' for k, v in sorted(prog.helpers.items()))}); "
-              f"GetProcessTimes said program {p.get('wincpu', 0):.2f} s, direct children {r.get('wincpu', 0):.2f} s")
-        if os.environ.get("BENCH_DUMP"):
-            for st in (prog, raw):
-                for c in sorted(set(shape(c) for c in st.cmdlines.values() if c)):
-                    print("    cmd:", c)
-            for st in (prog, raw):
-                for n, c, a, b, *_ in sorted(st.procs, key=lambda q: q[2]):
-                    print(f"    {n:16s} cpu {c:7.2f} start {a:10.2f} end {b:10.2f}")
-        tp, tr = timeline(prog, slots, True), timeline(raw, slots, False)
-        if tp and tr:
-            print(f"  program timeline: first ffprobe {tp['first_probe']:.2f} s after start; "
-                  f"{tp['lead_probes']} ffprobe runs ({tp['lead_probe_span']:.2f} s) before the first "
-                  f"encode, which starts {tp['lead_in']:.2f} s after start; {tp['probes']} ffprobe runs "
-                  f"in all, {tp['probe_mean']:.2f} s each; encodes {tp['encode_mean']:.2f} s each, "
-                  f"span {tp['encode_span']:.2f} s; slot idle between encodes {tp['gap_sum']:.2f} s "
-                  f"({tp['gap_mean']:.3f} s each: slot freed to ffprobe start {tp['dispatch']:.3f} s, "
-                  f"ffprobe {tp['probe_job']:.3f} s, ffprobe end to encode start {tp['spawn']:.3f} s); "
-                  f"exit {tp['tail']:.2f} s after the last encode")
-            print(f"  program CPU: {tp['own_before']:.2f} s before the first encode started; "
-                  f"window thread {tp['own_main']:.2f} s, other threads {tp['own_other']:.2f} s "
-                  f"({tp['threads']} threads seen, sampled every 0.1 s)")
-            print(f"  direct timeline: encodes {tr['encode_mean']:.2f} s each, span "
-                  f"{tr['encode_span']:.2f} s; slot idle between encodes {tr['gap_sum']:.2f} s "
-                  f"({tr['gap_mean']:.3f} s each)")
+    results = []
+    for slots in slot_list:
+        for batch in batches:
+            pairs = [one_pair(wine, exe, root, prefix, batch, slots) for _ in range(runs)]
+            res = report_batch(batch, slots, pairs)
+            res["slots"] = slots
+            results.append(res)
+            if not res["ok"]:
+                status = 1
+    b = big_list(wine, exe, root, prefix, max(slot_list)) if big > 0 else None
+    if b is not None and b.get("ok") != 1:
+        status = 1
+    print("goals:")
+    for r in results:
+        if r["slots"] != 4:
+            continue
+        if r["batch"] in GOALS:
+            print(f"  {r['batch']} ratio {r['ratio']:.3f} <= {GOALS[r['batch']]:.2f}: "
+                  f"{'met' if r['ratio'] <= GOALS[r['batch']] else 'NOT met'}")
+        if r["batch"] == "many":
+            print(f"  overhead per job {r['job_ms']:.1f} ms <= {GOAL_JOB_MS:.0f}: "
+                  f"{'met' if r['job_ms'] <= GOAL_JOB_MS else 'NOT met'}")
+        print(f"  {r['batch']} own CPU {r['share']:.2f}% <= {GOAL_OWN_CPU:.0f}%: "
+              f"{'met' if r['share'] <= GOAL_OWN_CPU else 'NOT met'}")
+    if b is not None:
+        w, mem = b.get("longestwait", 1e9), b.get("peakprivate", 1e9)
+        print(f"  big list longest wait {w:.1f} ms <= {GOAL_WAIT_MS:.0f}: "
+              f"{'met' if 0 <= w <= GOAL_WAIT_MS else 'NOT met'}; memory {mem:.1f} MB < "
+              f"{GOAL_MEMORY_MB:.0f}: {'met' if 0 <= mem < GOAL_MEMORY_MB else 'NOT met'}")
     run_step(wine, exe, ["cleanup", root], prefix)
     return status
 

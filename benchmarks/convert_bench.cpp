@@ -2,20 +2,33 @@
 // so that benchmarks/bench_driver.py can account the CPU time of every Wine
 // process a step leaves behind:
 //
-//   convert_bench.exe prepare ROOT        program folder, eight 10-second clips, settings
-//   convert_bench.exe program ROOT SLOTS  Halberon.exe converts the clips, SLOTS at once
-//   convert_bench.exe direct ROOT SLOTS   the same ffmpeg command lines, SLOTS at once
-//   convert_bench.exe cleanup ROOT        settings put back, ROOT removed
+//   convert_bench.exe prepare ROOT BATCHES BIG   program folder, settings and the clips
+//                                                 of each batch named; BIG files for the big list
+//   convert_bench.exe program ROOT BATCH SLOTS   Halberon.exe converts the batch, SLOTS at once
+//   convert_bench.exe direct ROOT BATCH SLOTS    the same ffmpeg command lines, SLOTS at once
+//   convert_bench.exe biglist ROOT SLOTS         Halberon.exe on the big list, watched from here
+//   convert_bench.exe cleanup ROOT               settings put back, ROOT removed
 //
-// "program" and "direct" print one line: "wall <s> ok <0|1> outputs <n> wincpu <s>".
-// wincpu is what GetProcessTimes reports for the finished processes; under
-// Wine it leaves out threads that ended before the process did, so the
-// driver takes the CPU figures from the Linux side instead.
+// BATCHES is a comma-separated list of "short" (eight 10-second clips),
+// "long" (four 40-second clips) and "many" (two hundred 1-second clips), all
+// 1280x720. "program" and "direct" print one line:
+// "wall <s> ok <0|1> outputs <n> jobs <n> wincpu <s>". wincpu is what
+// GetProcessTimes reports for the finished processes; under Wine it leaves
+// out threads that ended before the process did, so the driver takes the
+// CPU figures from the Linux side instead.
+//
+// "biglist" starts the program on a list of BIG files and, from this second
+// process, sends WM_NULL to its window every 50 ms with a time-out, until
+// two seconds after the first encode started (the list read, examined and
+// turned into jobs); then it ends the program. It prints
+// "window <s> firstencode <s> longestwait <ms> pings <n> peakws <MB> peakprivate <MB> ok <0|1>".
 //
 // Run it through benchmarks/run.sh, which provides Wine, a display and the
 // tools folder.
 #include <windows.h>
 #include <commctrl.h>
+#include <psapi.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <string>
@@ -40,11 +53,24 @@ const wchar_t* const kProductKey = L"Software\\Morvane\\TrevaloVideo";
 // The encoder the program ships, with the settings its page gives by default.
 const wchar_t* const kEntry = L"MP4 (H264)";
 const wchar_t* const kSuffix = L"Bench";
-// The clips: 10 seconds of 1280x720 at 25 frames a second, stored as H.264
-// the way a camera or a download would hand them over.
+// The clips: 1280x720 at 25 frames a second, stored as H.264 the way a
+// camera or a download would hand them over.
 const wchar_t* const kClipSource = L"testsrc=size=1280x720:rate=25";
 const wchar_t* const kClipCodec = L"-c:v libx264 -preset veryfast -crf 18";
-constexpr int kClips = 8;
+
+// One batch: its name, how many clips and how long each is. Each batch's
+// clips are hard links of one made clip: every run reads the same bytes.
+struct Batch {
+  const wchar_t* name;
+  int clips;
+  int seconds;
+};
+const Batch kBatches[] = {{L"short", 8, 10}, {L"long", 4, 40}, {L"many", 200, 1}};
+// The big list's files are links of the many batch's clip.
+const wchar_t* const kBigBatch = L"big";
+constexpr DWORD kPingPeriodMs = 50;
+constexpr DWORD kPingTimeoutMs = 10000;
+constexpr DWORD kWatchAfterFirstEncodeMs = 2000;
 const wchar_t* const kSavedSkipFile = L"saved-skip.txt";
 
 double FileTimeSeconds(const FILETIME& t) {
@@ -137,8 +163,39 @@ int CountFiles(const std::wstring& pattern) {
   return n;
 }
 
-std::wstring ClipPath(const std::wstring& root, int i) {
-  return root + L"in\\clip" + std::to_wstring(i) + L".mkv";
+const Batch* FindBatch(const std::wstring& name) {
+  for (const Batch& b : kBatches)
+    if (name == b.name) return &b;
+  return nullptr;
+}
+
+std::wstring ClipPath(const std::wstring& root, const std::wstring& batch, int i) {
+  return root + L"in\\" + batch + L"\\clip" + std::to_wstring(i) + L".mkv";
+}
+
+// The batch's first clip made with ffmpeg, the others linked to it.
+bool MakeClips(const std::wstring& root, const std::wstring& program, const std::wstring& batch,
+               int clips, int seconds, const std::wstring& from = std::wstring()) {
+  CreateDirectoryW((root + L"in\\" + batch).c_str(), nullptr);
+  std::wstring first = from;
+  if (first.empty()) {
+    first = ClipPath(root, batch, 0);
+    const std::wstring cmd = L"\"" + program + L"ffmpeg.exe\" -hide_banner -loglevel error -y -f lavfi -i " +
+                             kClipSource + L" -t " + std::to_wstring(seconds) + L" -pix_fmt yuv420p " +
+                             kClipCodec + L" \"" + first + L"\"";
+    if (trvtest::RunAndWait(cmd, 600000) != 0 || !trvtest::FileExists(first)) {
+      fwprintf(stderr, L"cannot make %ls\n", first.c_str());
+      return false;
+    }
+  }
+  for (int i = 0; i < clips; ++i) {
+    const std::wstring clip = ClipPath(root, batch, i);
+    if (clip != first && !Place(first, clip)) {
+      fwprintf(stderr, L"cannot place %ls\n", clip.c_str());
+      return false;
+    }
+  }
+  return true;
 }
 
 // What the shipped encoder's page gives for its default states, asked of
@@ -182,9 +239,9 @@ XString EffectChain(int slots) {
   return BuildDspEffectChain(effects);
 }
 
-int Prepare(const std::wstring& root) {
+int Prepare(const std::wstring& root, const std::vector<std::wstring>& batches, int bigCount) {
   const std::wstring program = root + L"prog\\";
-  for (const std::wstring& d : {root, program, root + L"in\\", program + L"encoder\\",
+  for (const std::wstring& d : {root, program, program + L"encoder\\",
                                 program + L"encoder\\" + kEntry + L"\\"})
     CreateDirectoryW(d.c_str(), nullptr);
   if (!Place(trvtest::BinDir() + L"Halberon.exe", program + L"Halberon.exe") ||
@@ -199,14 +256,16 @@ int Prepare(const std::wstring& root) {
     fwprintf(stderr, L"the encoder gave no settings\n");
     return 2;
   }
-  for (int i = 0; i < kClips; ++i) {
-    const std::wstring clip = ClipPath(root, i);
-    const std::wstring cmd = L"\"" + program + L"ffmpeg.exe\" -hide_banner -loglevel error -y -f lavfi -i " +
-                             kClipSource + L" -t 10 -pix_fmt yuv420p " + kClipCodec + L" \"" + clip + L"\"";
-    if (trvtest::RunAndWait(cmd) != 0 || !trvtest::FileExists(clip)) {
-      fwprintf(stderr, L"cannot make %ls\n", clip.c_str());
+  CreateDirectoryW((root + L"in\\").c_str(), nullptr);
+  for (const std::wstring& name : batches) {
+    const Batch* batch = FindBatch(name);
+    if (!batch || !MakeClips(root, program, name, batch->clips, batch->seconds)) return 2;
+  }
+  if (bigCount > 0) {
+    // Short clips to examine; the run is ended before most of them convert.
+    if (!MakeClips(root, program, L"many", 1, 1) ||
+        !MakeClips(root, program, kBigBatch, bigCount, 1, ClipPath(root, L"many", 0)))
       return 2;
-    }
   }
 
   // The user's own choice is kept and put back by cleanup.
@@ -232,67 +291,206 @@ int Cleanup(const std::wstring& root) {
   return 0;
 }
 
-void PrintResult(const RunResult& r, int outputs) {
-  wprintf(L"wall %.3f ok %d outputs %d wincpu %.3f\n", r.wall, r.ok ? 1 : 0, outputs, r.cpu);
+void PrintResult(const RunResult& r, int outputs, int jobs) {
+  wprintf(L"wall %.3f ok %d outputs %d jobs %d wincpu %.3f\n", r.wall, r.ok ? 1 : 0, outputs, jobs,
+          r.cpu);
 }
 
-int Program(const std::wstring& root, int slots) {
-  const std::wstring out = root + L"out" + std::to_wstring(slots) + L"\\";
+// Writes the batch's list and the output settings for a run into out.
+std::wstring PrepareProgramRun(const std::wstring& root, const std::wstring& batch, int clips,
+                               int slots, const std::wstring& out) {
   trvtest::DeleteTree(out);
   CreateDirectoryW(out.c_str(), nullptr);
   profileSuffix = kSuffix;
   WriteOutputSettings(kEntry, XString((out + L"{_._}[origfilename]").c_str()), EffectChain(slots));
   XStringList lines;
-  for (int i = 0; i < kClips; ++i) lines.Add(ClipPath(root, i).c_str());
-  const std::wstring list = root + L"files.lst";
+  for (int i = 0; i < clips; ++i) lines.Add(ClipPath(root, batch, i).c_str());
+  const std::wstring list = root + batch + L".lst";
   WritePathListFile(XString(list.c_str()), lines);
   profileSuffix = L"";
-
-  const RunResult r = RunProgram(root + L"prog\\", list);
-  const int outputs = CountFiles(out + L"*.mp4");
-  PrintResult(r, outputs);
-  return r.ok && outputs == kClips ? 0 : 1;
+  return list;
 }
 
-int Direct(const std::wstring& root, int slots) {
-  const std::wstring direct = root + L"direct" + std::to_wstring(slots) + L"\\";
+int Program(const std::wstring& root, const Batch& batch, int slots) {
+  const std::wstring out = root + L"out-" + batch.name + std::to_wstring(slots) + L"\\";
+  const std::wstring list = PrepareProgramRun(root, batch.name, batch.clips, slots, out);
+  const RunResult r = RunProgram(root + L"prog\\", list);
+  const int outputs = CountFiles(out + L"*.mp4");
+  PrintResult(r, outputs, batch.clips);
+  return r.ok && outputs == batch.clips ? 0 : 1;
+}
+
+int Direct(const std::wstring& root, const Batch& batch, int slots) {
+  const std::wstring direct = root + L"direct-" + batch.name + std::to_wstring(slots) + L"\\";
   trvtest::DeleteTree(direct);
   CreateDirectoryW(direct.c_str(), nullptr);
   // The options as the program's slot and runner build them for the same job.
   const XString options = RewriteFilterOptions(
       BuildJobOptions(EffectChain(slots), EncoderSettings(), GetProcessorCount()));
   std::vector<std::wstring> commands;
-  for (int i = 0; i < kClips; ++i) {
+  for (int i = 0; i < batch.clips; ++i) {
     const std::wstring name = L"clip" + std::to_wstring(i);
     commands.push_back(FormatFfmpegCommandLine(
                            XString((root + L"prog\\").c_str()), XString(L"ffmpeg.exe"),
-                           XString(ClipPath(root, i).c_str()), options,
+                           XString(ClipPath(root, batch.name, i).c_str()), options,
                            XString((direct + name + L".progress").c_str()),
                            XString((direct + name + L".mp4").c_str()))
                            .GetText());
   }
   const RunResult r = RunDirect(commands, slots);
   const int outputs = CountFiles(direct + L"*.mp4");
-  PrintResult(r, outputs);
-  return r.ok && outputs == kClips ? 0 : 1;
+  PrintResult(r, outputs, batch.clips);
+  return r.ok && outputs == batch.clips ? 0 : 1;
+}
+
+// ---- The big list ----
+
+struct WindowSearch {
+  DWORD pid;
+  HWND found;
+};
+
+BOOL CALLBACK FindProgramWindow(HWND window, LPARAM argument) {
+  WindowSearch* search = reinterpret_cast<WindowSearch*>(argument);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (pid != search->pid || !IsWindowVisible(window)) return TRUE;
+  wchar_t name[32] = {};
+  GetClassNameW(window, name, 32);
+  if (wcscmp(name, L"#32770") != 0) return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
+HWND ProgramWindow(DWORD pid) {
+  WindowSearch search = {pid, nullptr};
+  EnumWindows(FindProgramWindow, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// The ids of the live processes the given one started.
+std::vector<DWORD> ChildrenOf(DWORD pid) {
+  std::vector<DWORD> found;
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snap == INVALID_HANDLE_VALUE) return found;
+  PROCESSENTRY32W entry = {sizeof entry};
+  for (BOOL more = Process32FirstW(snap, &entry); more; more = Process32NextW(snap, &entry))
+    if (entry.th32ParentProcessID == pid && entry.th32ProcessID != pid)
+      found.push_back(entry.th32ProcessID);
+  CloseHandle(snap);
+  return found;
+}
+
+bool StartsEncodes(DWORD pid) {
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snap == INVALID_HANDLE_VALUE) return false;
+  bool seen = false;
+  PROCESSENTRY32W entry = {sizeof entry};
+  for (BOOL more = Process32FirstW(snap, &entry); more && !seen;
+       more = Process32NextW(snap, &entry))
+    seen = entry.th32ParentProcessID == pid && _wcsicmp(entry.szExeFile, L"ffmpeg.exe") == 0;
+  CloseHandle(snap);
+  return seen;
+}
+
+void EndProcess(DWORD pid) {
+  HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+  if (!h) return;
+  TerminateProcess(h, 1);
+  WaitForSingleObject(h, 10000);
+  CloseHandle(h);
+}
+
+int BigList(const std::wstring& root, int slots) {
+  int count = 0;
+  while (trvtest::FileExists(ClipPath(root, kBigBatch, count))) ++count;
+  if (count == 0) return 2;
+  const std::wstring out = root + L"out-big\\";
+  const std::wstring list = PrepareProgramRun(root, kBigBatch, count, slots, out);
+  const std::wstring cmd = L"\"" + root + L"prog\\Halberon.exe\" -list_to_conv=\"" + list +
+                           L"\" -skip_ready_to_conv -additionalprofile=\"" + kSuffix + L"\"";
+  LARGE_INTEGER a, now;
+  QueryPerformanceCounter(&a);
+  ChildProcess child;
+  if (!Start(cmd, child)) return 2;
+  const DWORD pid = GetProcessId(child.ProcessHandle());
+  double windowAt = -1, firstEncodeAt = -1, longestWait = 0;
+  int pings = 0;
+  bool ended = false;
+  for (;;) {
+    if (child.Wait(kPingPeriodMs) == ChildWait::Ended) {
+      ended = true;
+      break;
+    }
+    QueryPerformanceCounter(&now);
+    const double t = Seconds(a, now);
+    if (t > 600) break;
+    HWND window = ProgramWindow(pid);
+    if (window) {
+      if (windowAt < 0) windowAt = t;
+      LARGE_INTEGER sent, answered;
+      DWORD_PTR result = 0;
+      QueryPerformanceCounter(&sent);
+      SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, kPingTimeoutMs, &result);
+      QueryPerformanceCounter(&answered);
+      const double wait = Seconds(sent, answered) * 1000.0;
+      if (wait > longestWait) longestWait = wait;
+      ++pings;
+    }
+    if (firstEncodeAt < 0 && StartsEncodes(pid)) firstEncodeAt = t;
+    if (firstEncodeAt >= 0 && t - firstEncodeAt > kWatchAfterFirstEncodeMs / 1000.0) break;
+  }
+  PROCESS_MEMORY_COUNTERS memory = {sizeof memory};
+  const bool measured =
+      GetProcessMemoryInfo(child.ProcessHandle(), &memory, sizeof memory) != FALSE;
+  if (!ended) {
+    const std::vector<DWORD> children = ChildrenOf(pid);
+    child.Terminate(1);
+    child.Wait(10000);
+    for (DWORD c : children) EndProcess(c);
+  }
+  const double mb = 1024.0 * 1024.0;
+  wprintf(L"window %.3f firstencode %.3f longestwait %.1f pings %d peakws %.1f peakprivate %.1f "
+          L"files %d ok %d\n",
+          windowAt, firstEncodeAt, longestWait, pings,
+          measured ? memory.PeakWorkingSetSize / mb : -1.0,
+          measured ? memory.PeakPagefileUsage / mb : -1.0, count,
+          firstEncodeAt >= 0 && !ended ? 1 : 0);
+  return firstEncodeAt >= 0 ? 0 : 1;
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) {
-    fwprintf(stderr, L"usage: convert_bench prepare|program|direct|cleanup ROOT [SLOTS]\n");
+    fwprintf(stderr, L"usage: convert_bench prepare|program|direct|biglist|cleanup ROOT ...\n");
     return 2;
   }
   const std::wstring step = argv[1];
   std::wstring root = argv[2];
   for (auto& c : root) if (c == L'/') c = L'\\';
   if (root.back() != L'\\') root += L'\\';
-  const int slots = argc > 3 ? _wtoi(argv[3]) : 2;
-  if (step == L"prepare") return Prepare(root);
+  if (step == L"prepare") {
+    std::vector<std::wstring> batches;
+    std::wstring names = argc > 3 ? argv[3] : L"short,long,many";
+    for (size_t at = 0; at <= names.size();) {
+      size_t comma = names.find(L',', at);
+      if (comma == std::wstring::npos) comma = names.size();
+      if (comma > at) batches.push_back(names.substr(at, comma - at));
+      at = comma + 1;
+    }
+    return Prepare(root, batches, argc > 4 ? _wtoi(argv[4]) : 0);
+  }
   if (step == L"cleanup") return Cleanup(root);
-  if (slots < 1 || slots > 8) return 2;
-  if (step == L"program") return Program(root, slots);
-  if (step == L"direct") return Direct(root, slots);
+  if (step == L"biglist") {
+    const int slots = argc > 3 ? _wtoi(argv[3]) : 4;
+    return slots >= 1 && slots <= 8 ? BigList(root, slots) : 2;
+  }
+  if (argc < 5) return 2;
+  const Batch* batch = FindBatch(argv[3]);
+  const int slots = _wtoi(argv[4]);
+  if (!batch || slots < 1 || slots > 8) return 2;
+  if (step == L"program") return Program(root, *batch, slots);
+  if (step == L"direct") return Direct(root, *batch, slots);
   return 2;
 }

@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
-# Converts eight generated 10-second clips with the main program (2 and 4
-# encoders at once) and with the same ffmpeg command lines run directly, and
-# prints the wall-time ratio and the program's own CPU share, with a timeline
-# of each run. Build first (scripts/setup.sh).
+# Converts three batches of generated 1280x720 clips (eight of 10 seconds,
+# four of 40 seconds, two hundred of 1 second) with the main program and
+# with the same ffmpeg command lines run directly at the same parallelism,
+# several times each, and prints the medians: the wall-time ratio, the
+# program's own CPU share and its overhead per job, with a timeline. Then it
+# starts the program on a list of 10,000 files, sends WM_NULL to its window
+# from a second process every 50 ms and prints the longest wait and the
+# program's peak memory. Build first (scripts/setup.sh).
 #
 #   benchmarks/run.sh [TREE]     TREE: the build tree, default build/win64
+#
+# BENCH_RUNS (3), BENCH_BATCHES (short,long,many), BENCH_SLOTS (4) and
+# BENCH_BIG (10000; 0 leaves the big list out) make a smaller run, e.g.
+#   BENCH_RUNS=1 BENCH_BATCHES=short BENCH_BIG=0 benchmarks/run.sh
 #
 # WINEPREFIX, when set, names the prefix to run in (created when missing);
 # otherwise the scripts' private prefix build/wineprefix is used. Either way

@@ -18,20 +18,7 @@
 uint32_t PausablePrescanThread(XEvent* stopEvent, void* argument) {
   PausablePrescan* p = static_cast<PausablePrescan*>(argument);
   if (!p || !p->list) return 0;
-  for (int64_t i = 0; i < p->list->GetCount(); ++i) {
-    while (p->pause.load() && !IsSignalled(stopEvent)) {
-      p->waiting = 1;
-      Sleep(25);
-    }
-    p->waiting = 0;
-    if (IsSignalled(stopEvent)) return 0;
-    // A view that lends the one record to the media layer's pre-scan; it is
-    // emptied before it goes, so the record stays the list's.
-    XKeyedList<SourceFileRecord> view;
-    view.items.Add(p->list->GetAt(i));
-    ProbeFilesThread(stopEvent, &view);
-    view.items.Free();
-  }
+  ProbeFiles(stopEvent, *p->list, PrescanProbeCount(GetProcessorCount()), p);
   return 0;
 }
 
@@ -144,7 +131,7 @@ RunTick ConversionRun::Tick(bool paused) {
   if (prescan_.pause) ReleasePrescanPause();
   switch (state_) {
     case kStateExamining:
-      if (!ExamineSources()) {
+      if (!ExamineSources() || !PrepareJobsSlice()) {
         tick.step = kTickExamining;
         return tick;
       }
@@ -194,10 +181,38 @@ bool ConversionRun::ExamineSources() {
   return examinedCount_ >= total;
 }
 
-bool ConversionRun::BuildJobs() {
-  BuildJobList(*sourceFiles_, settings_, jobs_);
+// The jobs and their outputs are prepared a slice per tick, so that a list
+// of thousands of files never holds the window's thread for long: first the
+// job list, then the output names and the conditional rules, then the
+// existing-output check. A short list is done in one tick.
+bool ConversionRun::PrepareJobsSlice() {
+  const DWORD deadline = GetTickCount() + kJobSliceMs;
+  switch (buildPhase_) {
+    case kBuildNothing:
+      BuildJobList(*sourceFiles_, settings_, jobs_);
+      buildNext_ = 0;
+      buildPhase_ = kBuildDestinations;
+      // fall through
+    case kBuildDestinations:
+      buildNext_ = BuildJobDestinations(*sourceFiles_, jobs_, buildNext_, deadline);
+      if (buildNext_ < jobs_.GetCount()) return false;
+      ApplyConditionalEncoding();
+      buildPhase_ = kBuildExistingOutputs;
+      // fall through
+    case kBuildExistingOutputs:
+      if (!existingOutputs_.Step(jobs_, deadline)) return false;
+      buildPhase_ = kBuildReady;
+      // fall through
+    default:
+      return true;
+  }
+}
 
-  if (!PrepareOutputsAndOverwrite()) {
+bool ConversionRun::BuildJobs() {
+  // Existing outputs, and outputs two jobs of the run would share, are shown
+  // in the overwrite window before anything converts.
+  if (!ConfirmCollectedOutputs(jobs_, existingOutputs_.Items(), overwriteOwner_,
+                               overwriteAsker_)) {
     state_ = kStateFinished;
     return false;
   }
@@ -208,14 +223,6 @@ bool ConversionRun::BuildJobs() {
   startTick_ = GetTickCount();
   state_ = kStateConverting;
   return true;
-}
-
-// Existing outputs, and outputs two jobs of the run would share, are shown
-// in the overwrite window before anything converts.
-bool ConversionRun::PrepareOutputsAndOverwrite() {
-  BuildJobDestinations(*sourceFiles_, jobs_);
-  ApplyConditionalEncoding();
-  return ConfirmExistingOutputs(jobs_, overwriteOwner_, overwriteAsker_);
 }
 
 void ConversionRun::ApplyConditionalEncoding() {

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "ConversionRecords.h"
+#include "Examine.h"
 #include "JobBuilder.h"
 #include "OverwriteCheck.h"
 #include "Progress.h"
@@ -36,23 +37,23 @@ struct ConversionRunValues {
 
 // ---- The pre-scan that can be paused ----
 
-// The pre-scan's argument: the list and the pause flag the run sets while it
-// is paused. The thread is never suspended (it may hold a lock inside
-// process creation); it waits between files while the flag is set.
-struct PausablePrescan {
+// The pre-scan's argument: the list, and the gate whose pause flag the run
+// sets while it is paused.
+struct PausablePrescan : PrescanGate {
   XKeyedList<SourceFileRecord>* list = nullptr;
-  std::atomic<uint8_t> pause{0};
-  std::atomic<uint8_t> waiting{0};  // set while the thread waits on the pause flag
 };
 
-// WorkerThread routine; argument: a PausablePrescan. Examines the records one
-// at a time (the media layer's pre-scan over a one-record view), looking at
-// the stop event and the pause flag before each.
+// WorkerThread routine; argument: a PausablePrescan. The media layer's
+// pre-scan over the list, several files at once when it runs ffprobe, held
+// between files while the pause flag is set.
 uint32_t PausablePrescanThread(XEvent* stopEvent, void* prescan);
 
 // The examining status line for examined of total records: 20 cells, "+" in
 // cell min((examined * 100 / max(total, 1)) / 5, 19).
 XString ExaminingStatusText(int64_t examined, int64_t total);
+
+// How long one tick's slice of the job preparation may take, in ms.
+constexpr DWORD kJobSliceMs = 40;
 
 // The information note of a copy job left out because its destination is its source.
 constexpr const wchar_t* kCopyOntoItselfNote =
@@ -161,8 +162,10 @@ class ConversionRun {
   bool ShowWantedRows();
   void UpdateSlots(bool paused);
   bool ExamineSources();
+  // One slice of the job preparation; true once the jobs are ready for the
+  // overwrite confirmation.
+  bool PrepareJobsSlice();
   bool BuildJobs();
-  bool PrepareOutputsAndOverwrite();
   // The "Conditional Encoding" rules of the run's chain over every job.
   void ApplyConditionalEncoding();
   void AddNote(XKeyedList<ConversionResult>& list, const RunJob& job, const XString& source,
@@ -203,6 +206,11 @@ class ConversionRun {
   XKeyedList<ConversionResult> errorResults_;
   XKeyedList<ConversionResult> infoResults_;
   RunJobList jobs_;
+  // The job preparation's progress over the ticks.
+  enum BuildPhase { kBuildNothing, kBuildDestinations, kBuildExistingOutputs, kBuildReady };
+  BuildPhase buildPhase_ = kBuildNothing;
+  int64_t buildNext_ = 0;
+  ExistingOutputScan existingOutputs_;
   PausablePrescan prescan_;
   WorkerThread prescanThread_;
   WorkerThread finalizeThread_;

@@ -137,6 +137,9 @@ void frmConverting::OnInit() {
 
   SetTimer(kStateTimerPeriodMs, kStateTimerId);
   run_.StartExamining();
+  // The first tick comes as soon as the window is up rather than a period
+  // later: a short list is examined by then and its first jobs go out.
+  PostMessageW(hwnd, WM_TIMER, kStateTimerId, 0);
   SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED);
 }
 

@@ -115,7 +115,7 @@ XString EncodeJob::MergeFilterOptions(const wchar_t* name, const XString& text) 
   return MergeFilterOptionText(name, text);
 }
 
-bool HandleProgressText(EncodeJob& job, const XString& text) {
+bool HandleProgressText(EncodeJob& job, const XString& text, int64_t* outTimeMs) {
   bool finished = false;
   XStringList lines;
   SplitText(lines, text.GetText(), L"\n");
@@ -124,6 +124,7 @@ bool HandleProgressText(EncodeJob& job, const XString& text) {
     line.Replace(L"\r", L"");
     if (line.Left(12) == L"out_time_ms=") {
       int64_t ms = line.From(13).ToInt() / 1000;
+      if (outTimeMs && ms >= 0) *outTimeMs = ms;
       int64_t duration = job.durationMs;
       if (duration >= 0 && ms >= 0) job.percent = JobPercent(ms, duration);
     } else if (line.Left(4) == L"fps=") {
@@ -251,6 +252,8 @@ class ProgressReader {
   // "progress=end" was read: the child finished its work. It writes that
   // line only then, so a run cut short never shows it.
   bool finished = false;
+  // The last position the child reported, in ms; -1 before the first.
+  int64_t outTimeMs = -1;
 
   // Only whole lines are handled; a line still being written waits for the
   // next pass.
@@ -278,7 +281,8 @@ class ProgressReader {
     // A single line longer than the buffer is taken as it is.
     if (whole == 0 && (takeAll || fresh == kProgressChunk)) whole = fresh;
     if (whole == 0) return false;
-    if (HandleProgressText(job, XString::FromAnsiBytes(buffer.data, whole))) finished = true;
+    if (HandleProgressText(job, XString::FromAnsiBytes(buffer.data, whole), &outTimeMs))
+      finished = true;
     consumed += whole;
     return true;
   }
@@ -339,6 +343,7 @@ struct JobRun {
   ProgressReader progress;
   XString temporary;  // the run's own output beside the destination
   ChildProcess child;
+  DWORD childStartTick = 0;
   WorkerThread probe;
   uint8_t pausedNow = 0;
   int32_t levelNow = 0;
@@ -426,7 +431,7 @@ bool StartChild(JobRun& run, EncodeStartingScope& startingScope) {
     return false;
   }
   run.job.Log(L"Encoding loop...");
-  if (!run.durationKnown) run.probe.Start(ProbeDuration, &run.job, 10000);
+  run.childStartTick = GetTickCount();
   return true;
 }
 
@@ -451,6 +456,13 @@ void ApplyPriority(JobRun& run) {
   run.child.SetPriority(row.threadPriority, row.priorityClass);
 }
 
+// The probe of an unknown duration, once the child has run kProbeDelayMs.
+void StartDueProbe(JobRun& run) {
+  if (run.durationKnown || run.probe.thread) return;
+  if ((DWORD)(GetTickCount() - run.childStartTick) < kProbeDelayMs) return;
+  run.probe.Start(ProbeDuration, &run.job, 10000);
+}
+
 // One pass of the loop; false when the loop is over. lookAgain: the child
 // and the stop event may have changed since the last look.
 bool LoopPass(JobRun& run, bool lookAgain) {
@@ -472,6 +484,7 @@ bool LoopPass(JobRun& run, bool lookAgain) {
   ApplyPause(run);
   ApplyPriority(run);
   job.ScanOutput(run.outPipe, run.errPipe);
+  StartDueProbe(run);
   return true;
 }
 
@@ -522,16 +535,16 @@ void JudgeEnd(JobRun& run) {
   if (code == 0 && !run.progress.finished) job.AddError(kUnfinishedError);
 }
 
-// A job that ran to its end keeps the probe's duration (the run's media
-// time counts it); a cancelled or stopped one does not wait for it.
-void AwaitProbe(JobRun& run) {
-  if (!run.probe.thread) return;
-  HANDLE waitOn[2] = {run.probe.thread, run.stopHandle};
-  const DWORD count = run.stopHandle ? 2 : 1;
-  while (run.ended && !run.terminated && !run.job.cancelRequest &&
-         WaitForMultipleObjects(count, waitOn, FALSE, kRunnerPollMs) == WAIT_TIMEOUT) {
-  }
+// A job that ran to its end keeps the duration its probe found; one whose
+// probe found none, had not ended by then or never started takes the
+// position its child reached, which is the media time the job converted.
+// A cancelled or stopped job does not wait for anything.
+void SettleDuration(JobRun& run) {
+  EncodeJob& job = run.job;
   run.probe.Stop();
+  if (run.durationKnown || job.durationMs.load() > 0) return;
+  if (!run.ended || run.terminated || job.cancelRequest) return;
+  if (run.progress.outTimeMs > 0) job.durationMs = run.progress.outTimeMs;
 }
 
 bool OutputWritten(const XString& path) {
@@ -586,7 +599,7 @@ void RunJob(EncodeJob& job, XEvent* stopEvent) {
   EndChild(run);
   JudgeEnd(run);
   run.child.Close();
-  AwaitProbe(run);
+  SettleDuration(run);
   FinishOutput(run);
   job.Log(L"Encoding exit");
 }

@@ -53,7 +53,8 @@ XString MergeFilterOptionText(const wchar_t* name, const XString& text);
 // under fpsMutex; names are case-sensitive, other lines are ignored. True
 // when the text held "progress=end", which the child writes only once it
 // has finished its work.
-bool HandleProgressText(EncodeJob& job, const XString& text);
+// outTimeMs, when given, takes the last position read (ms).
+bool HandleProgressText(EncodeJob& job, const XString& text, int64_t* outTimeMs = nullptr);
 
 // The child's main-thread priority and process class for a priority level.
 struct PriorityRow {
@@ -88,3 +89,8 @@ constexpr const wchar_t* kUnfinishedError =
 // (it waits on the child and its stop event for at most that long).
 constexpr DWORD kEndWaitMs = 6666;
 constexpr DWORD kRunnerPollMs = 25;
+// How long a child whose source's duration was not handed in runs before
+// the duration is probed. A job that ends sooner is never probed: its
+// duration is the position the child reached, and a batch of short clips
+// runs no ffprobe beside every encode.
+constexpr DWORD kProbeDelayMs = 1000;

@@ -112,7 +112,14 @@ void BuildJobList(const XKeyedList<SourceFileRecord>& sources, const JobRunValue
 }
 
 void BuildJobDestinations(const XKeyedList<SourceFileRecord>& sources, RunJobList& jobs) {
-  for (int64_t i = 0; i < jobs.GetCount(); ++i) {
+  BuildJobDestinations(sources, jobs, 0, GetTickCount() + 0x7FFFFFFF);
+}
+
+int64_t BuildJobDestinations(const XKeyedList<SourceFileRecord>& sources, RunJobList& jobs,
+                             int64_t from, DWORD deadline) {
+  int64_t i = from;
+  for (int64_t done = 0; i < jobs.GetCount(); ++i, ++done) {
+    if (done >= kMinDestinationSlice && (LONG)(GetTickCount() - deadline) >= 0) return i;
     RunJob* job = jobs.GetAt(i);
     if (job->sourceIndex < 0 || job->sourceIndex >= sources.GetCount()) {
       job->skip = 1;
@@ -121,6 +128,7 @@ void BuildJobDestinations(const XKeyedList<SourceFileRecord>& sources, RunJobLis
     job->destination = BuildOutputFileName(*sources.GetAt(job->sourceIndex), job->outputFolder,
                                            job->namingTemplate, job->outputExtension);
   }
+  return i;
 }
 
 void RemoveSkippedJobs(RunJobList& jobs) {

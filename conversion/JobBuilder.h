@@ -64,6 +64,12 @@ void BuildJobList(const XKeyedList<SourceFileRecord>& sources, const JobRunValue
 // (the output file name builder). Jobs of a source with a fixed destination
 // keep it.
 void BuildJobDestinations(const XKeyedList<SourceFileRecord>& sources, RunJobList& jobs);
+// The same from job `from` on, a slice at a time: after at least
+// kMinDestinationSlice jobs it stops once the tick count has reached the
+// deadline. Answers the index of the next job without its destination.
+constexpr int64_t kMinDestinationSlice = 64;
+int64_t BuildJobDestinations(const XKeyedList<SourceFileRecord>& sources, RunJobList& jobs,
+                             int64_t from, DWORD deadline);
 
 // Removes the jobs whose skip is 1, last first.
 void RemoveSkippedJobs(RunJobList& jobs);

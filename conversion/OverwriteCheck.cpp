@@ -19,6 +19,15 @@ namespace {
 
 bool SameDestination(const XString& a, const XString& b) { return a.CompareNoCase(b.text) == 0; }
 
+// A destination with ASCII letters folded to lower case, the folding
+// SameDestination compares with.
+std::wstring DestinationKey(const XString& destination) {
+  std::wstring key(destination.GetText() ? destination.GetText() : L"");
+  for (wchar_t& c : key)
+    if (c >= L'A' && c <= L'Z') c = wchar_t(c + 32);
+  return key;
+}
+
 void AddItem(OverwriteItemList& items, const RunJob& job, int64_t index) {
   OverwriteItem* item = items.AddNew();
   item->existing = job.destination;
@@ -49,26 +58,51 @@ bool StillTaken(const RunJobList& jobs, const uint8_t* rank, int64_t k) {
 
 }  // namespace
 
-int32_t CollectExistingOutputs(const RunJobList& jobs, OverwriteItemList& items) {
-  int32_t added = 0;
-  for (int64_t k = 0; k < jobs.GetCount(); ++k) {
+bool ExistingOutputScan::Step(const RunJobList& jobs, DWORD deadline) {
+  const int64_t count = jobs.GetCount();
+  // The destinations of the earlier jobs, folded as SameDestination folds
+  // them: a list of thousands of files is checked in one pass instead of
+  // comparing every job with every earlier one.
+  if (next_ == 0) earlier_.reserve((size_t)count);
+  for (int64_t done = 0; next_ < count; ++done) {
+    if (done >= kMinSliceJobs && (LONG)(GetTickCount() - deadline) >= 0) return false;
+    const int64_t k = next_++;
     const RunJob* job = jobs.GetAt(k);
     if (job->skip == 1) continue;
-    bool taken = OutputFileExists(job->destination);
-    for (int64_t j = 0; !taken && j < k; ++j) {
-      const RunJob* earlier = jobs.GetAt(j);
-      taken = earlier->skip != 1 && SameDestination(earlier->destination, job->destination);
-    }
-    if (!taken) continue;
-    AddItem(items, *job, k);
-    ++added;
+    const bool shared = !earlier_.insert(DestinationKey(job->destination)).second;
+    if (!shared && !OutputFileExists(job->destination)) continue;
+    AddItem(items_, *job, k);
+    ++added_;
   }
-  return added;
+  return true;
+}
+
+int32_t CollectExistingOutputs(const RunJobList& jobs, OverwriteItemList& items) {
+  ExistingOutputScan scan;
+  scan.Step(jobs, GetTickCount() + 0x7FFFFFFF);
+  OverwriteItemList& found = scan.Items();
+  for (int64_t i = 0; i < found.GetCount(); ++i) {
+    const OverwriteItem* src = found.GetAt(i);
+    OverwriteItem* dst = items.AddNew();
+    dst->existing = src->existing;
+    dst->newName = src->newName;
+    dst->encoderName = src->encoderName;
+    dst->outputExtension = src->outputExtension;
+    dst->skip = src->skip;
+    dst->jobIndex = src->jobIndex;
+  }
+  return scan.Added();
 }
 
 bool ConfirmExistingOutputs(RunJobList& jobs, HWND owner, OverwriteAsker* asker) {
   OverwriteItemList items;
-  if (CollectExistingOutputs(jobs, items) == 0) return true;
+  CollectExistingOutputs(jobs, items);
+  return ConfirmCollectedOutputs(jobs, items, owner, asker);
+}
+
+bool ConfirmCollectedOutputs(RunJobList& jobs, OverwriteItemList& items, HWND owner,
+                             OverwriteAsker* asker) {
+  if (items.GetCount() == 0) return true;
 
   OverwriteAsker systemAsker;
   if (!asker) asker = &systemAsker;

@@ -7,6 +7,9 @@
 // still taken, so no two jobs of a run write one file and no file is replaced
 // that the user has not seen listed.
 #include <windows.h>
+
+#include <string>
+#include <unordered_set>
 #include <cstdint>
 
 #include "JobBuilder.h"
@@ -43,6 +46,24 @@ bool OutputFileExists(const XString& path);
 // earlier job that is not skipped. Returns the number of items appended.
 int32_t CollectExistingOutputs(const RunJobList& jobs, OverwriteItemList& items);
 
+// The same check a slice at a time, so that a list of thousands of jobs
+// does not hold the window's thread: each Step checks jobs in order until
+// every one is checked (true) or, after at least kMinSliceJobs of them, the
+// tick count has reached the deadline.
+class ExistingOutputScan {
+ public:
+  static constexpr int64_t kMinSliceJobs = 64;
+  bool Step(const RunJobList& jobs, DWORD deadline);
+  OverwriteItemList& Items() { return items_; }
+  int32_t Added() const { return added_; }
+
+ private:
+  int64_t next_ = 0;
+  int32_t added_ = 0;
+  std::unordered_set<std::wstring> earlier_;  // destinations seen, folded
+  OverwriteItemList items_;
+};
+
 // The whole check over jobs whose destinations are built and whose
 // conditional rules have been applied: collect, ask, apply, and ask again
 // while a name is still taken. False when the user cancelled; the jobs are
@@ -50,3 +71,7 @@ int32_t CollectExistingOutputs(const RunJobList& jobs, OverwriteItemList& items)
 // nothing was listed); skipped jobs then have skip = 1 and renamed jobs their
 // new, legalised destination. asker null = the overwrite window.
 bool ConfirmExistingOutputs(RunJobList& jobs, HWND owner, OverwriteAsker* asker = nullptr);
+// The same with the items already collected (CollectExistingOutputs or an
+// ExistingOutputScan over the same jobs); the items are used up.
+bool ConfirmCollectedOutputs(RunJobList& jobs, OverwriteItemList& items, HWND owner,
+                             OverwriteAsker* asker = nullptr);

@@ -1,6 +1,10 @@
 // ffprobe examination and the pre-scan worker.
 #include "Examine.h"
 
+#include <process.h>
+
+#include <vector>
+
 #include "ChildProcess.h"
 #include "CodecDiscovery.h"
 #include "Paths.h"
@@ -157,30 +161,106 @@ bool ProbeMediaFile(const wchar_t* path, HANDLE cancelEvent, uint64_t& durationM
   return true;
 }
 
+int32_t PrescanProbeCount(uint32_t processorCount) {
+  if (processorCount < 1) return 1;
+  return processorCount > (uint32_t)kMaxPrescanProbes ? kMaxPrescanProbes
+                                                      : (int32_t)processorCount;
+}
+
+namespace {
+
+// What the threads of one pre-scan share.
+struct PrescanShare {
+  XKeyedList<SourceFileRecord>* list = nullptr;
+  XEvent* stopEvent = nullptr;
+  PrescanGate* gate = nullptr;
+  int32_t wanted = 1;
+  std::atomic<int64_t> next{0};   // the next record to take
+  std::atomic<int32_t> live{0};   // threads still taking records
+  std::atomic<int32_t> held{0};   // threads waiting on the gate
+};
+
+// Waits while the gate is held; false when the stop event ended the wait.
+bool PassGate(PrescanShare& share) {
+  PrescanGate* gate = share.gate;
+  if (!gate || !gate->pause.load()) return !IsSignalled(share.stopEvent);
+  ++share.held;
+  while (gate->pause.load() && !IsSignalled(share.stopEvent)) {
+    // Set only once no thread is in the middle of an examination.
+    gate->waiting = share.held.load() == share.live.load() ? 1 : 0;
+    Sleep(25);
+  }
+  --share.held;
+  gate->waiting = 0;
+  return !IsSignalled(share.stopEvent);
+}
+
+// Examines one record up to the wanted level; false when the stop event
+// interrupted it.
+bool ExamineRecord(SourceFileRecord& record, int32_t wanted, HANDLE cancel) {
+  if (ReadScanLevel(record) >= wanted) return true;
+  if (wanted == 2) {
+    XTagSet tags;
+    uint64_t duration = 0;
+    // An interrupted examination stores nothing, so the record keeps its
+    // level and a later pre-scan examines it again.
+    if (!ProbeMediaFile(record.path.GetText(), cancel, duration, &tags)) return false;
+    record.durationMs = duration;
+    tags.Serialise(record.tags);
+  }
+  XFolderScan scan(record.path);
+  record.fileSize = scan.Next() ? scan.GetSize() : 0;
+  PublishScanLevel(record, wanted);
+  return true;
+}
+
+void TakeRecords(PrescanShare& share) {
+  HANDLE cancel = share.stopEvent ? share.stopEvent->handle : nullptr;
+  for (;;) {
+    if (!PassGate(share)) break;
+    // The count is read anew for every record: the list may still grow.
+    const int64_t i = share.next++;
+    if (i >= share.list->GetCount()) break;
+    if (!ExamineRecord(*share.list->GetAt(i), share.wanted, cancel)) break;
+  }
+  --share.live;
+}
+
+unsigned __stdcall HelperEntry(void* argument) {
+  TakeRecords(*static_cast<PrescanShare*>(argument));
+  return 0;
+}
+
+}  // namespace
+
+void ProbeFiles(XEvent* stopEvent, XKeyedList<SourceFileRecord>& list, int32_t probes,
+                PrescanGate* gate) {
+  PrescanShare share;
+  share.list = &list;
+  share.stopEvent = stopEvent;
+  share.gate = gate;
+  share.wanted = MediaInfoWanted ? 2 : 1;
+  // Sizes alone need no child process: one thread is quickest.
+  const int32_t threads = share.wanted == 2 && probes > 1 ? probes : 1;
+  share.live = threads;
+  std::vector<HANDLE> helpers;
+  for (int32_t t = 1; t < threads; ++t) {
+    HANDLE h = (HANDLE)_beginthreadex(nullptr, 0, HelperEntry, &share, 0, nullptr);
+    if (h) helpers.push_back(h); else --share.live;
+  }
+  TakeRecords(share);
+  // The share lives on this stack: every helper has ended before it goes.
+  for (HANDLE h : helpers) {
+    WaitForSingleObject(h, INFINITE);
+    CloseHandle(h);
+  }
+}
+
 uint32_t ProbeFilesThread(XEvent* stopEvent, void* sourceFileList) {
   auto* list = static_cast<XKeyedList<SourceFileRecord>*>(sourceFileList);
   if (!list) return 0;
-  const int32_t wanted = MediaInfoWanted ? 2 : 1;
-  HANDLE cancel = stopEvent ? stopEvent->handle : nullptr;
-  for (int64_t i = 0; i < list->GetCount(); ++i) {
-    if (IsSignalled(stopEvent)) return 0;
-    SourceFileRecord* record = list->GetAt(i);
-    if (ReadScanLevel(*record) >= wanted) continue;
-
-    if (wanted == 2) {
-      XTagSet tags;
-      uint64_t duration = 0;
-      // An interrupted examination stores nothing, so the record keeps its
-      // level and a later pre-scan examines it again.
-      if (!ProbeMediaFile(record->path.GetText(), cancel, duration, &tags)) return 0;
-      record->durationMs = duration;
-      tags.Serialise(record->tags);
-    }
-
-    XFolderScan scan(record->path);
-    uint64_t size = scan.Next() ? scan.GetSize() : 0;
-    record->fileSize = size;
-    PublishScanLevel(*record, wanted);
-  }
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  ProbeFiles(stopEvent, *list, PrescanProbeCount(info.dwNumberOfProcessors), nullptr);
   return 0;
 }

@@ -7,6 +7,8 @@
 // with its standard output read through a pipe. Only the "format" object's
 // "duration" string and its "tags" members are read from the JSON.
 #include <windows.h>
+
+#include <atomic>
 #include <cstdint>
 
 #include "Json.h"
@@ -52,8 +54,29 @@ bool ProbeMediaFile(const wchar_t* path, HANDLE cancelEvent, uint64_t& durationM
 // the tags of "format". Invalid JSON gives 0 and no tags.
 void ReadProbeOutput(const XString& output, uint64_t& durationMs, XTagSet* tags);
 
-// The pre-scan, as a WorkerThread routine; argument: the source-file list
-// (XKeyedList<SourceFileRecord>*). Every record below the wanted level gets
-// its size (and at level 2 its duration and tag block); its level is written
-// last. A record whose examination the stop event interrupts keeps its level.
+// What holds a pre-scan between files. While pause is set no examination
+// starts (the threads are never suspended: one held inside process creation
+// would hold the loader's lock); waiting is set while every thread of the
+// pre-scan waits on it, so nothing is being examined.
+struct PrescanGate {
+  std::atomic<uint8_t> pause{0};
+  std::atomic<uint8_t> waiting{0};
+};
+
+// How many files the pre-scan examines at once at level 2: one ffprobe child
+// per processor, at most kMaxPrescanProbes.
+constexpr int32_t kMaxPrescanProbes = 8;
+int32_t PrescanProbeCount(uint32_t processorCount);
+
+// The pre-scan over the list: every record below the wanted level gets its
+// size (and at level 2 its duration and tag block); its level is written
+// last. At level 2 up to probes records are examined at once, each result
+// stored in its own record; records are taken in list order. A record whose
+// examination the stop event interrupts keeps its level. gate may be null.
+void ProbeFiles(XEvent* stopEvent, XKeyedList<SourceFileRecord>& list, int32_t probes,
+                PrescanGate* gate);
+
+// The pre-scan as a WorkerThread routine; argument: the source-file list
+// (XKeyedList<SourceFileRecord>*); as many probes as PrescanProbeCount gives
+// for this computer.
 uint32_t ProbeFilesThread(XEvent* stopEvent, void* sourceFileList);

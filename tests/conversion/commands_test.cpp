@@ -422,7 +422,10 @@ int32_t ScannedRecords(frmConverting* w) {
 // files and the examining line stands still; released, the examination
 // goes on and the run converts every file.
 TEST_F(ConversionCommands, PauseDuringExaminationHoldsThePrescan) {
-  AddClips(8, 1.0);
+  // More files than the pre-scan examines at once, so that the pause finds
+  // some of them still to do.
+  const int kClips = kMaxPrescanProbes + 4;
+  AddClips(kClips, 1.0);
   // A naming template with a tag makes the pre-scan ask ffprobe about each
   // file, so that the examination lasts long enough to be paused.
   ASSERT_TRUE(WriteCodecDword(L"CmdFast", kCodecOutputMode, kOutputRootAndNaming));
@@ -471,12 +474,12 @@ TEST_F(ConversionCommands, PauseDuringExaminationHoldsThePrescan) {
   frmConverting* window = Run(L"CmdFast", steps, reached);
   EXPECT_EQ(reached, steps.size());
   EXPECT_TRUE(waitSeen);
-  EXPECT_LT(examinedAtHold, 8) << "paused before the examination ended";
+  EXPECT_LT(examinedAtHold, kClips) << "paused before the examination ended";
   EXPECT_EQ(examinedLater, examinedAtHold);
   EXPECT_EQ(statusLater, statusAtHold);
   EXPECT_EQ(stateLater, (uint32_t)kStateExamining);
-  EXPECT_EQ(window->Run().ExaminedCount(), 8);
-  EXPECT_EQ(window->Run().CurrentFileNumber(), 1 + 8);
+  EXPECT_EQ(window->Run().ExaminedCount(), kClips);
+  EXPECT_EQ(window->Run().CurrentFileNumber(), 1 + kClips);
   EXPECT_EQ(window->Run().ErrorResults().GetCount(), 0);
   for (int64_t i = 0; i < list.GetCount(); ++i) EXPECT_EQ(list.GetAt(i)->scanLevel, 2) << i;
   delete window;

@@ -165,6 +165,40 @@ TEST_F(RunWithoutWindow, RaisedEncoderCountShowsRowsAtTheNextTick) {
   EXPECT_FALSE(run.Tick(true).rowsAdded);
 }
 
+// A list longer than one slice of the job preparation is prepared over as
+// many ticks as it needs, each reporting the examination, and comes out
+// whole and in list order; the first jobs go out in the tick that built them.
+TEST_F(RunWithoutWindow, LongListIsPreparedInOrderOverTicks) {
+  const int kSources = 3 * 64 + 5;
+  AddSources(kSources);
+  ConversionRun run(list, values);
+  run.Prepare(4);
+  run.StartExamining();
+  RunTick tick;
+  const DWORD start = GetTickCount();
+  bool onlyExamining = true;
+  while (GetTickCount() - start < 60000) {
+    tick = run.Tick(false);
+    if (tick.jobsBuilt) break;
+    onlyExamining = onlyExamining && tick.step == kTickExamining;
+    Sleep(5);
+  }
+  ASSERT_TRUE(tick.jobsBuilt);
+  EXPECT_TRUE(onlyExamining) << "a tick before the jobs were built reported something else";
+  EXPECT_EQ(run.State(), (uint32_t)kStateConverting);
+  ASSERT_EQ(run.Jobs().GetCount(), kSources);
+  EXPECT_EQ(run.JobCount(), kSources);
+  for (int i = 0; i < kSources; ++i) {
+    EXPECT_EQ(run.Jobs().GetAt(i)->sourceIndex, i);
+    const std::wstring destination = run.Jobs().GetAt(i)->destination.GetText();
+    EXPECT_NE(destination.find(L"source " + std::to_wstring(i) + L".mp4"), std::wstring::npos)
+        << destination;
+  }
+  EXPECT_EQ(IdleWantedSlots(run), 0) << "the tick that built the jobs left a slot idle";
+  run.StartCancelling();
+  ASSERT_TRUE(TickUntil(run, {kTickCancelSettled}));
+}
+
 // Paused ticks hold the pre-scan between files; an unpaused one lets it go
 // on, and the run then builds and runs its jobs.
 TEST_F(RunWithoutWindow, PausedTicksHoldTheExamination) {

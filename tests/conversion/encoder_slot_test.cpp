@@ -335,8 +335,9 @@ class SlotJobs : public ::testing::Test {
   }
 };
 
-// The examined duration reaches the finished job; a job whose duration was
-// never found hands over 0, which still counts as a finished file.
+// The examined duration reaches the finished job; a job whose duration no
+// examination found hands over the position its child reached (the clip's
+// last frame at 10 frames a second), the media time it converted.
 TEST_F(SlotJobs, DurationOfTheSourceRecordOrNone) {
   ScratchDir dir(L"trvslotdur");
   std::wstring src = dir / L"clip.avi";
@@ -350,8 +351,8 @@ TEST_F(SlotJobs, DurationOfTheSourceRecordOrNone) {
   PublishScanLevel(sized, 1);
   struct {
     const SourceFileRecord* record;
-    int64_t finished;
-  } cases[] = {{&examined, 3000}, {&sized, 0}, {nullptr, 0}};
+    int64_t lowest, highest;
+  } cases[] = {{&examined, 3000, 3000}, {&sized, 850, 1050}, {nullptr, 850, 1050}};
   int n = 0;
   for (auto& c : cases) {
     std::wstring dest = dir / (L"out" + std::to_wstring(n++) + L".mp4");
@@ -360,7 +361,8 @@ TEST_F(SlotJobs, DurationOfTheSourceRecordOrNone) {
                          L"", c.record ? KnownSourceDuration(*c.record) : 0);
     ASSERT_TRUE(TickUntilIdle(slot, 120000));
     EXPECT_EQ(slot.TakeErrorResult(), nullptr);
-    EXPECT_EQ(slot.finishedDurationMs, c.finished) << n;
+    EXPECT_GE(slot.finishedDurationMs, c.lowest) << n;
+    EXPECT_LE(slot.finishedDurationMs, c.highest) << n;
     EXPECT_TRUE(FileExists(dest)) << n;
   }
 }

@@ -405,7 +405,11 @@ TEST_F(RunnerJobs, ConvertsAClipEndToEnd) {
   EXPECT_EQ(Errors(job), L"");
   EXPECT_EQ(job.errorFlag.load(), 0);
   EXPECT_EQ(job.percent.load(), 100);
-  EXPECT_NEAR((double)job.durationMs.load(), 2000.0, 150.0);
+  // The probed duration, or for a job that ended before its probe was due
+  // the position the child reached: the last frame's time at 5 frames a
+  // second, 1.8 s.
+  EXPECT_GE(job.durationMs.load(), 1750);
+  EXPECT_LE(job.durationMs.load(), 2150);
   EXPECT_EQ(job.exitCode.load(), 0);
   ASSERT_TRUE(FileExists(dest));
   EXPECT_EQ(ProbeEntry(dest, L"v:0", L"codec_name"), "mpeg4");
@@ -647,9 +651,11 @@ TEST_F(RunnerDuration, UnknownDurationIsProbedWhileTheChildRuns) {
   EXPECT_TRUE(FileExists(dest));
 }
 
-// A probe that finds nothing keeps the duration unknown: the progress lines
-// are ignored instead of giving percentages far above 100.
-TEST_F(RunnerDuration, FailedProbeKeepsTheDurationUnknown) {
+// A probe that finds nothing keeps the duration unknown while the child
+// runs: the progress lines are ignored instead of giving percentages far
+// above 100. Once the child has finished, the position it reached is the
+// job's duration, so the converted media time still counts.
+TEST_F(RunnerDuration, FailedProbeKeepsTheDurationUnknownWhileRunning) {
   ScratchDir dir(L"trvnoprobe");
   std::wstring src = dir / L"clip.avi", dest = dir / L"clip.mp4";
   ASSERT_TRUE(trvtest::MakeClip(src, 2.0, L"-c:v mjpeg"));
@@ -660,7 +666,7 @@ TEST_F(RunnerDuration, FailedProbeKeepsTheDurationUnknown) {
   ASSERT_TRUE(job.runner.HasEnded());
   EXPECT_EQ(Errors(job), L"");
   EXPECT_EQ(o.highest, 0);
-  EXPECT_EQ(job.durationMs.load(), -1);
+  EXPECT_NEAR((double)job.durationMs.load(), 2000.0, 150.0);
   EXPECT_EQ(job.percent.load(), 100);
   EXPECT_TRUE(FileExists(dest));
 }

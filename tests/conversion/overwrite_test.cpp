@@ -118,6 +118,37 @@ TEST_F(OverwriteCheck, DestinationClaimedByEarlierJobIsListed) {
   EXPECT_EQ(items.GetAt(0)->jobIndex, 1u);
 }
 
+// A long list checked a slice at a time lists exactly what one pass lists,
+// in the same order: a deadline already passed lets each step check its
+// minimum of jobs and no more, so a destination claimed in one slice is
+// still seen as claimed in a later one.
+TEST_F(OverwriteCheck, SlicedScanListsWhatOnePassLists) {
+  Existing({L"j7.mp4", L"j130.mp4"});
+  const int kJobs = 200;
+  for (int k = 0; k < kJobs; ++k) {
+    std::wstring name = L"j" + std::to_wstring(k) + L".mp4";
+    // Every 50th job repeats, in capitals, a name of the first slice.
+    if (k > 0 && k % 50 == 0) name = L"J" + std::to_wstring(k / 50) + L".MP4";
+    AddJob(jobs, dir / name, k == 150 ? 1 : 0);
+  }
+  OverwriteItemList whole;
+  const int32_t added = CollectExistingOutputs(jobs, whole);
+  EXPECT_EQ(added, 4);  // j7, j130 and the repeats at 50 and 100 (150 is skipped)
+
+  ExistingOutputScan scan;
+  int steps = 0;
+  while (!scan.Step(jobs, GetTickCount() - 1)) ++steps;
+  EXPECT_EQ(steps, (kJobs - 1) / (int)ExistingOutputScan::kMinSliceJobs);
+  ASSERT_EQ(scan.Added(), added);
+  ASSERT_EQ(scan.Items().GetCount(), whole.GetCount());
+  for (int64_t i = 0; i < whole.GetCount(); ++i) {
+    EXPECT_EQ(scan.Items().GetAt(i)->jobIndex, whole.GetAt(i)->jobIndex) << i;
+    EXPECT_STREQ(scan.Items().GetAt(i)->existing.GetText(), whole.GetAt(i)->existing.GetText());
+  }
+  const uint32_t expected[] = {7, 50, 100, 130};
+  for (int i = 0; i < 4 && i < whole.GetCount(); ++i) EXPECT_EQ(whole.GetAt(i)->jobIndex, expected[i]);
+}
+
 // Accepting a claimed destination unchanged is not allowed: the window comes
 // back until the job is renamed or skipped.
 TEST_F(OverwriteCheck, ClaimedDestinationKeptIsAskedAgainUntilRenamed) {

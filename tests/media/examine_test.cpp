@@ -286,7 +286,9 @@ TEST_F(StandInProbeTest, PreScanFillsTheLevelsAsked) {
 TEST_F(StandInProbeTest, InterruptedExaminationKeepsTheLevel) {
   std::string quick = StandIn(R"({"format":{"duration":"7","tags":{"title":"Late"}}})");
   std::wstring slow = Media(L"slow.mkv", StandIn(R"({"format":{"duration":"7"}})", "sleep=2500"));
-  std::wstring next = Media(L"next.mkv", quick);
+  // Several files are examined at once: the next one is slow as well, so the
+  // stop finds it unexamined or in the middle of its examination.
+  std::wstring next = Media(L"next.mkv", StandIn(R"({"format":{"duration":"7"}})", "sleep=600000"));
   SourceList list;
   AddRecord(list, slow, 1);
   list[0]->fileSize = 123;
@@ -307,13 +309,97 @@ TEST_F(StandInProbeTest, InterruptedExaminationKeepsTheLevel) {
   EXPECT_TRUE(trvtest::ChildProcessIds(L"ffprobe.exe").empty());
   EXPECT_FALSE(FileExists(slow + L".done"));
 
-  // Make the file quick: the next pass examines it.
+  // Make the files quick: the next pass examines them.
   ASSERT_TRUE(WriteBytes(slow, quick));
+  ASSERT_TRUE(WriteBytes(next, quick));
   RunPreScan(list);
   EXPECT_EQ(2, ReadScanLevel(*list[0]));
   EXPECT_EQ(7000u, list[0]->durationMs);
   EXPECT_EQ(quick.size(), list[0]->fileSize);
   EXPECT_EQ(2, ReadScanLevel(*list[1]));
+}
+
+// Several files are examined at once, and each record gets its own file's
+// result whatever order the examinations end in: the first file answers
+// last.
+TEST_F(StandInProbeTest, ParallelPreScanKeepsEachResultWithItsRecord) {
+  SourceList list;
+  const int kFiles = 7;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string body = "{\"format\":{\"duration\":\"" + std::to_string(i + 1) +
+                             "\",\"tags\":{\"title\":\"File " + std::to_string(i) + "\"}}}";
+    AddRecord(list, Media(L"f" + std::to_wstring(i) + L".mkv",
+                          StandIn(body, i == 0 ? "sleep=1500" : "")));
+  }
+  MediaInfoWanted = true;
+  XEvent stop;
+  stop.Create(nullptr);
+  ProbeFiles(&stop, list, 4, nullptr);
+  for (int i = 0; i < kFiles; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(2, ReadScanLevel(*list[i]));
+    EXPECT_EQ((uint64_t)(i + 1) * 1000, list[i]->durationMs);
+    XTagSet tags;
+    tags.Deserialise(list[i]->tags.GetData(), (int64_t)list[i]->tags.GetSize());
+    EXPECT_EQ(L"File " + std::to_wstring(i), std::wstring(tags.GetValue(L"title").GetText()));
+    EXPECT_EQ(ReadBytes(std::wstring(list[i]->path.GetText())).size(), list[i]->fileSize);
+  }
+}
+
+namespace {
+
+struct GatedScan {
+  SourceList* list;
+  PrescanGate gate;
+};
+
+uint32_t GatedScanThread(XEvent* stopEvent, void* argument) {
+  GatedScan* scan = static_cast<GatedScan*>(argument);
+  ProbeFiles(stopEvent, *scan->list, 4, &scan->gate);
+  return 0;
+}
+
+}  // namespace
+
+// A held gate keeps every thread of a parallel pre-scan from starting an
+// examination; waiting shows only once all of them wait, and the release
+// lets the whole list through.
+TEST_F(StandInProbeTest, HeldGateHoldsEveryProbe) {
+  SourceList list;
+  std::vector<std::wstring> paths;
+  for (int i = 0; i < 6; ++i) {
+    paths.push_back(Media(L"g" + std::to_wstring(i) + L".mkv",
+                          StandIn(R"({"format":{"duration":"2"}})")));
+    AddRecord(list, paths.back());
+  }
+  MediaInfoWanted = true;
+  GatedScan scan{&list};
+  scan.gate.pause = 1;
+  WorkerThread worker;
+  worker.Start(GatedScanThread, &scan, 20000);
+  ASSERT_NE(nullptr, worker.thread);
+  for (DWORD t0 = GetTickCount(); !scan.gate.waiting.load() && GetTickCount() - t0 < kHangGuardMs;)
+    Sleep(10);
+  ASSERT_EQ(1, scan.gate.waiting.load());
+  Sleep(200);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(0, ReadScanLevel(*list[i])) << i;
+    EXPECT_FALSE(FileExists(paths[i] + L".cmdline")) << i;
+  }
+  EXPECT_FALSE(worker.HasEnded());
+  scan.gate.pause = 0;
+  for (DWORD t0 = GetTickCount(); !worker.HasEnded() && GetTickCount() - t0 < kHangGuardMs;) Sleep(20);
+  ASSERT_TRUE(worker.HasEnded());
+  EXPECT_EQ(0, scan.gate.waiting.load());
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(2, ReadScanLevel(*list[i])) << i;
+    EXPECT_EQ(2000u, list[i]->durationMs) << i;
+  }
+}
+
+TEST(PrescanProbeCount, OnePerProcessorUpToEight) {
+  const std::pair<uint32_t, int32_t> cases[] = {{0, 1}, {1, 1}, {2, 2}, {7, 7}, {8, 8}, {15, 8}, {64, 8}};
+  for (const auto& c : cases) EXPECT_EQ(c.second, PrescanProbeCount(c.first)) << c.first;
 }
 
 // ---- The real ffprobe on a clip made by ffmpeg ----
