@@ -167,3 +167,83 @@ TEST_F(MultiEncoderEndToEnd, TwoSubEncodersMakeFourOutputsFromTwoSources) {
   // Leaving stored the page's string again, as the page read it.
   EXPECT_EQ(std::wstring(ReadCodecString(L"[Tandrel]", kCodecEncoderSettings).GetText()), stored.GetText());
 }
+
+namespace {
+
+// The sub-encoder dialog the program shows for the plug-in, or null.
+HWND WaitForSubEncoderDialog(DWORD process, DWORD timeoutMs = 30000) {
+  for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(100)) {
+    HWND found = FindWindowW(L"#32770", L"Trevalo: [Tandrel]");
+    DWORD pid = 0;
+    if (found) GetWindowThreadProcessId(found, &pid);
+    if (found && pid == process && IsWindowVisible(found)) {
+      Sleep(300);
+      return found;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// Nested hosting for real: the program hosts the multi-encoder, whose dialog
+// hosts the MP4 (H264) encoder's own page; the entry made there converts.
+TEST_F(MultiEncoderEndToEnd, AnEntryAddedInTheProgramHostsItsEncoderAndConverts) {
+  const std::wstring toMp4 = root / L"mp4 out\\", toMkv = root / L"mkv out\\";
+  for (const std::wstring& d : {toMp4, toMkv}) ASSERT_TRUE(CreateDirectoryW(d.c_str(), nullptr));
+  SubEncoderList entries;
+  SubEncoderEntry* mkv = entries.AddNew();
+  mkv->name = L"MKV (MPEG-4)";
+  mkv->settings = L" -cli_cmd=\" -c:v mpeg4 -an\"";
+  mkv->outputOptions = BuildOutputOptions(XString((toMkv + L"{_._}[origfilename]").c_str()));
+  ASSERT_TRUE(WriteCodecString(L"[Tandrel]", kCodecEncoderSettings, BuildSubEncoderSettings(entries).GetText()));
+  RegWriteString(L"[Tandrel]", LastCodecValueName().GetText(), HKEY_CURRENT_USER, kProductKey);
+  const std::wstring mp4Value = toMp4 + L"{_._}[origfilename]";
+  RegWriteString(mp4Value.c_str(), LastFolderValueName(0).GetText(), HKEY_CURRENT_USER, kProductKey);
+
+  const std::vector<std::wstring> clips = {input + L"clip one.mkv", input + L"clip two.mkv"};
+  for (const std::wstring& c : clips) ASSERT_TRUE(trvtest::MakeClip(c, 1.0));
+  const std::wstring cmd = L"\"" + program + L"Halberon.exe\" -list_to_conv=\"" + ListOf(clips) +
+                           L"\" -additionalprofile=\"" + suffix + L"\"";
+  ASSERT_TRUE(halberon.Start(cmd, true));
+  HWND w = WaitForOptionsWindow(halberon.ProcessId());
+  ASSERT_NE(w, nullptr);
+  HWND page = Page(w);
+  ASSERT_NE(page, nullptr);
+  HWND list = PageChildren(page, L"ListBox").at(0);
+  ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 1);
+
+  PostMessageW(page, WM_COMMAND, MAKEWPARAM(1004 /* Add Encoder */, BN_CLICKED), 0);
+  HWND dialog = WaitForSubEncoderDialog(halberon.ProcessId());
+  ASSERT_NE(dialog, nullptr);
+  HWND encoders = GetDlgItem(dialog, 1005);
+  ASSERT_EQ(SendMessageW(encoders, CB_GETCOUNT, 0, 0), 2) << "[Tandrel] itself is not offered";
+  EXPECT_EQ(ComboItem(encoders, 0), L"MKV (MPEG-4)");
+  Pick(dialog, 1005, 1);
+  HWND nested = Page(dialog);
+  ASSERT_NE(nested, nullptr) << "the MP4 (H264) encoder's page inside the plug-in's dialog";
+  EXPECT_EQ(PageChildren(nested, TRACKBAR_CLASSW).size(), 1u);
+  HWND outputs = GetDlgItem(dialog, 1010);
+  Pick(dialog, 1010, ComboIndexOf(outputs, mp4Value));
+  EXPECT_EQ(ComboItem(outputs, (int)SendMessageW(outputs, CB_GETCURSEL, 0, 0)), mp4Value);
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  for (DWORD t = GetTickCount(); IsWindow(dialog) && GetTickCount() - t < 20000;) Sleep(50);
+  ASSERT_FALSE(IsWindow(dialog));
+  EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 2);
+
+  PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  ASSERT_EQ(halberon.WaitExit(240000), 0u);
+  for (const wchar_t* name : {L"clip one", L"clip two"}) {
+    SCOPED_TRACE(XString(name).GetAnsi());
+    EXPECT_EQ(ProbedCodec(toMp4 + name + L".mp4"), "h264");
+    EXPECT_EQ(ProbedCodec(toMkv + name + L".mkv"), "mpeg4");
+  }
+  SubEncoderList read;
+  ReadSubEncoderSettings(ReadCodecString(L"[Tandrel]", kCodecEncoderSettings).GetText(), read);
+  ASSERT_EQ(read.GetCount(), 2);
+  EXPECT_EQ(std::wstring(read.GetAt(1)->name.GetText()), L"MP4 (H264)");
+  EXPECT_NE(std::wstring(read.GetAt(1)->settings.GetText()).find(L"libx264"), std::wstring::npos)
+      << read.GetAt(1)->settings.GetAnsi();
+  EXPECT_EQ(std::wstring(read.GetAt(1)->outputOptions.GetText()),
+            L" -tofolder=\"" + toMp4 + L"\" -dynamic=\"[origfilename]\"");
+}
