@@ -111,6 +111,28 @@ class DialogAnswer {
   std::thread thread_;
 };
 
+void Key(HWND w, WPARAM key) {
+  PostMessageW(w, WM_KEYDOWN, key, 0);
+  Sleep(100);
+}
+
+// Opens the effect menu with the dialog's "Add" button and its sub-menu with
+// the keys. A busy machine may let a key reach the menu before its loop
+// runs: the menu is then closed and opened again.
+bool OpenEffectSubMenu(HWND w) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    PostMessageW(w, WM_COMMAND, MAKEWPARAM(kAddEffect, BN_CLICKED), (LPARAM)GetDlgItem(w, kAddEffect));
+    if (!WaitUntil([] { return ShownMenus().size() == 1; })) return false;
+    Sleep(300);
+    Key(w, VK_DOWN);
+    Key(w, VK_RIGHT);
+    if (WaitUntil([] { return ShownMenus().size() == 2; }, 4000)) return true;
+    for (int i = 0; i < 3 && !ShownMenus().empty(); ++i) Key(w, VK_ESCAPE);
+    if (!WaitUntil([] { return ShownMenus().empty(); })) return false;
+  }
+  return false;
+}
+
 struct Entry {
   std::wstring name, settings, output, chain;
 };
@@ -208,12 +230,7 @@ TEST_F(SubEncoderDialog, OkHandsBackTheShownEncodersPageOutputAndEffects) {
     }
     EXPECT_EQ(ComboSelection(GetDlgItem(w, kOutputs)), out + L"\\{_._}[origfilename]");
 
-    PostMessageW(w, WM_COMMAND, MAKEWPARAM(kAddEffect, BN_CLICKED), (LPARAM)GetDlgItem(w, kAddEffect));
-    ASSERT_TRUE(WaitUntil([] { return ShownMenus().size() == 1; }));
-    PostMessageW(w, WM_KEYDOWN, VK_DOWN, 0);
-    Sleep(60);
-    PostMessageW(w, WM_KEYDOWN, VK_RIGHT, 0);
-    ASSERT_TRUE(WaitUntil([] { return ShownMenus().size() == 2; }));
+    ASSERT_TRUE(OpenEffectSubMenu(w));
     PostMessageW(w, WM_KEYDOWN, VK_RETURN, 0);
     ASSERT_TRUE(WaitUntil([] { return ShownMenus().empty(); }));
     HWND settings = apptest::WaitForDialogTitled(L"Trevalo DSP Settings: Echo");
