@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <thread>
 
 #include "TandrelHost.h"
 
@@ -115,4 +116,67 @@ TEST(MultiEncoderExports, NeverShownOrNullInstances) {
   EXPECT_EQ(plugin.binding.ENC_RemoveConfigBit(nullptr, plugin.host.hwnd), nullptr);
   EXPECT_EQ(plugin.binding.ENC_ShowConfigBit(nullptr, plugin.host.hwnd, 0, 0, L""), nullptr);
   EXPECT_EQ(plugin.binding.ENC_Destroy(nullptr), 1);
+}
+
+namespace {
+
+bool RemoveEnabled(HWND page) { return IsWindowEnabled(GetDlgItem(page, 1005)) != FALSE; }
+
+void Press(HWND page, int id) {
+  SendMessageW(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(page, id));
+}
+
+}  // namespace
+
+TEST(MultiEncoderPage, RemovingTheLastEntryDisablesRemoveSelected) {
+  HostedTandrel plugin;
+  ASSERT_TRUE(plugin.loaded);
+  HWND page = plugin.Show(L" -enc1=\"A=1\" -enc2=\"B=2\" -enc3=\"C=3\"");
+  ASSERT_NE(page, nullptr);
+  HWND list = FindWindowExW(page, nullptr, L"ListBox", nullptr);
+  ASSERT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 0) << "the first row is selected on opening";
+  SendMessageW(list, LB_SETCURSEL, 2, 0);
+  Press(page, 1005);
+  // The last row went: the new last one is selected.
+  EXPECT_EQ(plugin.Peek(), L" -enc1=\"A=1\" -enc2=\"B=2\"");
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 1);
+  SendMessageW(list, LB_SETCURSEL, 0, 0);
+  Press(page, 1005);
+  EXPECT_EQ(plugin.Peek(), L" -enc1=\"B=2\"");
+  EXPECT_TRUE(RemoveEnabled(page));
+  Press(page, 1005);
+  EXPECT_EQ(plugin.Peek(), L"");
+  EXPECT_FALSE(RemoveEnabled(page));
+}
+
+// "Add Encoder" runs the sub-encoder dialog, which hosts the encoder folder's
+// MP4 (H264) plug-in in this process; cancelling it leaves the list as it was.
+TEST(MultiEncoderPage, AnAddedEntryWhoseDialogIsCancelledGoesAgain) {
+  HostedTandrel plugin;
+  ASSERT_TRUE(plugin.loaded);
+  const wchar_t text[] = L" -enc1=\"Wave=x\"";
+  HWND page = plugin.Show(text);
+  ASSERT_NE(page, nullptr);
+  HANDLE seen = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  bool hosted = false;
+  std::thread answer([&] {
+    for (DWORD t = GetTickCount(); GetTickCount() - t < 30000; Sleep(50)) {
+      HWND dialog = FindWindowW(L"#32770", L"Trevalo: [Tandrel]");
+      if (!dialog || !IsWindowVisible(dialog)) continue;
+      Sleep(300);
+      // The encoder's own page, a dialog child of the plug-in's dialog.
+      hosted = FindWindowExW(dialog, nullptr, L"#32770", nullptr) != nullptr;
+      PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+      break;
+    }
+    SetEvent(seen);
+  });
+  PostMessageW(page, WM_COMMAND, MAKEWPARAM(1004, BN_CLICKED), (LPARAM)GetDlgItem(page, 1004));
+  while (WaitForSingleObject(seen, 0) != WAIT_OBJECT_0) tandreltest::Pump(1);
+  answer.join();
+  CloseHandle(seen);
+  tandreltest::Pump();
+  EXPECT_TRUE(hosted);
+  EXPECT_EQ(plugin.Peek(), text);
+  EXPECT_TRUE(RemoveEnabled(page));
 }

@@ -312,3 +312,20 @@ TEST_F(SubEncoderDialog, AnEncoderThatCannotBeLoadedKeepsTheEntrysEncoderAndSett
                                 "Stub:destroy", "Broken:create", "Stub:create", "Stub:show keep me",
                                 "Stub:remove keep me", "Stub:destroy"}));
 }
+
+TEST_F(SubEncoderDialog, AnEncoderFolderWithNothingToOfferReturnsTheEntryUnchanged) {
+  for (const wchar_t* name : {L"Stub", L"Other", L"Broken"})
+    ASSERT_TRUE(DeleteFileW((folder.Path() + L"encoder\\" + name + L".dll").c_str()));
+  apptest::AppBoxRecorder boxes;
+  const Outcome done = Run({L"Stub", L"as it was", L"", L""}, [&](HWND w) {
+    EXPECT_EQ(SendMessageW(GetDlgItem(w, kEncoders), CB_GETCOUNT, 0, 0), 0)
+        << "[Tandrel].dll alone offers nothing";
+    EXPECT_EQ(StubPage(w), nullptr);
+    PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  ASSERT_EQ(done.result, 1);
+  EXPECT_EQ(done.entry.name, L"Stub");
+  EXPECT_EQ(done.entry.settings, L"as it was");
+  EXPECT_TRUE(boxes.Boxes().empty()) << "nothing was chosen, so nothing failed";
+  EXPECT_TRUE(EncoderCalls().empty());
+}
