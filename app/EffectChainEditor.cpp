@@ -6,6 +6,7 @@
 
 #include "DspEffectChain.h"
 #include "Paths.h"
+#include "effect_chain_res.h"
 
 #ifndef TRV_EFFECTS_DOWNLOAD_URL
 #error "the build sets TRV_EFFECTS_DOWNLOAD_URL"
@@ -13,10 +14,18 @@
 
 const wchar_t* EffectDownloadAddress() { return TRV_EFFECTS_DOWNLOAD_URL; }
 
+const EffectAreaIds& ProgramEffectAreaIds() {
+  static const EffectAreaIds ids = {kEffectAddButtonId, IDM_EFFECTS, IDM_EFFECT_ADD_PLACE,
+                                    IDM_EFFECT_REMOVE, IDM_EFFECT_CLEAR, IDM_EFFECT_SAVE,
+                                    IDM_EFFECT_LOAD, IDI_EFFECT_SAVE, IDI_EFFECT_LOAD,
+                                    IDI_EFFECT_REMOVE, IDD_EFFECT_SETTINGS, true, true};
+  return ids;
+}
+
 // ---- The list ----
 
 void EffectList::OnRightClick(int, int) {
-  if (owner) PostMessageW(owner, WM_COMMAND, MAKEWPARAM(kEffectAddButtonId, 0), 0);
+  if (owner) PostMessageW(owner, WM_COMMAND, MAKEWPARAM(addCommand, 0), 0);
 }
 
 bool CreateEffectList(EffectList& list, HWND owner, int x, int y, int width, int height) {
@@ -63,8 +72,12 @@ void ListInstalledEffects(const XString& programFolder, XStringList& paths) {
 // The list may be gone already: only Detach, called while both live, touches it.
 EffectChainEditor::~EffectChainEditor() { menu_.Clear(); }
 
-void EffectChainEditor::Attach(HWND ownerWindow, XValueList* list, const XString& programFolder) {
+void EffectChainEditor::Attach(HWND ownerWindow, XValueList* list, const XString& programFolder,
+                               const EffectAreaIds& ids) {
   owner_ = ownerWindow;
+  ids_ = ids;
+  settingsDialog_.dialogId = ids.settingsDialog;
+  settingsDialog_.cancelKeepsSettings = ids.cancelKeepsSettings;
   list_ = list;
   programFolder_ = programFolder;
   AddBackslash(programFolder_);

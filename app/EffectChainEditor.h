@@ -34,6 +34,19 @@
 
 // The owner's "Add" button; a right click in the list posts the same command.
 constexpr int kEffectAddButtonId = 1040;
+
+// The numbers the area works with: the owner's "Add" button, the popup menu
+// with its commands and icons, and the effect settings dialog. The program's
+// are ProgramEffectAreaIds(); a plug-in carrying the area passes its own.
+struct EffectAreaIds {
+  int addButton;
+  int menu, addPlace, remove, clear, save, load;
+  int iconSave, iconLoad, iconRemove;
+  int settingsDialog;
+  bool offerDownload;        // "Install DSP Effects Now..." when no effect is installed
+  bool cancelKeepsSettings;  // Cancel/Escape in the settings dialog act as OK
+};
+const EffectAreaIds& ProgramEffectAreaIds();
 // Effect items of the "Add DSP Effect" sub-menu: this base + the effect's index.
 constexpr uint32_t kFirstEffectCommand = 10000;
 // How an effect row looks: the settings text in light grey, the icon 8
@@ -50,6 +63,7 @@ const wchar_t* EffectDownloadAddress();
 // on the owner's "Add" button.
 class EffectList : public XValueList {
  public:
+  int addCommand = kEffectAddButtonId;
   void OnRightClick(int screenX, int screenY) override;
 };
 
@@ -79,7 +93,8 @@ class EffectChainEditor {
 
   // Life: the owner window (the options window), its effect list, and the
   // program folder whose DSPs\ the effects come from.
-  void Attach(HWND ownerWindow, XValueList* list, const XString& programFolder);
+  void Attach(HWND ownerWindow, XValueList* list, const XString& programFolder,
+              const EffectAreaIds& ids = ProgramEffectAreaIds());
   // Ends an edit of the list keeping its text and lets go of list and owner;
   // the list itself belongs to the owner. Call it while both still exist
   // (the owner's OnDestroy): the destructor does not touch the list.
@@ -131,6 +146,7 @@ class EffectChainEditor {
 
   HWND owner_ = nullptr;
   XValueList* list_ = nullptr;
+  EffectAreaIds ids_ = ProgramEffectAreaIds();
   XString programFolder_;
   OwnerDrawMenu menu_;
   EffectSettingsDialog settingsDialog_;

@@ -11,7 +11,6 @@
 #include "EffectChainEditor.h"
 #include "Paths.h"
 #include "ShellOpen.h"
-#include "effect_chain_res.h"
 
 namespace {
 
@@ -28,11 +27,11 @@ bool IsEffectSelectionFile(const XString& path) {
 // The menu icons, loaded for one showing of the menu.
 struct MenuIcons {
   IconHolder remove, save, load;
-  MenuIcons() {
+  explicit MenuIcons(const EffectAreaIds& ids) {
     const int size = ScaleForDpi(16);
-    remove.LoadResource(IDI_EFFECT_REMOVE, size, size);
-    save.LoadResource(IDI_EFFECT_SAVE, size, size);
-    load.LoadResource(IDI_EFFECT_LOAD, size, size);
+    remove.LoadResource(ids.iconRemove, size, size);
+    save.LoadResource(ids.iconSave, size, size);
+    load.LoadResource(ids.iconLoad, size, size);
   }
 };
 
@@ -53,7 +52,7 @@ LRESULT EffectChainEditor::OnOwnerMessage(HWND window, UINT message, WPARAM wPar
     *handledFlag = 1;
     return 0;
   }
-  if (message == WM_COMMAND && LOWORD(wParam) == kEffectAddButtonId &&
+  if (message == WM_COMMAND && LOWORD(wParam) == ids_.addButton &&
       (HIWORD(wParam) == BN_CLICKED)) {
     *handledFlag = 1;
     ShowEffectMenu();
@@ -63,7 +62,7 @@ LRESULT EffectChainEditor::OnOwnerMessage(HWND window, UINT message, WPARAM wPar
 }
 
 bool EffectChainEditor::AddButtonEnabled() const {
-  HWND button = owner_ ? GetDlgItem(owner_, kEffectAddButtonId) : nullptr;
+  HWND button = owner_ ? GetDlgItem(owner_, ids_.addButton) : nullptr;
   return !button || IsWindowEnabled(button);
 }
 
@@ -84,16 +83,16 @@ void EffectChainEditor::ShowEffectMenu() {
 
 void EffectChainEditor::BuildEffectMenu(const XStringList& effects) {
   const int size = ScaleForDpi(16);
-  if (!menu_.Load(IDM_EFFECTS, size, size)) return;
-  MenuIcons icons;  // the items keep copies
-  menu_.UpdateItem(IDM_EFFECT_REMOVE, icons.remove.icon);
-  menu_.UpdateItem(IDM_EFFECT_LOAD, icons.load.icon);
-  menu_.UpdateItem(IDM_EFFECT_SAVE, icons.save.icon);
-  if (effects.count == 0) {
+  if (!menu_.Load(ids_.menu, size, size)) return;
+  MenuIcons icons(ids_);  // the items keep copies
+  menu_.UpdateItem(ids_.remove, icons.remove.icon);
+  menu_.UpdateItem(ids_.load, icons.load.icon);
+  menu_.UpdateItem(ids_.save, icons.save.icon);
+  if (effects.count == 0 && ids_.offerDownload) {
     MenuItemDesc item;
     item.text = L"Install DSP Effects Now...";
     item.commandId = kFirstEffectCommand;
-    menu_.AddItem(item, IDM_EFFECT_ADD_PLACE, nullptr);
+    menu_.AddItem(item, ids_.addPlace, nullptr);
   }
   for (int64_t i = 0; i < effects.count; ++i) {
     MenuItemDesc item;
@@ -101,17 +100,17 @@ void EffectChainEditor::BuildEffectMenu(const XStringList& effects) {
     item.commandId = kFirstEffectCommand + (uint32_t)i;
     IconHolder icon;
     LoadEffectIcon(icon, *effects[i]);
-    menu_.AddItem(item, IDM_EFFECT_ADD_PLACE, icon.icon);
+    menu_.AddItem(item, ids_.addPlace, icon.icon);
   }
-  DeleteMenu(menu_.menuHandle, IDM_EFFECT_ADD_PLACE, MF_BYCOMMAND);
+  DeleteMenu(menu_.menuHandle, ids_.addPlace, MF_BYCOMMAND);
   const bool anyRow = list_->GetCount() > 0;
   struct Greying {
-    UINT id;
+    int id;
     bool grey;
     HICON icon;
-  } greying[] = {{IDM_EFFECT_REMOVE, list_->GetSelection() < 0, icons.remove.icon},
-                 {IDM_EFFECT_CLEAR, !anyRow, nullptr},
-                 {IDM_EFFECT_SAVE, !anyRow, icons.save.icon}};
+  } greying[] = {{ids_.remove, list_->GetSelection() < 0, icons.remove.icon},
+                 {ids_.clear, !anyRow, nullptr},
+                 {ids_.save, !anyRow, icons.save.icon}};
   for (const Greying& g : greying) {
     if (!g.grey) continue;
     EnableMenuItem(menu_.menuHandle, g.id, MF_BYCOMMAND | MF_GRAYED);
@@ -124,16 +123,17 @@ void EffectChainEditor::RunMenuCommand(uint32_t command, const XStringList& effe
     AddEffect(*effects[command - kFirstEffectCommand]);
     return;
   }
-  switch (command) {
-    case kFirstEffectCommand:  // no effect installed: the page that offers them
-      OpenWithShell(EffectDownloadAddress(), ShellSource::Program);
-      break;
-    case IDM_EFFECT_REMOVE: RemoveSelected(); break;
-    case IDM_EFFECT_CLEAR: ClearAll(); break;
-    case IDM_EFFECT_SAVE: SaveSelection(); break;
-    case IDM_EFFECT_LOAD: LoadSelection(); break;
-    default: break;
-  }
+  const int id = (int)command;
+  if (command == kFirstEffectCommand && ids_.offerDownload)  // none installed: the page that offers them
+    OpenWithShell(EffectDownloadAddress(), ShellSource::Program);
+  else if (id == ids_.remove)
+    RemoveSelected();
+  else if (id == ids_.clear)
+    ClearAll();
+  else if (id == ids_.save)
+    SaveSelection();
+  else if (id == ids_.load)
+    LoadSelection();
 }
 
 // ---- The commands ----

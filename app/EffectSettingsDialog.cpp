@@ -11,6 +11,8 @@ constexpr int kPageTopDialogUnits = 14;
 
 }  // namespace
 
+EffectSettingsDialog::EffectSettingsDialog() : dialogId(IDD_EFFECT_SETTINGS) {}
+
 EffectSettingsDialog::~EffectSettingsDialog() {
   Destroy();
   ReleaseEffect();
@@ -19,7 +21,7 @@ EffectSettingsDialog::~EffectSettingsDialog() {
 XString EffectSettingsDialog::Run(HWND owner, const XString& dllPath, const XString& settingsText) {
   effectPath = dllPath;
   settings = settingsText;
-  ShowDialog(IDD_EFFECT_SETTINGS, owner, true);
+  ShowDialog(dialogId, owner, true);
   return XString(settings);
 }
 
@@ -58,7 +60,8 @@ LRESULT EffectSettingsDialog::OnMessage(HWND, UINT message, WPARAM wParam, LPARA
                                         uint32_t* handledFlag) {
   // Cancel and Escape keep the page's changes like OK does.
   if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL && HIWORD(wParam) == BN_CLICKED) {
-    OnOk();
+    // Claimed either way: the default Cancel would end the dialog with 2.
+    if (cancelKeepsSettings) OnOk();
     *handledFlag = 1;
   }
   return 0;

@@ -14,8 +14,12 @@ class EffectSettingsDialog : public XWindow {
   XString effectPath;  // the effect DLL's full path
   clTrDSP effect;      // bound from OnShow to OnDestroy of one run
   XString settings;    // in: what the page is shown with; out: what it ended with
+  int dialogId;        // the dialog resource of the linking module
+  // Cancel and Escape end the dialog like OK (the program's); false leaves
+  // them without effect (the plug-in's).
+  bool cancelKeepsSettings = true;
 
-  EffectSettingsDialog() = default;
+  EffectSettingsDialog();
   ~EffectSettingsDialog() override;
 
   // Runs the dialog modally for one effect; returns the settings it ends with

@@ -170,7 +170,7 @@ void OutputLocationList::OnChanged() {
     AddOutputLocation(folder, false, true, false);
   } else if (picked == kEditNaming) {
     XString copy = currentValue;
-    dlgNaming naming(combo, copy);
+    dlgNaming naming(combo, copy, namingDialogId);
     AddOutputLocation(copy, false, true, false);
   } else {
     currentValue = picked;

@@ -6,6 +6,7 @@
 // "{_._}" and the naming template.
 #include <windows.h>
 
+#include "NamingDialog.h"
 #include "XDropList.h"
 #include "XString.h"
 
@@ -13,6 +14,8 @@ class OutputLocationList : public XDropList {
  public:
   XString currentValue;      // the value last confirmed by a command or a pick
   int fixedOutputCount = 0;  // the commands at the top (4 once filled)
+  // The Dynamic Naming dialog's resource in the linking module.
+  int namingDialogId = kNamingDialogResource;
 
   // Binds the combo of the owner form and fills it: the commands, then the
   // history values of the product key (n = 9 down to 0), or the videos

@@ -26,12 +26,14 @@ int ScaledButtonImage(const int (&ids)[5]) { return ids[ScreenScaleTier()]; }
 
 }  // namespace
 
+static_assert(kNamingDialogResource == IDD_NAMING, "the program's naming dialog resource");
+
 // ---- Construction and the modal run ----
 
-dlgNaming::dlgNaming(HWND owner, XString& outputTemplate) {
+dlgNaming::dlgNaming(HWND owner, XString& outputTemplate, int dialogId) {
   templateText = outputTemplate;
   Destroy();
-  dialogResult = DialogBoxParamW(Module(), MAKEINTRESOURCEW(IDD_NAMING), owner, DialogProcedure,
+  dialogResult = DialogBoxParamW(Module(), MAKEINTRESOURCEW(dialogId), owner, DialogProcedure,
                                  (LPARAM)this);
   if (dialogResult > 0) outputTemplate = templateText;
 }

@@ -20,6 +20,10 @@
 
 // ---- The dialog's texts and rules, usable without a window ----
 
+// The dialog's resource in the main program; a plug-in that carries the
+// dialog under another number passes its own.
+constexpr int kNamingDialogResource = 144;
+
 // Longest base location or naming OK accepts, in characters.
 constexpr int kNamingFieldMaxLength = 9998;
 
@@ -76,8 +80,9 @@ class dlgNaming : public XWindow {
   XString templateText;
   INT_PTR dialogResult = 0;  // what the modal run ended with (-1: no dialog)
 
-  // Runs the dialog modally; outputTemplate takes the edited text on OK.
-  dlgNaming(HWND owner, XString& outputTemplate);
+  // Runs the dialog (resource dialogId of the linking module) modally;
+  // outputTemplate takes the edited text on OK.
+  dlgNaming(HWND owner, XString& outputTemplate, int dialogId = kNamingDialogResource);
   ~dlgNaming() override;
 
   // Set-up and the example line.

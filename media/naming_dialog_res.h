@@ -1,6 +1,11 @@
 #pragma once
 // Resource ids of the Dynamic Naming dialog (naming_dialog.rc).
+// A plug-in that carries the dialog under its own number defines
+// TRV_NAMING_DIALOG_ID before it includes naming_dialog.rc.
 #define IDD_NAMING 144
+#ifndef TRV_NAMING_DIALOG_ID
+#define TRV_NAMING_DIALOG_ID IDD_NAMING
+#endif
 #define IDC_NAMING_TEMPLATE 1040
 #define IDC_NAMING_EXAMPLE 1041
 #define IDC_NAMING_BASE 1042

@@ -1,0 +1,42 @@
+// The multi-encoder library's entry and its four exports. The host binds them
+// by name and keeps each instance as an opaque pointer; every call comes on
+// the host's UI thread.
+#include <windows.h>
+
+#include <new>
+
+#include "MultiEncoder.h"
+
+namespace {
+
+// The library's own module, kept by the entry on every call; its dialogs,
+// icons and pictures are the linking module's resources.
+HMODULE PluginModule = nullptr;
+
+}  // namespace
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD, LPVOID) {
+  PluginModule = module;
+  return TRUE;
+}
+
+extern "C" __declspec(dllexport) void* ENC_Create(const TraceCtx* trace) {
+  return new (std::nothrow) clEncoder_Tandrel(trace);
+}
+
+extern "C" __declspec(dllexport) int ENC_Destroy(void* instance) {
+  delete static_cast<clEncoder_Tandrel*>(instance);
+  return 1;
+}
+
+extern "C" __declspec(dllexport) const wchar_t* ENC_RemoveConfigBit(void* instance,
+                                                                   HWND parentOrPeek) {
+  if (!instance) return nullptr;
+  return static_cast<clEncoder_Tandrel*>(instance)->RemoveConfigBit(parentOrPeek);
+}
+
+extern "C" __declspec(dllexport) HWND ENC_ShowConfigBit(void* instance, HWND parent, int x, int y,
+                                                       const wchar_t* settingsText) {
+  if (!instance) return nullptr;
+  return static_cast<clEncoder_Tandrel*>(instance)->ShowConfigBit(parent, x, y, settingsText);
+}
