@@ -440,3 +440,33 @@ void XButtonGroup::DestroyAll() {
   }
   buttons.Free();
 }
+
+namespace {
+
+void DrawIconFrame(HDC dc, int left, int size, int iconId) {
+  RECT r = {left, 0, left + size, size};
+  FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+  HICON icon = (HICON)LoadImageW(XWindow::Module(), MAKEINTRESOURCEW(iconId), IMAGE_ICON, size,
+                                 size, 0);
+  if (!icon) return;
+  DrawIconEx(dc, left, 0, icon, size, size, 0, nullptr, DI_NORMAL);
+  DestroyIcon(icon);
+}
+
+}  // namespace
+
+void BuildIconButtonStrip(XMemBitmap& strip, int side, int normalIcon, int pressedIcon,
+                          int hotIcon) {
+  HDC screen = GetDC(nullptr);
+  strip.Create(screen, side * 3, side);
+  ReleaseDC(nullptr, screen);
+  if (!strip.memDC) return;
+  DrawIconFrame(strip.memDC, 0, side, normalIcon);
+  DrawIconFrame(strip.memDC, side, side, pressedIcon);
+  DrawIconFrame(strip.memDC, side * 2, side, hotIcon);
+}
+
+int IconButtonSide() {
+  static const int sides[] = {20, 25, 30, 40, 60};
+  return sides[ScreenScaleTier()];
+}

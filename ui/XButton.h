@@ -107,6 +107,13 @@ class XButtonGroup {
   void DestroyAll();
 };
 
+// The frame strip of a settings page's square icon button: three frames
+// (normal, pressed, hot) of the dialog face with each icon resource drawn
+// over it at `side` pixels.
+void BuildIconButtonStrip(XMemBitmap& strip, int side, int normalIcon, int pressedIcon, int hotIcon);
+// The side of such a button for the screen scale: 20, 25, 30, 40 or 60 pixels.
+int IconButtonSide();
+
 // Set while any group's hook runs; nested messages to group hooks are then
 // ignored, except item painting.
 bool ButtonGroupBusy();

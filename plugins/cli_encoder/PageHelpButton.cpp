@@ -9,17 +9,6 @@
 
 namespace {
 
-// One frame: the dialog face with the icon drawn over it at the frame size.
-void DrawIconFrame(HDC dc, int left, int size, int iconId) {
-  RECT r = {left, 0, left + size, size};
-  FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
-  HICON icon = (HICON)LoadImageW(XWindow::Module(), MAKEINTRESOURCEW(iconId), IMAGE_ICON, size,
-                                 size, 0);
-  if (!icon) return;
-  DrawIconEx(dc, left, 0, icon, size, size, 0, nullptr, DI_NORMAL);
-  DestroyIcon(icon);
-}
-
 bool HasDocumentExtension(const XString& path) {
   XString ext;
   GetExtension(path, ext);
@@ -61,21 +50,11 @@ void PageHelpButton::OnClick(int) {
   if (ResolveHelpFile(folder, helpFile, path)) OpenWithShell(path.GetText());
 }
 
-int HelpButtonSize() {
-  static const int sizes[] = {20, 25, 30, 40, 60};
-  return sizes[ScreenScaleTier()];
-}
+int HelpButtonSize() { return IconButtonSide(); }
 
 void AddHelpButton(XButtonGroup& group, PageHelpButton& button, int x, int y) {
-  const int size = HelpButtonSize();
-  HDC screen = GetDC(nullptr);
-  button.image.Create(screen, size * 3, size);
-  ReleaseDC(nullptr, screen);
-  if (button.image.memDC) {
-    DrawIconFrame(button.image.memDC, 0, size, kHelpIconNormal);
-    DrawIconFrame(button.image.memDC, size, size, kHelpIconPressed);
-    DrawIconFrame(button.image.memDC, size * 2, size, kHelpIconHot);
-  }
+  BuildIconButtonStrip(button.image, HelpButtonSize(), kHelpIconNormal, kHelpIconPressed,
+                       kHelpIconHot);
   XButtonLook look;
   look.x = x;
   look.y = y;

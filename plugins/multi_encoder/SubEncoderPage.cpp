@@ -32,22 +32,6 @@ HICON RowIcon(const XString& name, bool justAdded) {
   return taken;
 }
 
-// One frame of the help button: the button face with the icon over it.
-void DrawIconFrame(HDC dc, int left, int size, int iconId) {
-  RECT r = {left, 0, left + size, size};
-  FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
-  HICON icon = (HICON)LoadImageW(XWindow::Module(), MAKEINTRESOURCEW(iconId), IMAGE_ICON, size,
-                                 size, 0);
-  if (!icon) return;
-  DrawIconEx(dc, left, 0, icon, size, size, 0, nullptr, DI_NORMAL);
-  DestroyIcon(icon);
-}
-
-int HelpButtonSide() {
-  static const int sides[] = {20, 25, 30, 40, 60};
-  return sides[ScreenScaleTier()];
-}
-
 }  // namespace
 
 XString HostProgramFolder() { return MediaProgramFolder(); }
@@ -163,15 +147,8 @@ void frmEncoderSettings::UpdateRemoveButton() {
 // ---- Life ----
 
 void frmEncoderSettings::AddHelpButton() {
-  const int side = HelpButtonSide();
-  HDC screen = GetDC(nullptr);
-  helpButton.image.Create(screen, side * 3, side);
-  ReleaseDC(nullptr, screen);
-  if (helpButton.image.memDC) {
-    DrawIconFrame(helpButton.image.memDC, 0, side, IDI_TANDREL_HELP_NORMAL);
-    DrawIconFrame(helpButton.image.memDC, side, side, IDI_TANDREL_HELP_PRESSED);
-    DrawIconFrame(helpButton.image.memDC, side * 2, side, IDI_TANDREL_HELP_HOT);
-  }
+  BuildIconButtonStrip(helpButton.image, IconButtonSide(), IDI_TANDREL_HELP_NORMAL,
+                       IDI_TANDREL_HELP_PRESSED, IDI_TANDREL_HELP_HOT);
   XButtonLook look;
   look.x = DialogUnitsToPixelsX(284, hwnd);
   look.y = DialogUnitsToPixelsY(36, hwnd);
