@@ -21,19 +21,7 @@ void frmConvertToOpt::BuildBanner() {
 
 void frmConvertToOpt::OnEraseBackground(HDC dc) {
   PaintHeaderFormBackground(dc, hwnd, banner, bannerLock, backgroundBrush.brush);
-  RECT client;
-  GetClientRect(hwnd, &client);
-  RECT panel = {9, 28, 0, 133};
-  MapDialogRect(hwnd, &panel);
-  panel.right = client.right - DialogUnitsToPixelsX(9, hwnd);
-  RECT corner = {0, 0, 10, 10};
-  MapDialogRect(hwnd, &corner);
-  BrushHolder face;
-  face.Create(GetSysColor(COLOR_BTNFACE), dc);
-  PenHolder pen(1, GetSysColor(COLOR_BTNFACE), dc);
-  RoundRect(dc, panel.left, panel.top, panel.right, panel.bottom, corner.right, corner.bottom);
-  pen.Release();
-  face.Release();
+  DrawFormPanel(dc, hwnd, 28, 133);
   DrawHeading(dc, DialogUnitsToPixelsX(18, hwnd), DialogUnitsToPixelsY(35, hwnd), 13, L"Encoding");
   DrawHeading(dc, DialogUnitsToPixelsX(9, hwnd), DialogUnitsToPixelsY(145, hwnd), 16, L"Output To");
   DrawHeading(dc, DialogUnitsToPixelsX(9, hwnd), DialogUnitsToPixelsY(184, hwnd), 16,

@@ -179,3 +179,17 @@ void TitleBandDrag::OnMouseMove(HWND window) {
                r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
   last_ = p;
 }
+
+void DrawFormPanel(HDC dc, HWND window, int top, int bottom) {
+  RECT client;
+  GetClientRect(window, &client);
+  RECT panel = {9, top, 0, bottom};
+  MapDialogRect(window, &panel);
+  panel.right = client.right - XWindow::DialogUnitsToPixelsX(9, window);
+  RECT corner = {0, 0, 10, 10};
+  MapDialogRect(window, &corner);
+  BrushHolder face;
+  face.Create(GetSysColor(COLOR_BTNFACE), dc);
+  PenHolder pen(1, GetSysColor(COLOR_BTNFACE), dc);
+  RoundRect(dc, panel.left, panel.top, panel.right, panel.bottom, corner.right, corner.bottom);
+}

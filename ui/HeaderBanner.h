@@ -57,3 +57,7 @@ class TitleBandDrag {
   bool dragging_ = false;
   POINT last_ = {0, 0};
 };
+
+// The grey rounded panel of the option forms, from `top` to `bottom` dialog
+// units, 9 dialog units in from both sides, corners of 10 dialog units.
+void DrawFormPanel(HDC dc, HWND window, int top, int bottom);

@@ -1,8 +1,10 @@
 // The sub-encoder dialog's look: the white background, the grey "Encoding"
 // panel and the headings, and its help.
-#include "ShellOpen.h"
-#include "OptionString.h"
 #include "SubEncoderDialog.h"
+
+#include "HeaderBanner.h"
+#include "OptionString.h"
+#include "ShellOpen.h"
 
 namespace tandrel {
 
@@ -19,17 +21,7 @@ void frmConvertToOpt::OnEraseBackground(HDC dc) {
   RECT client;
   GetClientRect(hwnd, &client);
   FillRect(dc, &client, backgroundBrush.brush);
-  RECT panel = {9, 9, 0, 114};
-  MapDialogRect(hwnd, &panel);
-  panel.right = client.right - DialogUnitsToPixelsX(9, hwnd);
-  RECT corner = {0, 0, 10, 10};
-  MapDialogRect(hwnd, &corner);
-  BrushHolder face;
-  face.Create(GetSysColor(COLOR_BTNFACE), dc);
-  PenHolder pen(1, GetSysColor(COLOR_BTNFACE), dc);
-  RoundRect(dc, panel.left, panel.top, panel.right, panel.bottom, corner.right, corner.bottom);
-  pen.Release();
-  face.Release();
+  DrawFormPanel(dc, hwnd, 9, 114);
   DrawHeading(dc, DialogUnitsToPixelsX(18, hwnd), DialogUnitsToPixelsY(16, hwnd), 13, L"Encoding");
   DrawHeading(dc, DialogUnitsToPixelsX(9, hwnd), DialogUnitsToPixelsY(126, hwnd), 16, L"Output To");
   DrawHeading(dc, DialogUnitsToPixelsX(9, hwnd), DialogUnitsToPixelsY(175, hwnd), 16,
