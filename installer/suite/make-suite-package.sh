@@ -46,7 +46,9 @@ for f in "${files[@]}"; do
   copies+="[CopyFile]"$'\r\n'"$win"$'\r\n'"<Destination>$win"$'\r\n'
 done
 script=$work/setup.dat
-awk -v copies="$copies" '{ sub(/\r$/, ""); if ($0 == "@COPYFILES@") printf "%s", copies; else printf "%s\r\n", $0 }' \
+# The commands reach awk through the environment: a -v assignment would read
+# backslash escapes in them, and "Help\Vqn\tandrel.htm" would hold a tab.
+COPIES=$copies awk '{ sub(/\r$/, ""); if ($0 == "@COPYFILES@") printf "%s", ENVIRON["COPIES"]; else printf "%s\r\n", $0 }' \
   "$template" > "$script"
 
 winpath() { local p; p=$(cd "$(dirname "$1")" && pwd)/$(basename "$1"); p=${p//\//\\}; echo "Z:$p"; }
