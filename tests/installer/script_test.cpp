@@ -327,7 +327,7 @@ TEST(InstallWorker, CancelInTheProgressWindowAbortsTheInstall) {
   HWND progress = nullptr;
   boxes.onShow = [&](const Boxes::Shown& s) {
     if (s.text != L"Waiting") return;
-    progress = FindWindowW(L"BrenlowProgress", L"Cancelled Installer");
+    progress = FindWindowW(L"BrenlowDialog", L"Cancelled Installer");
     HWND button = progress ? GetDlgItem(progress, 1003) : nullptr;
     if (button) SendMessageW(progress, WM_COMMAND, MAKEWPARAM(1003, BN_CLICKED), LPARAM(button));
   };
