@@ -41,7 +41,10 @@ INT_PTR InstallerWindow::RunModal(int resourceId, HWND owner) {
 
 bool InstallerWindow::CreateModeless(int resourceId, HWND owner) {
   RegisterInstallerWindowClass();
-  return ShowDialog(resourceId, owner, false) == 1;
+  if (ShowDialog(resourceId, owner, false) != 1) return false;
+  ShowWindow(hwnd, SW_SHOWNORMAL);
+  UpdateWindow(hwnd);
+  return true;
 }
 
 HFONT InstallerWindow::Font(int px, int weight) {

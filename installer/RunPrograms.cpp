@@ -24,7 +24,15 @@ bool ExecuteCommandLine(const wchar_t* commandLine, bool wait, DWORD* lastError,
     if (lastError) *lastError = GetLastError();
     return false;
   }
-  if (wait) WaitForSingleObject(pi.hProcess, INFINITE);
+  // Messages go on being handled meanwhile: a window of this thread (the
+  // container's progress) stays drawn and answers while the program runs.
+  while (wait && MsgWaitForMultipleObjects(1, &pi.hProcess, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
   if (wait && exitCode && !GetExitCodeProcess(pi.hProcess, exitCode)) *exitCode = 1;
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);

@@ -4,7 +4,11 @@
 // exit code reaching the container's.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "InstallerTestSupport.h"
+#include "InstallerWindowDriver.h"
 #include "Registry.h"
 #include "RegistryRead.h"
 #include "RemoteBoxAnswerer.h"
@@ -66,7 +70,23 @@ TEST_F(Container, RunsItsInstallersInOrderAndNeverSetup) {
                                     {"Setup.exe", SubInstaller("SubSetup")},
                                     {"b.exe", SubInstaller("SubB")},
                                     {"c.exe", Recorder()}}));
+  // With more than one installer to run, the container shows its progress.
+  std::atomic<bool> done{false};
+  std::wstring progress;
+  std::thread watcher([&] {
+    while (!done && progress.empty()) {
+      for (HWND w : trvinst::InstallerWindows(L"Setup", IDC_LINE1, false)) {
+        progress = trvinst::ItemText(w, IDC_LINE1);
+        trvinst::Screenshot(L"container");
+      }
+      Sleep(50);
+    }
+  });
   EXPECT_EQ(RunIn(dir_.Path(), L"\"" + exe + L"\" --silent"), 0);
+  done = true;
+  watcher.join();
+  EXPECT_EQ(progress.rfind(L"Running Install ", 0), 0u) << trvinst::Narrow(progress);
+  EXPECT_NE(progress.find(L" of 3"), std::wstring::npos) << trvinst::Narrow(progress);
   EXPECT_TRUE(Installed("SubA"));
   EXPECT_TRUE(Installed("SubB"));
   EXPECT_FALSE(Installed("SubSetup"));
