@@ -370,3 +370,50 @@ TEST(UninstallWindow, SilentRunWithRestartNeededEndsByItself) {
 }
 
 }  // namespace
+
+namespace {
+
+// A silent install that replaced a file in use goes straight on to its
+// restart, unless "--noautoreboot" held it back.
+TEST(InstallWindow, SilentInstallNeedingARestartRestartsUnlessHeldBack) {
+  trvinst::SavedPendingRenames renames;
+  for (int autoReboot : {0, 1}) {
+    trvtest::ScratchDir dir;
+    std::wstring folder = dir / L"r\\";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    std::wstring lib = folder + L"lib.dll";
+    ASSERT_TRUE(trvtest::WriteBytes(lib, trvtest::ReadBytes(trvtest::BinDir() + L"version_fixture_v1.dll")));
+    HANDLE lock = CreateFileW(lib.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    std::string script = Lines({"[Project Name]", "TrvTestReboot", "[NoUnInstall]", "[NoOfferUninstallOld]",
+                                "[Install To]"}) +
+                         trvinst::Narrow(folder) + "\r\n" + Lines({"[CopyFile]", "v2", "<Destination>lib.dll"});
+    std::wstring exe = dir / L"r.exe";
+    ASSERT_TRUE(trvinst::MakePackage(
+        exe, script, {{"v2", trvtest::ReadBytes(trvtest::BinDir() + L"version_fixture_v2.dll")}}));
+    Boxes boxes;
+    int before = trvinst::RestartRequests();
+    std::atomic<bool> ended{false};
+    bool result = false;
+    std::thread run([&] {
+      trvinst::FreshState(true);
+      gInstaller.autoReboot = uint8_t(autoReboot);
+      trvinst::OpenedPackage package(exe);
+      result = RunInstall();
+      ended = true;
+    });
+    for (int i = 0; i < 1200 && !ended; ++i) Sleep(50);
+    if (!ended)
+      for (HWND w : trvinst::InstallerWindows(L"TrvTestReboot Installer")) PostMessageW(w, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(ended) << "the silent install waited";
+    run.join();
+    CloseHandle(lock);
+    EXPECT_TRUE(result);
+    EXPECT_EQ(gInstaller.restartRequired, 1);
+    EXPECT_EQ(gInstaller.finishActionsDone, 1);
+    EXPECT_EQ(trvinst::RestartRequests(), before + autoReboot);
+    DeleteFileW((lib + L"-BNWTMP").c_str());
+  }
+}
+
+}  // namespace
