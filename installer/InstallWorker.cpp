@@ -172,6 +172,7 @@ void RunScriptLine(WorkerRun& run, ScriptReader& script, const XString& line) {
         run.failed = true;
         return;
       }
+      ++gInstaller.filesInstalled;
       RegisterAppPath(destination.GetText());
     }
   } else if (line == L"[CreateIcon]") {

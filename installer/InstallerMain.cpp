@@ -3,11 +3,13 @@
 
 #include <objbase.h>
 
+#include "ContainerInstall.h"
 #include "Elevation.h"
 #include "Exchange.h"
 #include "InstallWorker.h"
 #include "InstallerMessages.h"
 #include "InstallerOptions.h"
+#include "InstallWindow.h"
 #include "InstallerState.h"
 #include "ProgressDialog.h"
 #include "SetupPackage.h"
@@ -30,10 +32,7 @@ void DetectWow64() {
 }  // namespace
 
 bool RunInstall() {
-  XString folderText;
-  if (!PreScanScript(folderText)) return false;
-  RunWithProgress(InstallWorker, gInstaller.projectName.GetText(), true);
-  if (!gInstaller.abortRequested) WriteUninstallRecord();
+  if (!InstallWindow::Run()) return false;
   return InstallSucceeded();
 }
 
@@ -79,7 +78,9 @@ int InstallerMain(HINSTANCE instance, const wchar_t* commandLine) {
     SetupPackage* package = new SetupPackage(instance, failed);
     gInstaller.setup = package;
     if (!failed) {
-      if (options.hasExchange) {
+      if (!options.hasExchange && RunContainerInstall(&code)) {
+        // A container never elevates: each sub-installer does so itself.
+      } else if (options.hasExchange) {
         gInstaller.exchangeFilePath = options.exchangePath;
         code = RunInstall() ? 0 : 1;
       } else {

@@ -24,6 +24,11 @@ int InstallerMessage(HWND owner, const wchar_t* text, UINT style) {
   return gBox(owner, text, caption.GetText(), style);
 }
 
+int InstallerMessageCaptioned(HWND owner, const wchar_t* text, const wchar_t* caption,
+                              UINT style) {
+  return gBox(owner, text, caption, style);
+}
+
 InstallerMessageFn SetInstallerMessageHandler(InstallerMessageFn fn) {
   InstallerMessageFn previous = gBox;
   gBox = fn ? fn : SystemBox;

@@ -6,6 +6,8 @@
 // Shows the text with the run's caption (the installer state's caption) and
 // returns the button pressed.
 int InstallerMessage(HWND owner, const wchar_t* text, UINT style);
+// The same with a caption of its own.
+int InstallerMessageCaptioned(HWND owner, const wchar_t* text, const wchar_t* caption, UINT style);
 
 // The function behind InstallerMessage; the default is MessageBoxW.
 typedef int (*InstallerMessageFn)(HWND owner, const wchar_t* text, const wchar_t* caption,

@@ -28,6 +28,11 @@ struct InstallerState {
   int32_t progressCurrent = 0;
   uint8_t uninstallRestartRequired = 0;
   uint64_t totalSizeKiB = 0;
+  int32_t filesInstalled = 0;     // files the worker has put in place
+  volatile int32_t finishActionsDone = 0;  // finish actions performed, the restart counted
+  HWND finishOwner = nullptr;     // owner of the finish thread's message boxes
+  int32_t containerTotal = 0;     // sub-installers a container will run
+  volatile int32_t containerCurrent = 0;  // sub-installers started so far
   XString projectName{L"Setup"};
   XString caption{L"Setup"};
   XString programVersion;

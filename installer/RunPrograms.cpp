@@ -15,7 +15,7 @@
 #include "Text.h"
 #include "XFile.h"
 
-bool ExecuteCommandLine(const wchar_t* commandLine, bool wait, DWORD* lastError) {
+bool ExecuteCommandLine(const wchar_t* commandLine, bool wait, DWORD* lastError, DWORD* exitCode) {
   XString writable(commandLine);
   STARTUPINFOW si = {sizeof si};
   PROCESS_INFORMATION pi = {};
@@ -24,7 +24,16 @@ bool ExecuteCommandLine(const wchar_t* commandLine, bool wait, DWORD* lastError)
     if (lastError) *lastError = GetLastError();
     return false;
   }
-  if (wait) WaitForSingleObject(pi.hProcess, INFINITE);
+  // Messages go on being handled meanwhile: a window of this thread (the
+  // container's progress) stays drawn and answers while the program runs.
+  while (wait && MsgWaitForMultipleObjects(1, &pi.hProcess, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  if (wait && exitCode && !GetExitCodeProcess(pi.hProcess, exitCode)) *exitCode = 1;
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   return true;
@@ -101,7 +110,8 @@ bool MayRunAsUser(const XString& program, const XString& parameters) {
 }
 
 void RunSetupFile(const wchar_t* programText, const wchar_t* parametersText, bool wait,
-                  bool mayDefer, HWND owner) {
+                  bool mayDefer, HWND owner, DWORD* exitCode) {
+  if (exitCode) *exitCode = 0;
   XString program(programText), parameters(parametersText), hint, desktopCopy;
   XTempFile extractedFile;
   bool extracted = false, deleteTemporary = true, error = false;
@@ -117,6 +127,7 @@ void RunSetupFile(const wchar_t* programText, const wchar_t* parametersText, boo
       XString text;
       text.Format(L"Cannot extract '%s', disk may be full.", entry.GetText());
       InstallerMessage(owner, text.GetText(), MB_ICONERROR);
+      if (exitCode) *exitCode = 1;
       return;
     }
     program = extractedFile.path;
@@ -148,7 +159,7 @@ void RunSetupFile(const wchar_t* programText, const wchar_t* parametersText, boo
     XString command = ProgramCommandLine(program.GetText(), parameters.GetText());
     ExpandPathMacros(command);
     DWORD code = 0;
-    if (!ExecuteCommandLine(command.GetText(), wait, &code)) {
+    if (!ExecuteCommandLine(command.GetText(), wait, &code, exitCode)) {
       if (code == kElevationRequired) {
         if (!RunAsAdministrator(program.GetText(), parameters.GetText(), wait)) error = true;
       } else {
@@ -159,7 +170,7 @@ void RunSetupFile(const wchar_t* programText, const wchar_t* parametersText, boo
         if (!CopyFileW(program.GetText(), desktopCopy.GetText(), FALSE)) {
           error = true;
           desktopCopy = L"";
-        } else if (!ExecuteCommandLine(command.GetText(), wait)) {
+        } else if (!ExecuteCommandLine(command.GetText(), wait, nullptr, exitCode)) {
           error = true;
           hint.Format(L"\r\n\r\nThe installer has been extracted to your desktop in a file named "
                       L"'%s' double click this file now (before clicking OK) to manually run it",
@@ -168,6 +179,7 @@ void RunSetupFile(const wchar_t* programText, const wchar_t* parametersText, boo
       }
     }
   }
+  if (error && exitCode) *exitCode = 1;
   if (error && !gInstaller.silent) {
     XString text;
     text.Format(L"Error whilst running '%s'%s", program.GetText(), hint.GetText());

@@ -9,7 +9,8 @@
 // CreateProcessW of the command line (no application name, normal priority);
 // waits without limit when asked. False when it could not be started; the
 // system's error code is then in lastError (when given).
-bool ExecuteCommandLine(const wchar_t* commandLine, bool wait, DWORD* lastError = nullptr);
+bool ExecuteCommandLine(const wchar_t* commandLine, bool wait, DWORD* lastError = nullptr,
+                        DWORD* exitCode = nullptr);
 // Starts the program with the verb "runas"; waits when asked.
 bool RunAsAdministrator(const wchar_t* program, const wchar_t* parameters, bool wait);
 // 1-based position of the 8-bit text in the bytes (a-z folded to capitals on
@@ -25,6 +26,8 @@ bool MayRunAsUser(const XString& program, const XString& parameters);
 // Runs a program of the script: "<TempInstall>\entry" is unpacked from the
 // package first; with mayDefer a program that needs no administrator rights
 // goes to the parent (" -RUNELEVATED" in the parameters keeps it here).
-// Failures are told to the user unless the run is silent.
+// Failures are told to the user unless the run is silent. exitCode (when
+// given) receives the exit code of a program waited for here, or 1 when it
+// could not be unpacked or started.
 void RunSetupFile(const wchar_t* program, const wchar_t* parameters, bool wait, bool mayDefer,
-                  HWND owner);
+                  HWND owner, DWORD* exitCode = nullptr);

@@ -17,6 +17,7 @@
 #include "SetupScript.h"
 #include "Text.h"
 #include "UninstallRecord.h"
+#include "UninstallWindow.h"
 
 void DropTrailingBackslash(XString& text) {
   if (!text.IsEmpty() && text.GetAt(XSTR_LAST) == L'\\') text.DropRight(1);
@@ -217,7 +218,7 @@ int UninstallerMain(const wchar_t* arguments) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     gInstaller.projectName = ProjectFromRecordPath(gInstaller.uninstallRecordPath.GetText());
     gInstaller.installFolder = InstallFolderFromRegistry(gInstaller.projectName.GetText());
-    RunWithProgress(UninstallWorker, L"Uninstalling");
+    UninstallWindow::Run(args.Find(L"--sayonrebootruninst") != 0);
     CoUninitialize();
     return 0;
   }

@@ -5,6 +5,7 @@
 #include "Elevation.h"
 #include "InstallerOptions.h"
 #include "InstallerTestSupport.h"
+#include "InstallerWindowDriver.h"
 #include "PathMacros.h"
 #include "Registry.h"
 #include "SetupScript.h"
@@ -193,6 +194,7 @@ struct MessageRun {
     EXPECT_TRUE(trvinst::MakePackage(exe, script, {}));
     trvinst::FreshState(silent);
     trvinst::OpenedPackage p(exe);
+    trvinst::ClickThrough clicker;
     succeeded = RunInstall();
   }
 };
@@ -290,6 +292,7 @@ TEST(InstallWorker, OffersToRemoveAnOlderVersion) {
     bool succeeded;
     {
       trvinst::OpenedPackage p(exe);
+      trvinst::ClickThrough clicker;
       succeeded = RunInstall();
     }
     ASSERT_EQ(boxes.shown.size(), 1u) << boxes.All();
@@ -324,7 +327,7 @@ TEST(InstallWorker, CancelInTheProgressWindowAbortsTheInstall) {
   HWND progress = nullptr;
   boxes.onShow = [&](const Boxes::Shown& s) {
     if (s.text != L"Waiting") return;
-    progress = FindWindowW(L"BrenlowProgress", L"Cancelled Installer");
+    progress = FindWindowW(L"BrenlowDialog", L"Cancelled Installer");
     HWND button = progress ? GetDlgItem(progress, 1003) : nullptr;
     if (button) SendMessageW(progress, WM_COMMAND, MAKEWPARAM(1003, BN_CLICKED), LPARAM(button));
   };
@@ -332,6 +335,7 @@ TEST(InstallWorker, CancelInTheProgressWindowAbortsTheInstall) {
   bool succeeded;
   {
     trvinst::OpenedPackage p(exe);
+    trvinst::ClickThrough clicker;
     succeeded = RunInstall();
   }
   ASSERT_NE(progress, nullptr);

@@ -7,6 +7,7 @@
 #include <objbase.h>
 
 #include "InstallerTestSupport.h"
+#include "InstallerWindowDriver.h"
 #include "PathMacros.h"
 #include "ProductKey.h"
 #include "RegistryRead.h"
@@ -42,6 +43,7 @@ class SuiteInstaller : public ::testing::Test {
   void SetUp() override {
     // What an earlier run left goes first, the way a user would remove it.
     std::wstring old = UninstallString();
+    trvinst::ClickThrough clicker(false);
     if (!old.empty()) trvtest::RunAndWait(old, 120000);
   }
   void TearDown() override {
@@ -140,6 +142,7 @@ TEST_F(SuiteInstaller, InstallsSilentlyConvertsAndUninstallsEverything) {
   record.pop_back();
   ASSERT_TRUE(trvtest::FileExists(record));
   trvinst::RemoteBoxAnswerer unBoxes(L"UnInstaller", IDCANCEL);
+  trvinst::ClickThrough clicker(false);
   EXPECT_EQ(trvtest::RunAndWait(uninstall, 120000), 0);
   EXPECT_TRUE(unBoxes.Texts().empty());
   for (const std::wstring& f : {folder + L"Halberon.exe", folder + L"ffmpeg.exe",
