@@ -14,6 +14,7 @@
 
 #include "CodecDiscovery.h"
 #include "CodecSettings.h"
+#include "DialogAnswer.h"
 #include "DialogThread.h"
 #include "OptionsDriving.h"
 #include "OptionsWindow.h"
@@ -280,50 +281,6 @@ TEST_F(OptionsLists, DeclinedCodecOfferKeepsTheLoadedEntry) {
   });
 }
 
-namespace {
-
-// Answers the first dialog of this process that has the control, on a thread
-// of its own, while the window's thread waits in the dialog's modal loop.
-class DialogAnswer {
- public:
-  DialogAnswer(int controlId, std::function<void(HWND)> act)
-      : thread_([=] {
-          for (DWORD t = GetTickCount(); GetTickCount() - t < 20000; Sleep(50)) {
-            HWND found = nullptr;
-            EnumThreadWindowsOfProcess(controlId, found);
-            if (!found) continue;
-            Sleep(200);
-            act(found);
-            return;
-          }
-        }) {}
-  ~DialogAnswer() { thread_.join(); }
-
- private:
-  static void EnumThreadWindowsOfProcess(int controlId, HWND& found) {
-    struct S {
-      int id;
-      HWND found;
-    } s = {controlId, nullptr};
-    EnumWindows(
-        [](HWND w, LPARAM p) -> BOOL {
-          S* s = reinterpret_cast<S*>(p);
-          DWORD pid = 0;
-          GetWindowThreadProcessId(w, &pid);
-          if (pid != GetCurrentProcessId() || !IsWindowVisible(w) || GetDlgItem(w, kEncoderList))
-            return TRUE;
-          if (!GetDlgItem(w, s->id)) return TRUE;
-          s->found = w;
-          return FALSE;
-        },
-        (LPARAM)&s);
-    found = s.found;
-  }
-  std::thread thread_;
-};
-
-}  // namespace
-
 TEST_F(OptionsLists, OutputCommandsMakeTheirValues) {
   AddEncoder(L"MKV (MPEG-4)", kMkvDescription);
   currentCodec = L"MKV (MPEG-4)";
@@ -345,9 +302,9 @@ TEST_F(OptionsLists, OutputCommandsMakeTheirValues) {
     Run([&](HWND w, frmConvertToOpt&) {
       HWND list = GetDlgItem(w, kOutputList);
       {
-        std::unique_ptr<DialogAnswer> answer;
+        std::unique_ptr<trvtest::DialogAnswer> answer;
         if (picks)
-          answer.reset(new DialogAnswer(trvtest::kDialogIdFileNameEdit, [&](HWND picker) {
+          answer.reset(new trvtest::DialogAnswer(trvtest::kDialogIdFileNameEdit, kEncoderList, [&](HWND picker) {
             HWND box = GetDlgItem(picker, trvtest::kDialogIdFileNameCombo);
             if (!box) box = GetDlgItem(picker, trvtest::kDialogIdFileNameEdit);
             SetWindowTextW(box, out.c_str());
@@ -368,7 +325,7 @@ TEST_F(OptionsLists, DynamicNamingEditsTheCurrentValue) {
   Run([&](HWND w, frmConvertToOpt&) {
     HWND list = GetDlgItem(w, kOutputList);
     {
-      DialogAnswer answer(1040 /* the naming template */, [&](HWND naming) {
+      trvtest::DialogAnswer answer(1040 /* the naming template */, kEncoderList, [&](HWND naming) {
         SetDlgItemTextW(naming, 1042, L"C:\\Base\\");
         SetDlgItemTextW(naming, 1040, L"[title] - [origfilename]");
         PostMessageW(naming, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
@@ -391,7 +348,7 @@ TEST_F(OptionsLists, ListRenameShowsTheShownOutputValue) {
   Run([&](HWND w, frmConvertToOpt&) {
     Pick(w, kOutputList, ComboIndexOf(GetDlgItem(w, kOutputList), value));
     {
-      DialogAnswer answer(1008 /* the list of outputs */, [&](HWND lr) {
+      trvtest::DialogAnswer answer(1008 /* the list of outputs */, kEncoderList, [&](HWND lr) {
         for (int column = 0; column < 4; ++column) {
           std::vector<wchar_t> buffer(4096, 0);
           LVITEMW item = {};
@@ -426,7 +383,7 @@ TEST_F(OptionsLists, ProfilesAreCreatedAndDeleted) {
   Run([&](HWND w, frmConvertToOpt& window) {
     HWND list = GetDlgItem(w, kEncoderList);
     {
-      DialogAnswer answer(1042 /* the profile name */, [&](HWND dialog) {
+      trvtest::DialogAnswer answer(1042 /* the profile name */, kEncoderList, [&](HWND dialog) {
         SendMessageW(GetDlgItem(dialog, 1042), WM_SETTEXT, 0, (LPARAM)L"Archive");
         PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(dialog, IDOK));
       });

@@ -14,6 +14,7 @@
 
 #include "AppBoxRecorder.h"
 #include "CodecDiscovery.h"
+#include "DialogAnswer.h"
 #include "DialogThread.h"
 #include "DspEffectChain.h"
 #include "EffectHost.h"
@@ -72,44 +73,6 @@ HWND StubField(HWND dialog) {
   return page ? GetWindow(page, GW_CHILD) : nullptr;
 }
 
-// Answers the first other dialog of this process that has the control, on a
-// thread of its own, while the dialog's thread waits in that dialog's loop.
-class DialogAnswer {
- public:
-  DialogAnswer(int controlId, std::function<void(HWND)> act)
-      : thread_([=] {
-          for (DWORD t = GetTickCount(); GetTickCount() - t < 20000; Sleep(50)) {
-            HWND found = Find(controlId);
-            if (!found) continue;
-            Sleep(200);
-            act(found);
-            return;
-          }
-        }) {}
-  ~DialogAnswer() { thread_.join(); }
-
- private:
-  static HWND Find(int controlId) {
-    struct S {
-      int id;
-      HWND found;
-    } s = {controlId, nullptr};
-    EnumWindows(
-        [](HWND w, LPARAM p) -> BOOL {
-          S* s = reinterpret_cast<S*>(p);
-          DWORD pid = 0;
-          GetWindowThreadProcessId(w, &pid);
-          if (pid != GetCurrentProcessId() || !IsWindowVisible(w) || GetDlgItem(w, kEncoders))
-            return TRUE;
-          if (!GetDlgItem(w, s->id)) return TRUE;
-          s->found = w;
-          return FALSE;
-        },
-        (LPARAM)&s);
-    return s.found;
-  }
-  std::thread thread_;
-};
 
 void Key(HWND w, WPARAM key) {
   PostMessageW(w, WM_KEYDOWN, key, 0);
@@ -220,7 +183,7 @@ TEST_F(SubEncoderDialog, OkHandsBackTheShownEncodersPageOutputAndEffects) {
     SetWindowTextW(StubField(w), L"-crf=\"20\"");
 
     {
-      DialogAnswer answer(trvtest::kDialogIdFileNameEdit, [&](HWND picker) {
+      trvtest::DialogAnswer answer(trvtest::kDialogIdFileNameEdit, kEncoders, [&](HWND picker) {
         HWND box = GetDlgItem(picker, trvtest::kDialogIdFileNameCombo);
         if (!box) box = GetDlgItem(picker, trvtest::kDialogIdFileNameEdit);
         SetWindowTextW(box, out.c_str());
