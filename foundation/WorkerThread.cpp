@@ -12,6 +12,7 @@ struct StartBlock {
   wchar_t name[100];
   WorkerRoutine routine;
   void* argument;
+  std::shared_ptr<std::atomic<bool>> done;  // set once the routine has returned
 };
 
 }  // namespace
@@ -36,38 +37,78 @@ bool IsSignalled(const HANDLE* handle) {
   return handle && *handle && WaitForSingleObject(*handle, 0) == WAIT_OBJECT_0;
 }
 
-XMutex::XMutex(const wchar_t* name) {
+XMutex::XMutex(const wchar_t* name, bool waitable) {
+  if (!name && !waitable) {
+    InitializeCriticalSection(&section_);
+    local_ = true;
+    return;
+  }
   SetLastError(0);
   handle = CreateMutexW(nullptr, FALSE, name);
   existed = GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
+XMutex::~XMutex() {
+  Close();
+}
+
+DWORD XMutex::Acquire() {
+  if (local_) {
+    EnterCriticalSection(&section_);
+    return WAIT_OBJECT_0;
+  }
+  return handle ? WaitForSingleObject(handle, INFINITE) : 0;
+}
+
+void XMutex::Release() {
+  if (local_) {
+    LeaveCriticalSection(&section_);
+  } else if (handle) {
+    ReleaseMutex(handle);
+  }
+}
+
 DWORD XMutex::Lock() {
-  if (!handle) return 0;
-  DWORD r = WaitForSingleObject(handle, INFINITE);
+  if (!IsReady()) return 0;
+  DWORD r = Acquire();
   locked = 1;
   return r;
 }
 
+bool XMutex::TryLock() {
+  bool taken = false;
+  if (local_) {
+    taken = TryEnterCriticalSection(&section_) != 0;
+  } else if (handle) {
+    DWORD r = WaitForSingleObject(handle, 0);
+    taken = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
+  }
+  if (taken) locked = 1;
+  return taken;
+}
+
 void XMutex::Unlock() {
-  if (!handle) return;
-  ReleaseMutex(handle);
+  if (!IsReady()) return;
+  Release();
   locked = 0;
 }
 
 void XMutex::Close() {
   if (handle) CloseHandle(handle);
   handle = nullptr;
+  if (local_) DeleteCriticalSection(&section_);
+  local_ = false;
   locked = 0;
 }
 
-XMutexLock::XMutexLock(XMutex& mutex) : handle(mutex.handle) {
-  if (handle) WaitForSingleObject(handle, INFINITE);
+XMutexLock::XMutexLock(XMutex& mutex) : mutex_(&mutex) {
+  // A mutex that is not ready locks nothing; its holder still counts as locked.
+  mutex_->Acquire();
   locked = 1;
 }
 
 void XMutexLock::Unlock() {
-  if (handle && locked) ReleaseMutex(handle);
+  if (locked) mutex_->Release();
   locked = 0;
 }
 
@@ -101,6 +142,8 @@ void WorkerThread::Start(WorkerRoutine routine, void* argument, uint32_t timeout
   block->name[0] = 0;
   block->routine = routine;
   block->argument = argument;
+  routineDone_ = std::make_shared<std::atomic<bool>>(false);
+  block->done = routineDone_;
 
   // The name must be one that no other kernel object uses right now: a name
   // already taken by an event opens that event (existed), one taken by another
@@ -155,7 +198,7 @@ void WorkerThread::Stop() {
 }
 
 bool WorkerThread::HasEnded() const {
-  return thread && WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
+  return thread && routineDone_ && routineDone_->load();
 }
 
 unsigned __stdcall WorkerThread::ThreadEntry(void* param) {
@@ -168,7 +211,9 @@ unsigned __stdcall WorkerThread::ThreadEntry(void* param) {
     ev.existed = GetLastError() == ERROR_ALREADY_EXISTS;
   }
   block->routine(&ev, block->argument);
+  std::shared_ptr<std::atomic<bool>> done = block->done;
   delete block;
   ev.Close();
+  done->store(true);
   return 0;
 }

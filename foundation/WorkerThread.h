@@ -2,7 +2,9 @@
 // Worker threads with a named stop event, and the small owners of the kernel
 // objects that the rest of the system locks and signals.
 #include <windows.h>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 
 // Holder of an event handle (manual reset, created not signalled).
 class XEvent {
@@ -24,29 +26,49 @@ class XEvent {
 bool IsSignalled(const XEvent* ev);
 bool IsSignalled(const HANDLE* handle);
 
-// Holder of a kernel mutex, created not owned. A kernel mutex may be taken again
-// by the thread that owns it; each take needs its release.
+// Holder of a mutex, created not owned. The thread that owns it may take it
+// again; each take needs its release. A named mutex is a kernel mutex that
+// other processes share; so is an unnamed one made waitable, for users that
+// wait on its handle together with other objects. Any other unnamed mutex is
+// a lock of this process that costs no system call unless another thread
+// holds it: the conversion window and its workers take their locks many
+// times a second.
 class XMutex {
  public:
-  HANDLE handle = nullptr;
-  uint8_t locked = 0;   // this holder currently owns the mutex through Lock
-  uint8_t existed = 0;  // a named mutex of that name already existed
+  HANDLE handle = nullptr;  // the kernel mutex; null for a lock of this process
+  uint8_t locked = 0;       // this holder currently owns the mutex through Lock
+  uint8_t existed = 0;      // a named mutex of that name already existed
 
-  explicit XMutex(const wchar_t* name = nullptr);
-  ~XMutex() { Close(); }
+  static constexpr bool kWaitable = true;
+
+  explicit XMutex(const wchar_t* name = nullptr, bool waitable = false);
+  ~XMutex();
   XMutex(const XMutex&) = delete;
   XMutex& operator=(const XMutex&) = delete;
 
-  // Waits without time-out; an abandoned mutex counts as taken.
+  // False once closed, or when the kernel mutex could not be made.
+  bool IsReady() const { return handle != nullptr || local_; }
+  // Waits without time-out; an abandoned kernel mutex counts as taken.
+  // WAIT_OBJECT_0 (or WAIT_ABANDONED) once taken; 0 when not ready.
   DWORD Lock();
+  // Takes the mutex only when that needs no wait; true when taken.
+  bool TryLock();
   void Unlock();
   void Close();
+
+ private:
+  friend class XMutexLock;
+  // Take and release without touching `locked`, for scope locks.
+  DWORD Acquire();
+  void Release();
+
+  CRITICAL_SECTION section_;
+  bool local_ = false;  // section_ is the lock
 };
 
-// Scope lock on the handle of an XMutex (the handle is not owned here).
+// Scope lock on an XMutex (which is not owned here).
 class XMutexLock {
  public:
-  HANDLE handle = nullptr;
   uint8_t locked = 0;
 
   explicit XMutexLock(XMutex& mutex);
@@ -55,6 +77,9 @@ class XMutexLock {
   XMutexLock& operator=(const XMutexLock&) = delete;
 
   void Unlock();
+
+ private:
+  XMutex* mutex_;
 };
 
 // The routine of a worker: its own handle of the stop event, and the starter's
@@ -87,10 +112,16 @@ class WorkerThread {
   // and only reports the overrun to the debugger.
   void Stop();
 
-  // True when a thread is held and has ended.
+  // True when a thread is held and its routine has returned. Asked on every
+  // tick for every slot: it reads a flag that the thread sets as its last
+  // step rather than asking the system.
   bool HasEnded() const;
 
   static unsigned __stdcall ThreadEntry(void* startBlock);
+
+ private:
+  // Shared with the thread, which may outlive a holder that stopped itself.
+  std::shared_ptr<std::atomic<bool>> routineDone_;
 };
 
 // Declared for completeness; no deliverable creates one.

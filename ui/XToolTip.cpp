@@ -9,7 +9,8 @@ namespace {
 
 struct ToolTipState {
   XPtrArray list;
-  XMutex mutex;
+  // Waited on together with the messages sent to the waiting thread.
+  XMutex mutex{nullptr, XMutex::kWaitable};
   WorkerThread hover;
   volatile DWORD hoverThreadId = 0;
 };

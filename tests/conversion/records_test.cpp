@@ -126,7 +126,7 @@ uint32_t JobRoutine(XEvent* stop, void* arg) {
   while (!IsSignalled(stop)) Sleep(1);
   Sleep(100);
   XMutexLock lock(p->job->jobMutex);
-  p->intact = p->job->jobMutex.handle != nullptr && p->job->log.GetCount() == 1 &&
+  p->intact = p->job->jobMutex.IsReady() && p->job->log.GetCount() == 1 &&
               p->job->sourcePath == LongText(L'x').c_str();
   p->finished = 1;
   return 0;

@@ -237,6 +237,27 @@ INSTANTIATE_TEST_SUITE_P(Passes, WorkerThreadStop,
                                            PassCase{"Long", 80}),
                          [](const ::testing::TestParamInfo<PassCase>& i) { return i.param.name; });
 
+struct TryTake {
+  XMutex* mutex;
+  bool taken;
+};
+
+DWORD WINAPI TryTakeThread(void* p) {
+  TryTake* a = static_cast<TryTake*>(p);
+  a->taken = a->mutex->TryLock();
+  if (a->taken) a->mutex->Unlock();
+  return 0;
+}
+
+// Whether another thread could take the mutex right now.
+bool TakenByOtherThread(XMutex& mutex) {
+  TryTake arg{&mutex, false};
+  HANDLE t = CreateThread(nullptr, 0, TryTakeThread, &arg, 0, nullptr);
+  WaitForSingleObject(t, INFINITE);
+  CloseHandle(t);
+  return arg.taken;
+}
+
 // A routine that holds its owner's mutex and goes on for a while after the
 // stop request, far beyond its time-out, then writes into its argument.
 struct OverrunState {
@@ -272,7 +293,6 @@ TEST_P(WorkerThreadOverrun, IsNeitherKilledNorFreedWhileItRuns) {
   const OverrunCase& c = GetParam();
   OverrunState* s = new OverrunState;
   DWORD exitCode = 12345;
-  DWORD mutexWait = WAIT_FAILED;
   {
     WorkerThread* w = new WorkerThread;
     w->Start(OverrunningRoutine, s, c.timeout);
@@ -300,9 +320,7 @@ TEST_P(WorkerThreadOverrun, IsNeitherKilledNorFreedWhileItRuns) {
   }
   EXPECT_EQ(exitCode, 0u) << "the worker was not allowed to return by itself";
   // A killed holder would have left the mutex abandoned.
-  mutexWait = WaitForSingleObject(s->ownerLock.handle, 0);
-  EXPECT_EQ(mutexWait, WAIT_OBJECT_0);
-  if (mutexWait == WAIT_OBJECT_0 || mutexWait == WAIT_ABANDONED) ReleaseMutex(s->ownerLock.handle);
+  EXPECT_TRUE(TakenByOtherThread(s->ownerLock)) << "the holder left the lock taken";
   for (int i = 0; i < 64; ++i) EXPECT_EQ(s->payload[i], i + 1);
   delete s;
 }
@@ -433,65 +451,84 @@ TEST(XEventTest, NamedEventReportsThatItExisted) {
   EXPECT_FALSE(IsSignalled(&b));
 }
 
-struct TryTake {
-  HANDLE mutex;
-  DWORD result;
+// The lock of this process and the waitable kernel mutex behave alike.
+struct MutexKind {
+  const char* name;
+  bool waitable;
 };
 
-DWORD WINAPI TryTakeThread(void* p) {
-  TryTake* a = static_cast<TryTake*>(p);
-  a->result = WaitForSingleObject(a->mutex, 0);
-  if (a->result == WAIT_OBJECT_0 || a->result == WAIT_ABANDONED) ReleaseMutex(a->mutex);
-  return 0;
-}
+class XMutexKinds : public ::testing::TestWithParam<MutexKind> {};
 
-// Whether another thread could take the mutex right now.
-bool TakenByOtherThread(HANDLE mutex) {
-  TryTake arg{mutex, 0};
-  HANDLE t = CreateThread(nullptr, 0, TryTakeThread, &arg, 0, nullptr);
-  WaitForSingleObject(t, INFINITE);
-  CloseHandle(t);
-  return arg.result == WAIT_OBJECT_0;
-}
-
-TEST(XMutexTest, RecursiveLockNeedsEachRelease) {
-  XMutex m;
-  ASSERT_NE(m.handle, nullptr);
+TEST_P(XMutexKinds, RecursiveLockNeedsEachRelease) {
+  XMutex m(nullptr, GetParam().waitable);
+  ASSERT_TRUE(m.IsReady());
+  EXPECT_EQ(m.handle != nullptr, GetParam().waitable) << "only a waitable one has a handle";
   EXPECT_FALSE(m.existed);
   EXPECT_EQ(m.Lock(), WAIT_OBJECT_0);
   EXPECT_EQ(m.locked, 1);
   {
     XMutexLock inner(m);  // the owner takes it again
     EXPECT_EQ(inner.locked, 1);
-    EXPECT_FALSE(TakenByOtherThread(m.handle));
+    EXPECT_FALSE(TakenByOtherThread(m));
   }
-  EXPECT_FALSE(TakenByOtherThread(m.handle)) << "one release is still owed";
+  EXPECT_EQ(m.locked, 1) << "the scope lock is not the holder's own take";
+  EXPECT_FALSE(TakenByOtherThread(m)) << "one release is still owed";
   m.Unlock();
   EXPECT_EQ(m.locked, 0);
-  EXPECT_TRUE(TakenByOtherThread(m.handle));
+  EXPECT_TRUE(TakenByOtherThread(m));
 }
 
-TEST(XMutexTest, ScopeLockReleasesOnceAndCloseZeroes) {
-  XMutex m;
+TEST_P(XMutexKinds, ScopeLockReleasesOnceAndCloseMakesItInert) {
+  XMutex m(nullptr, GetParam().waitable);
   {
     XMutexLock lock(m);
     lock.Unlock();
     EXPECT_EQ(lock.locked, 0);
-    EXPECT_TRUE(TakenByOtherThread(m.handle));
+    EXPECT_TRUE(TakenByOtherThread(m));
     // The destructor must not release a second time (that would fail quietly,
     // but a lock taken meanwhile by the owner would be lost).
     m.Lock();
   }
-  EXPECT_FALSE(TakenByOtherThread(m.handle)) << "the scope lock released a lock it no longer held";
+  EXPECT_FALSE(TakenByOtherThread(m)) << "the scope lock released a lock it no longer held";
   m.Unlock();
   m.Lock();
   m.Close();
+  EXPECT_FALSE(m.IsReady());
   EXPECT_EQ(m.handle, nullptr);
   EXPECT_EQ(m.locked, 0);
-  EXPECT_EQ(m.Lock(), 0u) << "no handle: nothing to wait for";
-  XMutexLock none(m);  // a holder without handle locks nothing
-  EXPECT_EQ(none.handle, nullptr);
+  EXPECT_EQ(m.Lock(), 0u) << "closed: nothing to wait for";
+  EXPECT_FALSE(m.TryLock());
+  XMutexLock none(m);  // a scope lock on a closed mutex locks nothing
+  EXPECT_EQ(none.locked, 1);
 }
+
+// Two threads that count under the lock lose no count.
+TEST_P(XMutexKinds, KeepsOtherThreadsOut) {
+  XMutex m(nullptr, GetParam().waitable);
+  struct Shared {
+    XMutex* m;
+    volatile long count;
+  } shared{&m, 0};
+  auto routine = [&shared] {
+    for (int i = 0; i < 20000; ++i) {
+      XMutexLock lock(*shared.m);
+      long v = shared.count;
+      if ((i & 255) == 0) SwitchToThread();
+      shared.count = v + 1;
+    }
+  };
+  std::thread a(routine), b(routine);
+  a.join();
+  b.join();
+  EXPECT_EQ(shared.count, 40000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, XMutexKinds,
+                         ::testing::Values(MutexKind{"OfThisProcess", false},
+                                           MutexKind{"Waitable", true}),
+                         [](const ::testing::TestParamInfo<MutexKind>& i) {
+                           return i.param.name;
+                         });
 
 TEST(XMutexTest, NamedMutexReportsThatItExisted) {
   std::wstring name = L"mutTrvThreadsTest-" + std::to_wstring(GetCurrentProcessId());
@@ -500,7 +537,7 @@ TEST(XMutexTest, NamedMutexReportsThatItExisted) {
   EXPECT_FALSE(a.existed);
   EXPECT_TRUE(b.existed);
   a.Lock();
-  EXPECT_FALSE(TakenByOtherThread(b.handle));
+  EXPECT_FALSE(TakenByOtherThread(b));
   a.Unlock();
 }
 
