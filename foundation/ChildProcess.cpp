@@ -8,7 +8,8 @@ namespace {
 // The write end of a pipe for a child; closed again by CloseChildWriteHandle.
 HANDLE ChildEnd(XPipe* pipe) {
   if (!pipe) return nullptr;
-  HANDLE end = pipe->GetChildWriteHandle();
+  // The child's start lists its handles, so other starts need not wait.
+  HANDLE end = pipe->GetListedChildWriteHandle();
   return end == INVALID_HANDLE_VALUE ? nullptr : end;
 }
 
@@ -89,9 +90,10 @@ bool ChildProcess::Start(const XString& commandLine, uint32_t creationFlags,
   ZeroMemory(&pi, sizeof pi);
   BOOL ok;
   {
-    // A child without inherited handles takes the lock as well, so that
-    // none can slip between another's handle set-up and its CreateProcess.
-    ChildStartLock childStart;
+    // Every start here inherits only the handles it lists (or none), so it
+    // waits only for a start that inherits everything. Under Wine creating a
+    // process takes some 80 ms: the encoders' children start side by side.
+    ChildStartSharedLock childStart;
     ok = CreateProcessW(nullptr, buffer.text, nullptr, nullptr, inherit.Get() ? TRUE : FALSE,
                         creationFlags, nullptr, nullptr, &si, &pi);
   }

@@ -11,13 +11,14 @@ SRWLOCK childStartGuard = SRWLOCK_INIT;
 CONDITION_VARIABLE childStartFree = CONDITION_VARIABLE_INIT;
 DWORD childStartOwner = 0;
 long childStartDepth = 0;
+long childStartShared = 0;  // holders of the shared form
 
 }  // namespace
 
 void EnterChildStart() {
   DWORD me = GetCurrentThreadId();
   AcquireSRWLockExclusive(&childStartGuard);
-  while (childStartDepth > 0 && childStartOwner != me)
+  while (childStartOwner != me && (childStartDepth > 0 || childStartShared > 0))
     SleepConditionVariableSRW(&childStartFree, &childStartGuard, INFINITE, 0);
   childStartOwner = me;
   ++childStartDepth;
@@ -33,10 +34,26 @@ void LeaveChildStart() {
   ReleaseSRWLockExclusive(&childStartGuard);
 }
 
+void EnterChildStartShared() {
+  DWORD me = GetCurrentThreadId();
+  AcquireSRWLockExclusive(&childStartGuard);
+  while (childStartDepth > 0 && childStartOwner != me)
+    SleepConditionVariableSRW(&childStartFree, &childStartGuard, INFINITE, 0);
+  ++childStartShared;
+  ReleaseSRWLockExclusive(&childStartGuard);
+}
+
+void LeaveChildStartShared() {
+  AcquireSRWLockExclusive(&childStartGuard);
+  if (childStartShared > 0 && --childStartShared == 0) WakeAllConditionVariable(&childStartFree);
+  ReleaseSRWLockExclusive(&childStartGuard);
+}
+
 XPipe::XPipe()
     : readHandle(INVALID_HANDLE_VALUE),
       writeHandle(INVALID_HANDLE_VALUE),
-      childWriteHandle(INVALID_HANDLE_VALUE) {}
+      childWriteHandle(INVALID_HANDLE_VALUE),
+      childWriteShared(false) {}
 
 XPipe::~XPipe() {
   Close();
@@ -58,11 +75,19 @@ bool XPipe::Create(bool inheritable) {
   return true;
 }
 
-HANDLE XPipe::GetChildWriteHandle() {
+HANDLE XPipe::GetChildWriteHandle() { return MakeChildWriteHandle(false); }
+
+HANDLE XPipe::GetListedChildWriteHandle() { return MakeChildWriteHandle(true); }
+
+HANDLE XPipe::MakeChildWriteHandle(bool shared) {
   // INVALID_HANDLE_VALUE is also the current-process pseudo-handle, which
   // DuplicateHandle would happily copy.
   if (writeHandle == INVALID_HANDLE_VALUE || writeHandle == nullptr) return INVALID_HANDLE_VALUE;
-  EnterChildStart();
+  if (shared) {
+    EnterChildStartShared();
+  } else {
+    EnterChildStart();
+  }
   HANDLE self = GetCurrentProcess();
   HANDLE copy = nullptr;
   BOOL ok = DuplicateHandle(self, writeHandle, self, &copy, 0, TRUE,
@@ -72,10 +97,15 @@ HANDLE XPipe::GetChildWriteHandle() {
   writer.Close();
   writer.handle = INVALID_HANDLE_VALUE;
   if (!ok) {
-    LeaveChildStart();
+    if (shared) {
+      LeaveChildStartShared();
+    } else {
+      LeaveChildStart();
+    }
     return INVALID_HANDLE_VALUE;
   }
   childWriteHandle = copy;
+  childWriteShared = shared;
   return copy;
 }
 
@@ -83,7 +113,12 @@ void XPipe::CloseChildWriteHandle() {
   if (childWriteHandle == INVALID_HANDLE_VALUE) return;
   CloseHandle(childWriteHandle);
   childWriteHandle = INVALID_HANDLE_VALUE;
-  LeaveChildStart();
+  if (childWriteShared) {
+    LeaveChildStartShared();
+  } else {
+    LeaveChildStart();
+  }
+  childWriteShared = false;
 }
 
 XByteBuffer* XPipe::ReadAvailable(uint8_t* broken) {

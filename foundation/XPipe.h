@@ -30,6 +30,15 @@
 void EnterChildStart();
 void LeaveChildStart();
 
+// The shared form, for a start that names the handles its child inherits
+// (a handle list in its extended start-up information): such a child can
+// take nothing from another start, so these starts run side by side and
+// only wait for, and hold off, the exclusive form above. The thread that
+// holds the exclusive form may take the shared one; a thread that holds the
+// shared form must not ask for the exclusive one.
+void EnterChildStartShared();
+void LeaveChildStartShared();
+
 // Scope form, for code that starts a child with inheritance on without an XPipe.
 class ChildStartLock {
  public:
@@ -37,6 +46,14 @@ class ChildStartLock {
   ~ChildStartLock() { LeaveChildStart(); }
   ChildStartLock(const ChildStartLock&) = delete;
   ChildStartLock& operator=(const ChildStartLock&) = delete;
+};
+
+class ChildStartSharedLock {
+ public:
+  ChildStartSharedLock() { EnterChildStartShared(); }
+  ~ChildStartSharedLock() { LeaveChildStartShared(); }
+  ChildStartSharedLock(const ChildStartSharedLock&) = delete;
+  ChildStartSharedLock& operator=(const ChildStartSharedLock&) = delete;
 };
 
 class XPipe {
@@ -47,6 +64,7 @@ class XPipe {
   HANDLE writeHandle;         // the write end while the parent holds it
   XByteBuffer data;           // bytes of the last ReadAvailable; writePos is their count
   HANDLE childWriteHandle;    // the inheritable copy until it is closed; holds the lock
+  bool childWriteShared;      // the copy holds the shared form of the lock
 
   XPipe();
   ~XPipe();
@@ -62,6 +80,9 @@ class XPipe {
   // INVALID_HANDLE_VALUE (and no lock) when there is no write end or the
   // duplication failed.
   HANDLE GetChildWriteHandle();
+  // The same under the shared form of the lock, for a child whose start
+  // lists the handles it inherits.
+  HANDLE GetListedChildWriteHandle();
   // Closes the inheritable copy once the child has started (or failed to),
   // so the child holds the only write end; releases the child-start lock.
   void CloseChildWriteHandle();
@@ -73,4 +94,7 @@ class XPipe {
   XString ReadText(uint8_t* broken);
   // Closes every handle held; all become INVALID_HANDLE_VALUE.
   void Close();
+
+ private:
+  HANDLE MakeChildWriteHandle(bool shared);
 };

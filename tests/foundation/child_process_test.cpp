@@ -171,6 +171,52 @@ TEST(ChildProcessTest, StartOnPipesGivesTheChildTheOnlyWriteEnds) {
   EXPECT_TRUE(child.HasEnded());
 }
 
+// Children whose starts list their handles start side by side: while one
+// pipe's inheritable copy is open (under the shared lock), another child
+// starts on its own pipe without waiting and does not take that copy with
+// it, and only a start that inherits everything waits for the copy to go.
+TEST(ChildProcessTest, ListedStartsRunSideBySideAndHoldOffAnInheritAllStart) {
+  XPipe held;
+  ASSERT_TRUE(held.Create(false));
+  ASSERT_NE(held.GetListedChildWriteHandle(), INVALID_HANDLE_VALUE);
+
+  ExitSignal exit;
+  ChildProcess other;
+  XPipe otherOut;
+  ASSERT_TRUE(otherOut.Create(false));
+  std::atomic<int> started{0};
+  std::thread starter([&] {
+    started = other.StartOnPipes(Command(L"pipe_silent_child", exit.Name()), CREATE_NO_WINDOW,
+                                 otherOut, nullptr) ? 1 : -1;
+  });
+  const DWORD t0 = GetTickCount();
+  while (started.load() == 0 && GetTickCount() - t0 < kHangGuardMs) Sleep(5);
+  if (started.load() == 0) held.CloseChildWriteHandle();  // frees a start that waits for it
+  starter.join();
+  ASSERT_EQ(started.load(), 1) << "the start waited for the other pipe's open copy";
+  ASSERT_NE(held.childWriteHandle, INVALID_HANDLE_VALUE);
+
+  std::atomic<int> exclusiveTook{0};
+  std::thread exclusive([&] {
+    ChildStartLock lock;
+    exclusiveTook = 1;
+  });
+  Sleep(300);
+  EXPECT_EQ(exclusiveTook.load(), 0) << "an inherit-all start did not wait for the open copy";
+  held.CloseChildWriteHandle();
+  exclusive.join();
+  EXPECT_EQ(exclusiveTook.load(), 1);
+
+  // The other child, still running, does not hold the copy: with it closed
+  // the pipe is broken at once.
+  EXPECT_FALSE(other.HasEnded());
+  uint8_t broken = 0;
+  held.ReadAvailable(&broken);
+  EXPECT_EQ(broken, 1) << "the other child inherited this pipe's write end";
+  SetEvent(exit.Get());
+  EXPECT_EQ(other.Wait(kHangGuardMs), ChildWait::Ended);
+}
+
 // An inheritable handle of the parent that is not one of the child's pipes
 // stays with the parent: the child cannot set the parent's event through it.
 // Started with plain inheritance, the same child does set it.
