@@ -86,8 +86,9 @@ double ProcessCpuSeconds(HANDLE process) {
   return FileTimeSeconds(kernel) + FileTimeSeconds(user);
 }
 
-bool Start(const std::wstring& commandLine, ChildProcess& child) {
-  return child.Start(XString(commandLine.c_str()), CREATE_NO_WINDOW);
+bool Start(const std::wstring& commandLine, ChildProcess& child,
+           uint32_t flags = CREATE_NO_WINDOW) {
+  return child.Start(XString(commandLine.c_str()), flags);
 }
 
 double Seconds(const LARGE_INTEGER& a, const LARGE_INTEGER& b) {
@@ -129,7 +130,12 @@ RunResult RunDirect(const std::vector<std::wstring>& commands, int n) {
   while (next < commands.size() || !running.empty()) {
     while ((int)running.size() < n && next < commands.size()) {
       ChildProcess child;
-      if (Start(commands[next++], child)) running.push_back(std::move(child)); else r.ok = false;
+      // Started the way the program starts its encoders.
+      if (Start(commands[next++], child, kPipedToolFlags)) {
+        running.push_back(std::move(child));
+      } else {
+        r.ok = false;
+      }
     }
     if (running.empty()) break;
     std::vector<HANDLE> handles;

@@ -71,8 +71,9 @@ class EncodeJob {
   // The runner's routine; argument: the EncodeJob.
   static uint32_t RunFfmpeg(XEvent* stopEvent, void* job);
   // Takes what the child wrote to its two pipes since the last call: error
-  // lines become error texts, output lines log lines.
-  void ScanOutput(XPipe& standardOutput, XPipe& standardError);
+  // lines become error texts, output lines log lines. True when either
+  // pipe gave anything.
+  bool ScanOutput(XPipe& standardOutput, XPipe& standardError);
   // Joins every option of the name into one; see FfmpegRunner.h.
   static XString MergeFilterOptions(const wchar_t* name, const XString& text);
 };

@@ -202,7 +202,7 @@ void SplitPipeText(XString text, XStringList& lines) {
 
 }  // namespace
 
-void EncodeJob::ScanOutput(XPipe& standardOutput, XPipe& standardError) {
+bool EncodeJob::ScanOutput(XPipe& standardOutput, XPipe& standardError) {
   XString errText = standardError.ReadText(nullptr);
   if (!errText.IsEmpty()) {
     XStringList lines;
@@ -229,6 +229,7 @@ void EncodeJob::ScanOutput(XPipe& standardOutput, XPipe& standardError) {
     for (int64_t i = 0; i < lines.GetCount(); ++i)
       if (!lines.GetAt(i)->IsEmpty()) Log(lines.GetAt(i)->GetText());
   }
+  return !errText.IsEmpty() || !outText.IsEmpty();
 }
 
 // ---- The routine ----
@@ -347,6 +348,7 @@ struct JobRun {
   WorkerThread probe;
   uint8_t pausedNow = 0;
   int32_t levelNow = 0;
+  uint32_t quietPasses = 0;  // passes since the pipes last gave output
   bool terminated = false;  // this runner ended the child
   bool ended = false;       // the child ended by itself while the loop ran
 
@@ -421,7 +423,7 @@ bool StartChild(JobRun& run, EncodeStartingScope& startingScope) {
     DeleteFileRetry(run.temporary);
     return false;
   }
-  bool started = run.child.StartOnPipes(command, CREATE_NO_WINDOW | NORMAL_PRIORITY_CLASS,
+  bool started = run.child.StartOnPipes(command, kPipedToolFlags,
                                         run.outPipe, &run.errPipe);
   startingScope.Done();
   run.job.starting = 0;
@@ -456,6 +458,21 @@ void ApplyPriority(JobRun& run) {
   run.child.SetPriority(row.threadPriority, row.priorityClass);
 }
 
+// Every look at the pipes asks the system twice per pipe, and ffmpeg at the
+// error level mostly says nothing: quiet pipes are looked at less often. A
+// burst of errors fills the pipe for at most that long before it is read.
+void ScanOutputWhenDue(JobRun& run) {
+  if (run.quietPasses > 0 && run.quietPasses < kQuietPipePasses) {
+    ++run.quietPasses;
+    return;
+  }
+  if (run.job.ScanOutput(run.outPipe, run.errPipe)) {
+    run.quietPasses = 0;
+  } else {
+    run.quietPasses = 1;
+  }
+}
+
 // The probe of an unknown duration, once the child has run kProbeDelayMs.
 void StartDueProbe(JobRun& run) {
   if (run.durationKnown || run.probe.thread) return;
@@ -483,7 +500,7 @@ bool LoopPass(JobRun& run, bool lookAgain) {
   }
   ApplyPause(run);
   ApplyPriority(run);
-  job.ScanOutput(run.outPipe, run.errPipe);
+  ScanOutputWhenDue(run);
   StartDueProbe(run);
   return true;
 }

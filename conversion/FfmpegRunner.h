@@ -86,11 +86,16 @@ constexpr const wchar_t* kUnfinishedError =
     L"Error converting file (ffmpeg ended before finishing)";
 
 // How long the runner waits for a terminated child, and its poll interval
-// (it waits on the child and its stop event for at most that long).
+// (it waits on the child and its stop event for at most that long, so it
+// sees either at once). The child writes its progress file every half
+// second; pause, priority and cancel requests are taken within a pass.
 constexpr DWORD kEndWaitMs = 6666;
-constexpr DWORD kRunnerPollMs = 25;
+constexpr DWORD kRunnerPollMs = 100;
+// While the child's pipes stay empty they are looked at every this many
+// passes; after a pass that found output, on every pass.
+constexpr uint32_t kQuietPipePasses = 4;
 // How long a child whose source's duration was not handed in runs before
 // the duration is probed. A job that ends sooner is never probed: its
 // duration is the position the child reached, and a batch of short clips
 // runs no ffprobe beside every encode.
-constexpr DWORD kProbeDelayMs = 1000;
+constexpr DWORD kProbeDelayMs = 3000;

@@ -11,6 +11,11 @@
 #include "Handle.h"
 #include "XString.h"
 
+// Creation flags for a console tool that writes to pipes (ffmpeg, ffprobe):
+// no console at all, at normal priority. A console without a window would
+// cost a console host process beside every child.
+constexpr uint32_t kPipedToolFlags = DETACHED_PROCESS | NORMAL_PRIORITY_CLASS;
+
 class XPipe;
 
 // The standard handles a child gets; null ones are left without a handle.

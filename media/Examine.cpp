@@ -108,7 +108,7 @@ bool RunProbe(const wchar_t* path, HANDLE cancelEvent, const wchar_t* options, X
   if (!pipe.Create(false)) return false;
   ChildProcess child;
   if (!child.StartOnPipes(ProbeCommandLine(path, options),
-                          CREATE_NO_WINDOW | NORMAL_PRIORITY_CLASS, pipe, nullptr))
+                          kPipedToolFlags, pipe, nullptr))
     return false;
 
   XByteBuffer bytes;
