@@ -33,6 +33,8 @@ void frmConverting::StartCancelling() {
 }
 
 void frmConverting::OnCommand(int id, HWND, int code) {
+  // A command of the menu may come before it was ever shown.
+  if (!optionsMenu.menuHandle) BuildOptionsMenu();
   if (id >= IDM_ENCODER_COUNT_BASE + 1 && id <= IDM_ENCODER_COUNT_BASE + run_.MaxEncoders()) {
     // The next tick shows the added rows; dispatch uses the new number.
     run_.SetWantedEncoders(id - IDM_ENCODER_COUNT_BASE);

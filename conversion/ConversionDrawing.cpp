@@ -47,53 +47,67 @@ void frmConverting::RenderHeaderBanner(int32_t per10000) {
   RECT client;
   GetClientRect(hwnd, &client);
   const int32_t percent = per10000 / 100;
-  if (bannerImage.memDC && bannerImage.Width() == client.right && bannerPercent_ == percent)
-    return;
-  bannerPercent_ = percent;
-  bannerImage.Release();
   const int width = GetWidth() > 0 ? GetWidth() : client.right;
-  const int height = DialogUnits(hwnd, 0, 16).y + 1;
-  XWindowDC windowDc(hwnd);
-  bannerImage.Create(windowDc.dc, width, height);
-  if (!bannerImage.memDC) return;
+  const bool sameImage = bannerImage.memDC && bannerImage.Width() == width;
+  if (sameImage && bannerPercent_ == percent) return;
+  if (!sameImage) {
+    bannerImage.Release();
+    XWindowDC windowDc(hwnd);
+    bannerImage.Create(windowDc.dc, width, DialogUnits(hwnd, 0, 16).y + 1);
+    if (!bannerImage.memDC) return;
+  }
+  bannerPercent_ = percent;
+  if (!bannerBrush_.Get()) bannerBrush_.Reset(CreateSolidBrush(kHeaderBannerColour));
+  if (!bannerFont_.Get()) bannerFont_.Reset(MakeTahoma(21));
   HDC dc = bannerImage.memDC;
+  const int height = bannerImage.Height();
   RECT all = {0, 0, width, height};
-  HBRUSH background = CreateSolidBrush(kHeaderBannerColour);
-  FillRect(dc, &all, background);
-  DeleteObject(background);
+  FillRect(dc, &all, bannerBrush_.Brush());
 
   const XString text = BannerText(percent);
-  HFONT font = MakeTahoma(21);
-  const int w = TextWidth(dc, font, text);
+  const int w = TextWidth(dc, bannerFont_.Font(), text);
   const int c = client.right / 2;
   const int textX = c - w / 2;
   if (!bannerTab.memDC) {
     bannerTab.LoadResource(BannerTabImageId());
     bannerTabMask.LoadResource(BannerTabMaskId());
   }
-  DrawBannerTab(dc, c, w * 24 / 18, bannerTab, bannerTabMask);
-  HGDIOBJ old = SelectObject(dc, font);
+  const int tabSpan = w * 24 / 18;
+  DrawBannerTab(dc, c, tabSpan, bannerTab, bannerTabMask);
+  HGDIOBJ old = SelectObject(dc, bannerFont_.Font());
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(0, 0, 0));
   TextOutW(dc, textX, 1, text.GetText(), (int)wcslen(text.GetText()));
   SelectObject(dc, old);
-  DeleteObject(font);
 
   const int iconSize = ScaledIconSize();
   const POINT units = DialogUnits(hwnd, 1000, 1000);
   if (!bannerIcon.icon) bannerIcon.LoadResource(IDI_PROGRAM, iconSize, iconSize);
+  const int iconX = textX - iconSize - 6 * units.x / 1500;
   if (bannerIcon.icon)
-    DrawIconEx(dc, textX - iconSize - 6 * units.x / 1500, 1 + 4 * units.y / 1625, bannerIcon.icon,
-               iconSize, iconSize, 0, nullptr, DI_NORMAL);
+    DrawIconEx(dc, iconX, 1 + 4 * units.y / 1625, bannerIcon.icon, iconSize, iconSize, 0, nullptr,
+               DI_NORMAL);
+  const int left = iconX < c - tabSpan / 2 ? iconX : c - tabSpan / 2;
+  const int right = textX + w > c + tabSpan / 2 ? textX + w : c + tabSpan / 2;
+  bannerTextRect_ = {left - 2, 0, right + 2, height};
 }
 
 void frmConverting::RedrawBanner() {
+  const RECT before = bannerTextRect_;
+  const int32_t percentBefore = bannerPercent_;
+  const int widthBefore = bannerImage.Width();
   RenderHeaderBanner();
+  if (bannerPercent_ == percentBefore && bannerImage.Width() == widthBefore) return;
   RECT band;
   GetClientRect(hwnd, &band);
-  // The banner stands 4 pixels below the top: its whole band goes.
+  // The banner stands 4 pixels below the top. A new percentage changes only
+  // its middle, the text and the tab: the buttons at its end stay as they are.
   band.bottom =
       (bannerImage.Height() > 0 ? bannerImage.Height() : DialogUnits(hwnd, 0, 16).y + 1) + 4;
+  if (bannerImage.Width() == widthBefore && !IsRectEmpty(&before)) {
+    UnionRect(&band, &before, &bannerTextRect_);
+    OffsetRect(&band, 0, 4);
+  }
   InvalidateRect(hwnd, &band, TRUE);
 }
 
@@ -144,9 +158,8 @@ void frmConverting::FitTitleLine() {
   HWND title = GetDlgItem(IDC_CONV_TITLE);
   if (!title) return;
   XWindowDC dc(hwnd);
-  HFONT font = MakeTahoma(13);
-  const int w = TextWidth(dc.dc, font, shownFileLine) + 2;
-  DeleteObject(font);
+  if (!labelFont_.Get()) labelFont_.Reset(MakeTahoma(13));
+  const int w = TextWidth(dc.dc, labelFont_.Font(), shownFileLine) + 2;
   const POINT at = DialogUnits(hwnd, 13, 28);
   if (HWND icon = GetDlgItem(IDC_CONV_ENCODER_ICON))
     SetWindowPos(icon, nullptr, at.x + 1 + w, at.y - 2, 0, 0,
@@ -253,7 +266,8 @@ void frmConverting::OnPaint() {
     RECT r;
     GetWindowRect(iconControl, &r);
     MapWindowPoints(nullptr, hwnd, (POINT*)&r, 2);
-    HFONT font = MakeTahoma(13);
+    if (!labelFont_.Get()) labelFont_.Reset(MakeTahoma(13));
+    HFONT font = labelFont_.Font();
     const XString label(effectIcons.GetCount() == 1 ? L"DSP: " : L"DSPs: ");
     const int textX = r.left + ScaleForDpi(36);
     HGDIOBJ old = SelectObject(dc, font);
@@ -264,7 +278,6 @@ void frmConverting::OnPaint() {
     RECT client;
     GetClientRect(hwnd, &client);
     int x = textX + TextWidth(dc, font, label) + 6;
-    DeleteObject(font);
     for (int64_t i = 0; i < effectIcons.GetCount(); ++i) {
       if (x > client.right - 50) break;
       effectIcons.GetAt(i)->Draw(dc, x, r.top);

@@ -301,12 +301,17 @@ void ConversionRun::DeleteSourceAfterItsJobs(int32_t sourceIndex) {
     const RunJob* job = jobs_.GetAt(i);
     if (job->sourceIndex != sourceIndex) continue;
     if (!job->ended || !job->succeeded) return;
-    // Converted onto itself the source is an output now, however the two
-    // names are spelt.
-    if (IsSameFile(source, job->destination)) return;
     if (job->wantsSourceDelete) wanted = true;
   }
-  if (wanted) DeleteFileRetry(source);
+  // Comparing files opens both: done only when the source is to go.
+  if (!wanted) return;
+  for (int64_t i = 0; i < jobs_.GetCount(); ++i) {
+    const RunJob* job = jobs_.GetAt(i);
+    // Converted onto itself the source is an output now, however the two
+    // names are spelt.
+    if (job->sourceIndex == sourceIndex && IsSameFile(source, job->destination)) return;
+  }
+  DeleteFileRetry(source);
 }
 
 void ConversionRun::CollectLogLines(EncoderSlot& slot) {

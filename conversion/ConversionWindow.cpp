@@ -131,7 +131,9 @@ void frmConverting::OnInit() {
     overallBarImage.Create(dc.dc, overall.x, overall.y);
     rowBarImage.Create(dc.dc, bar.x, bar.y);
   }
-  BuildOptionsMenu();
+  // The menu is built when it is first needed (every showing rebuilds it);
+  // the priority is stored now.
+  SavePriority();
   CreateBannerButtons();
   MakePauseButtonToggle();
 

@@ -153,6 +153,12 @@ class frmConverting : public XWindow {
   IconHolder bannerIcon;
   XMutex bannerLock;
   int32_t bannerPercent_ = -1;
+  // Kept for the window's life: the banner is drawn again at every whole
+  // percent, the title line at every job.
+  GdiObjectHolder bannerBrush_, bannerFont_, labelFont_;
+  // The part of the banner its percentage changes: the tab, the text and
+  // the icon beside it (client coordinates of the banner image).
+  RECT bannerTextRect_ = {};
   BrushHolder backgroundBrush;
   int32_t dragLastX = 0;
   int32_t dragLastY = 0;

@@ -158,6 +158,11 @@ int FontHolder::TextHeight(const wchar_t* text, bool split) {
 
 int FontHolder::LineHeight() { return TextHeight(L"Ay", false); }
 
+void GdiObjectHolder::Reset(HGDIOBJ object) {
+  if (object_ && object_ != object) DeleteObject(object_);
+  object_ = object;
+}
+
 void BrushHolder::Create(COLORREF colour, HDC target) {
   Release();
   LOGBRUSH lb = {BS_SOLID, colour, 0};

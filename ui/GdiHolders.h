@@ -50,6 +50,25 @@ class FontHolder {
   int TextHeight(const wchar_t* text, bool split);
 };
 
+// Owns one GDI object (a font, a brush, a bitmap) that is kept for a
+// window's life rather than made for each drawing; deleted on Reset and
+// destruction. It must not be selected into a DC by then.
+class GdiObjectHolder {
+ public:
+  GdiObjectHolder() = default;
+  ~GdiObjectHolder() { Reset(nullptr); }
+  GdiObjectHolder(const GdiObjectHolder&) = delete;
+  GdiObjectHolder& operator=(const GdiObjectHolder&) = delete;
+
+  void Reset(HGDIOBJ object);
+  HGDIOBJ Get() const { return object_; }
+  HFONT Font() const { return static_cast<HFONT>(object_); }
+  HBRUSH Brush() const { return static_cast<HBRUSH>(object_); }
+
+ private:
+  HGDIOBJ object_ = nullptr;
+};
+
 class BrushHolder {
  public:
   HGDIOBJ previous = nullptr;
