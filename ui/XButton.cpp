@@ -6,6 +6,8 @@ namespace {
 
 uint8_t g_groupBusy = 0;
 int g_timerCounter = 0;
+// How long the cursor stands still before a group looks at it less often.
+constexpr DWORD kButtonRestAfterMs = 1000;
 
 bool HasStyle(uint32_t style, uint32_t bit) { return (style & bit) != 0; }
 
@@ -308,6 +310,8 @@ XButton* XButtonGroup::ButtonUnderCursor() {
   if (!owner) return nullptr;
   POINT p = {};
   GetCursorPos(&p);
+  if (p.x != lastCursor_.x || p.y != lastCursor_.y) stillSince_ = GetTickCount();
+  lastCursor_ = p;
   ScreenToClient(owner, &p);
   HWND child = ChildWindowFromPointEx(owner, p, CWP_SKIPINVISIBLE);
   if (!child) return nullptr;
@@ -316,6 +320,14 @@ XButton* XButtonGroup::ButtonUnderCursor() {
     if (b->hwnd == child) return IsWindowVisible(child) ? b : nullptr;
   }
   return nullptr;
+}
+
+bool XButtonGroup::AnyButtonActive() const {
+  for (int64_t i = 0; i < buttons.count; ++i) {
+    const XButton* b = static_cast<const XButton*>(buttons.data[i]);
+    if (b->state != 0 || b->leftDown || b->rightDown || b->keyDown) return true;
+  }
+  return false;
 }
 
 void XButtonGroup::UpdateStates() {
@@ -354,7 +366,13 @@ LRESULT XButtonGroup::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM
           if (b->state == 1 || b->state == 3) b->OnHeld(!b->leftDown && !b->keyDown ? 1 : 0);
         }
         ticks++;
-        if (ticks % 2 == 0) UpdateStates();
+        // The cursor is looked at every second tick; once it has stood
+        // still for a second with no button hot, held or pressed, every
+        // fifth: a mouse left alone during a long run costs less, and its
+        // next move is seen within a quarter of a second.
+        const bool resting =
+            !AnyButtonActive() && (DWORD)(GetTickCount() - stillSince_) >= kButtonRestAfterMs;
+        if (ticks % (resting ? 5 : 2) == 0) UpdateStates();
       }
       *handledFlag = 1;
       return 0;

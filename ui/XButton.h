@@ -102,9 +102,16 @@ class XButtonGroup {
   void AddDrawListButton(XButton* button, const XButtonLook& look, int width, int height);
   XButton* ButtonUnderCursor();
   void UpdateStates();
+  // True when a button is hot, held or pressed (by mouse or key).
+  bool AnyButtonActive() const;
   LRESULT OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                     uint32_t* handledFlag);
   void DestroyAll();
+
+ private:
+  // Where the cursor was at the last look, and since when it stood there.
+  POINT lastCursor_ = {};
+  DWORD stillSince_ = 0;
 };
 
 // The frame strip of a settings page's square icon button: three frames

@@ -274,6 +274,8 @@ void XToolTip::Remove() {
 
 bool XToolTip::PopupVisible() const { return hwnd && IsWindowVisible(hwnd); }
 
+bool XToolTip::InProgress() const { return hideRequested || hoverStart != 0 || PopupVisible(); }
+
 void XToolTip::DestroyPopup() {
   if (!hwnd) return;
   ShowWindow(hwnd, SW_HIDE);
@@ -553,17 +555,42 @@ void XToolTip::OnPaint() {
   EndPaint(hwnd, &ps);
 }
 
+// The hover thread looks at the cursor every kHoverPassMs. Once the cursor
+// has stood still for kHoverRestAfterMs with no tooltip under way, it looks
+// every kHoverRestPassMs: a still mouse during a long conversion then costs
+// a fifth, and the first move is seen well within any tooltip's delay.
+constexpr DWORD kHoverPassMs = 50;
+constexpr DWORD kHoverRestAfterMs = 1000;
+constexpr DWORD kHoverRestPassMs = 250;
+
 uint32_t TooltipHoverLoop(XEvent* stopEvent, void*) {
   ToolTipState& s = State();
   s.hoverThreadId = GetCurrentThreadId();
+  POINT last = {};
+  DWORD stillSince = GetTickCount();
   while (!IsSignalled(stopEvent)) {
     POINT cursor = {};
     GetCursorPos(&cursor);
+    const DWORD now = GetTickCount();
+    if (cursor.x != last.x || cursor.y != last.y) stillSince = now;
+    last = cursor;
+    bool underWay = true;  // a list it could not look at counts as busy
     if (TryLock(s.mutex)) {
-      for (int64_t i = 0; i < s.list.count; ++i) static_cast<XToolTip*>(s.list.data[i])->Poll(cursor);
+      underWay = false;
+      for (int64_t i = 0; i < s.list.count; ++i) {
+        XToolTip* t = static_cast<XToolTip*>(s.list.data[i]);
+        t->Poll(cursor);
+        underWay = underWay || t->InProgress();
+      }
       Unlock(s.mutex);
     }
-    Sleep(50);
+    const bool resting = !underWay && (DWORD)(now - stillSince) >= kHoverRestAfterMs;
+    // Woken at once by the stop request: the owner waits for this thread.
+    if (stopEvent && stopEvent->handle) {
+      WaitForSingleObject(stopEvent->handle, resting ? kHoverRestPassMs : kHoverPassMs);
+    } else {
+      Sleep(resting ? kHoverRestPassMs : kHoverPassMs);
+    }
     PumpMessages();
   }
   // Popups die with this thread: leave none, and no class, behind.

@@ -102,6 +102,9 @@ class XToolTip : public XWindow {
 
   // True while the popup window exists and is visible.
   bool PopupVisible() const;
+  // True while the tooltip has something under way: a hover being timed, a
+  // popup shown or a hide asked for.
+  bool InProgress() const;
 
   void OnMouseDown(int x, int y, UINT message, uint32_t keys) override;
   void OnMouseUp(int x, int y, UINT message, uint32_t keys) override;
