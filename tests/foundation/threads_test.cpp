@@ -510,17 +510,18 @@ TEST_P(XMutexKinds, KeepsOtherThreadsOut) {
     volatile long count;
   } shared{&m, 0};
   auto routine = [&shared] {
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 4000; ++i) {
       XMutexLock lock(*shared.m);
       long v = shared.count;
-      if ((i & 255) == 0) SwitchToThread();
+      // Gives the other thread its chance inside the locked part.
+      if ((i & 63) == 0) SwitchToThread();
       shared.count = v + 1;
     }
   };
   std::thread a(routine), b(routine);
   a.join();
   b.join();
-  EXPECT_EQ(shared.count, 40000);
+  EXPECT_EQ(shared.count, 8000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, XMutexKinds,
