@@ -49,6 +49,27 @@ void LeaveChildStartShared() {
   ReleaseSRWLockExclusive(&childStartGuard);
 }
 
+namespace {
+
+// The form of the lock a pipe's inheritable copy holds.
+void EnterChildStartHold(bool shared) {
+  if (shared) {
+    EnterChildStartShared();
+  } else {
+    EnterChildStart();
+  }
+}
+
+void LeaveChildStartHold(bool shared) {
+  if (shared) {
+    LeaveChildStartShared();
+  } else {
+    LeaveChildStart();
+  }
+}
+
+}  // namespace
+
 XPipe::XPipe()
     : readHandle(INVALID_HANDLE_VALUE),
       writeHandle(INVALID_HANDLE_VALUE),
@@ -83,11 +104,7 @@ HANDLE XPipe::MakeChildWriteHandle(bool shared) {
   // INVALID_HANDLE_VALUE is also the current-process pseudo-handle, which
   // DuplicateHandle would happily copy.
   if (writeHandle == INVALID_HANDLE_VALUE || writeHandle == nullptr) return INVALID_HANDLE_VALUE;
-  if (shared) {
-    EnterChildStartShared();
-  } else {
-    EnterChildStart();
-  }
+  EnterChildStartHold(shared);
   HANDLE self = GetCurrentProcess();
   HANDLE copy = nullptr;
   BOOL ok = DuplicateHandle(self, writeHandle, self, &copy, 0, TRUE,
@@ -97,11 +114,7 @@ HANDLE XPipe::MakeChildWriteHandle(bool shared) {
   writer.Close();
   writer.handle = INVALID_HANDLE_VALUE;
   if (!ok) {
-    if (shared) {
-      LeaveChildStartShared();
-    } else {
-      LeaveChildStart();
-    }
+    LeaveChildStartHold(shared);
     return INVALID_HANDLE_VALUE;
   }
   childWriteHandle = copy;
@@ -113,11 +126,7 @@ void XPipe::CloseChildWriteHandle() {
   if (childWriteHandle == INVALID_HANDLE_VALUE) return;
   CloseHandle(childWriteHandle);
   childWriteHandle = INVALID_HANDLE_VALUE;
-  if (childWriteShared) {
-    LeaveChildStartShared();
-  } else {
-    LeaveChildStart();
-  }
+  LeaveChildStartHold(childWriteShared);
   childWriteShared = false;
 }
 

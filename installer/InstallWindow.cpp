@@ -222,9 +222,7 @@ void InstallWindow::OnTimer(UINT_PTR) {
         gInstaller.shownAction = gInstaller.currentAction;
         SetText(IDC_LINE1, gInstaller.shownAction.GetText(), 14);
       }
-      int total = gInstaller.progressTotal;
-      SendDlgItemMessageW(hwnd, IDC_PROGRESS, PBM_SETPOS,
-                          total ? gInstaller.progressCurrent * 100 / total : 0, 0);
+      SendDlgItemMessageW(hwnd, IDC_PROGRESS, PBM_SETPOS, gInstaller.ProgressPercent(), 0);
     }
   }
   if (closeRequested) {

@@ -26,6 +26,8 @@ struct InstallerState {
   uint8_t progressChanged = 0;
   int32_t progressTotal = 0;
   int32_t progressCurrent = 0;
+  // The progress bar's position: progressCurrent of progressTotal in percent.
+  int32_t ProgressPercent() const { return progressTotal ? progressCurrent * 100 / progressTotal : 0; }
   uint8_t uninstallRestartRequired = 0;
   uint64_t totalSizeKiB = 0;
   int32_t filesInstalled = 0;     // files the worker has put in place

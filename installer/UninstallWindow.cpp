@@ -87,9 +87,7 @@ void UninstallWindow::OnTimer(UINT_PTR) {
     XMutexLock lock(ProgressLock());
     if (gInstaller.progressChanged) {
       gInstaller.progressChanged = 0;
-      int total = gInstaller.progressTotal;
-      SendDlgItemMessageW(hwnd, IDC_PROGRESS, PBM_SETPOS,
-                          total ? gInstaller.progressCurrent * 100 / total : 0, 0);
+      SendDlgItemMessageW(hwnd, IDC_PROGRESS, PBM_SETPOS, gInstaller.ProgressPercent(), 0);
     }
   }
   if (closeRequested) {

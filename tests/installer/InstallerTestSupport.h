@@ -15,6 +15,7 @@
 #include "InstallerMain.h"
 #include "InstallerMessages.h"
 #include "InstallerState.h"
+#include "PathMacros.h"
 #include "PayloadWriter.h"
 #include "SetupPackage.h"
 #include "TestSupport.h"
@@ -193,6 +194,19 @@ inline void FreshState(bool silent = true) {
   IconOptions().Clear();
   RunOptions().Clear();
   ResetUninstallRecordWritten();
+}
+
+// The copy of the suite's uninstaller that an uninstall run leaves in the
+// 64-bit program folder, and that folder.
+inline void RemoveSuiteUninstallerCopy() {
+  FreshState();
+  gInstaller.use64BitFolders = 1;
+  XString copy(L"<Program Files>DalquistUninstall\\Uninstall-Trevalo Video.exe");
+  ExpandPathMacros(copy);
+  DeleteFileW(copy.GetText());
+  XString folder(L"<Program Files>DalquistUninstall");
+  ExpandPathMacros(folder);
+  RemoveDirectoryW(folder.GetText());
 }
 
 // A package opened in this process as the run's package.

@@ -47,14 +47,7 @@ class SuiteInstaller : public ::testing::Test {
     if (!old.empty()) trvtest::RunAndWait(old, 120000);
   }
   void TearDown() override {
-    XString copy(L"<Program Files>DalquistUninstall\\Uninstall-Trevalo Video.exe");
-    trvinst::FreshState();
-    gInstaller.use64BitFolders = 1;
-    ExpandPathMacros(copy);
-    DeleteFileW(copy.GetText());
-    XString folder(L"<Program Files>DalquistUninstall");
-    ExpandPathMacros(folder);
-    RemoveDirectoryW(folder.GetText());
+    trvinst::RemoveSuiteUninstallerCopy();
     RegDeleteKeyValueW(HKEY_CURRENT_USER, kProductKey, (L"WkvLastCodec" + suffix_).c_str());
     DeleteKeyTree(HKEY_CURRENT_USER, (trvtest::ProductSubkey(L"WkvCodec") + L"\\" + entry_).c_str(),
                   suffix_.c_str());

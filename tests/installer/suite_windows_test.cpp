@@ -31,14 +31,7 @@ class SuiteWindows : public ::testing::Test {
                     L"Trevalo Video");
   }
   void TearDown() override {
-    XString copy(L"<Program Files>DalquistUninstall\\Uninstall-Trevalo Video.exe");
-    trvinst::FreshState();
-    gInstaller.use64BitFolders = 1;
-    ExpandPathMacros(copy);
-    DeleteFileW(copy.GetText());
-    XString folder(L"<Program Files>DalquistUninstall");
-    ExpandPathMacros(folder);
-    RemoveDirectoryW(folder.GetText());
+    trvinst::RemoveSuiteUninstallerCopy();
   }
   trvinst::SavedPendingRenames savedRenames_;
 };
