@@ -100,25 +100,40 @@ XString Utf8Text(XByteBuffer& bytes) {
 
 }  // namespace
 
-bool RunProbe(const wchar_t* path, HANDLE cancelEvent, const wchar_t* options, XString& output) {
-  output.Assign(nullptr);
-  if (!IsProbeablePath(path)) return false;
+namespace {
 
+enum class ProbeRun { kCancelled, kFailed, kEnded };
+
+// One ffprobe run to its end; its output gathered into bytes.
+ProbeRun RunProbeOnce(const XString& commandLine, HANDLE cancelEvent, XByteBuffer& bytes) {
   XPipe pipe;
-  if (!pipe.Create(false)) return false;
+  if (!pipe.Create(false)) return ProbeRun::kFailed;
   ChildProcess child;
-  if (!child.StartOnPipes(ProbeCommandLine(path, options),
-                          kPipedToolFlags, pipe, nullptr))
-    return false;
-
-  XByteBuffer bytes;
+  if (!child.StartOnPipes(commandLine, kPipedToolFlags, pipe, nullptr)) return ProbeRun::kFailed;
   if (!CollectUntilEnd(child, pipe, cancelEvent, bytes)) {
     // Nobody reads what a cancelled ffprobe would still find, and a stuck
     // one would otherwise outlive the program.
     child.Terminate(1);
     child.Wait(kProbeEndWaitMs);
-    return false;
+    return ProbeRun::kCancelled;
   }
+  return ProbeRun::kEnded;
+}
+
+}  // namespace
+
+bool RunProbe(const wchar_t* path, HANDLE cancelEvent, const wchar_t* options, XString& output) {
+  output.Assign(nullptr);
+  if (!IsProbeablePath(path)) return false;
+  const XString commandLine = ProbeCommandLine(path, options);
+  XByteBuffer bytes;
+  ProbeRun run = RunProbeOnce(commandLine, cancelEvent, bytes);
+  // ffprobe answers every file, one it cannot read with an empty object: a
+  // run that wrote nothing at all never got to the file (seen now and then
+  // under a loaded Wine) and is made once more.
+  if (run == ProbeRun::kEnded && bytes.GetSize() == 0)
+    run = RunProbeOnce(commandLine, cancelEvent, bytes);
+  if (run != ProbeRun::kEnded) return false;
   output = Utf8Text(bytes);
   return true;
 }

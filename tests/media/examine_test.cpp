@@ -120,6 +120,27 @@ TEST_F(StandInProbeTest, OddOutputTable) {
   }
 }
 
+// ffprobe prints at least an empty object for any file: a run that printed
+// nothing never got to it and is made once more, but not a third time.
+TEST_F(StandInProbeTest, RunThatPrintedNothingIsMadeOnceMore) {
+  const struct {
+    int silentRuns;
+    uint64_t durationMs;
+    const char* runs;
+  } cases[] = {{0, 2500, "1"}, {1, 2500, "2"}, {5, 0, "2"}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.silentRuns);
+    std::wstring path = Media(L"silent" + std::to_wstring(n++) + L".mkv",
+                              StandIn(R"({"format":{"duration":"2.5"}})",
+                                      "silent=" + std::to_string(c.silentRuns)));
+    uint64_t ms = 77;
+    EXPECT_TRUE(ProbeMediaFile(path.c_str(), nullptr, ms, nullptr));
+    EXPECT_EQ(c.durationMs, ms);
+    EXPECT_EQ(ReadBytes(path + L".runs"), c.runs);
+  }
+}
+
 // The output is UTF-8: a character whose bytes arrive in separate reads must
 // come out whole, and nothing may be read in the system code page.
 TEST_F(StandInProbeTest, Utf8OutputInTinyChunksStaysIntact) {

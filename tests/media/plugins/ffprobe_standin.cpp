@@ -5,10 +5,12 @@
 //   chunk=N      bytes per write (default: all at once)
 //   delay=MS     pause between writes
 //   sleep=MS     pause before the first write
+//   silent=N     the first N runs on the file print nothing and end with 3
 //   ---
 //   <the bytes to print on standard output>
-// It records its command line (UTF-8) beside the file as <file>.cmdline and,
-// when it ends by itself, writes <file>.done.
+// It records its command line (UTF-8) beside the file as <file>.cmdline,
+// counts its runs on the file in <file>.runs and, when it ends by itself,
+// writes <file>.done.
 #include <windows.h>
 #include <string>
 
@@ -57,7 +59,7 @@ int wmain() {
   if (sep == std::string::npos) return 1;
   std::string head = script.substr(0, sep);
   std::string body = script.substr(sep + 5);
-  DWORD chunk = 0, delay = 0, pause = 0;
+  DWORD chunk = 0, delay = 0, pause = 0, silent = 0;
   size_t pos = 0;
   while (pos < head.size()) {
     size_t end = head.find('\n', pos);
@@ -66,8 +68,12 @@ int wmain() {
     if (line.rfind("chunk=", 0) == 0) chunk = strtoul(line.c_str() + 6, nullptr, 10);
     if (line.rfind("delay=", 0) == 0) delay = strtoul(line.c_str() + 6, nullptr, 10);
     if (line.rfind("sleep=", 0) == 0) pause = strtoul(line.c_str() + 6, nullptr, 10);
+    if (line.rfind("silent=", 0) == 0) silent = strtoul(line.c_str() + 7, nullptr, 10);
     pos = end + 1;
   }
+  const DWORD earlierRuns = strtoul(ReadAll(path + L".runs").c_str(), nullptr, 10);
+  WriteAll(path + L".runs", std::to_string(earlierRuns + 1));
+  if (earlierRuns < silent) return 3;
   if (pause) Sleep(pause);
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   if (chunk == 0) chunk = (DWORD)body.size();
