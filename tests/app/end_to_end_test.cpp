@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,24 +62,38 @@ long RunCapture(const std::wstring& commandLine, std::string& output, DWORD time
   return (long)rc;
 }
 
-// What ffprobe reads back of a file: its first stream's codec and its duration.
+// What ffprobe reads back of a file: its first stream's codec and its
+// duration, with what it printed for a failure's message.
 struct Probed {
   std::string codec;
   double duration = -1;
+  std::string printed;
+  long exitCode = -1;
 };
 
-Probed ProbeBack(const std::wstring& path) {
-  std::string out;
-  RunCapture(L"\"" + trvtest::ToolsDir() +
-                 L"ffprobe.exe\" -v error -show_entries stream=codec_name:format=duration "
-                 L"-of default=nw=1 \"" + LongForm(path) + L"\"",
-             out);
+Probed ProbeOnce(const std::wstring& path) {
   Probed p;
-  size_t at = out.find("codec_name=");
-  if (at != std::string::npos) p.codec = out.substr(at + 11, out.find_first_of("\r\n", at) - at - 11);
-  at = out.find("duration=");
-  if (at != std::string::npos) p.duration = atof(out.c_str() + at + 9);
+  p.exitCode = RunCapture(L"\"" + trvtest::ToolsDir() +
+                              L"ffprobe.exe\" -v error -show_entries stream=codec_name:format=duration "
+                              L"-of default=nw=1 \"" + LongForm(path) + L"\"",
+                          p.printed);
+  size_t at = p.printed.find("codec_name=");
+  if (at != std::string::npos)
+    p.codec = p.printed.substr(at + 11, p.printed.find_first_of("\r\n", at) - at - 11);
+  at = p.printed.find("duration=");
+  if (at != std::string::npos) p.duration = atof(p.printed.c_str() + at + 9);
   return p;
+}
+
+// A probe that printed nothing at all, not even an error, is asked once
+// more and the log says so: under a loaded Wine a child now and then ends
+// before it reads anything. A broken file makes ffprobe say why, and the
+// failure's message shows it.
+Probed ProbeBack(const std::wstring& path) {
+  Probed p = ProbeOnce(path);
+  if (!p.codec.empty() || !p.printed.empty()) return p;
+  fprintf(stderr, "ffprobe printed nothing (exit code %ld); probing again\n", p.exitCode);
+  return ProbeOnce(path);
 }
 
 // Files of a folder whose names hold the text.
@@ -204,6 +219,7 @@ TEST_F(EndToEnd, ConvertsTaggedUnicodeAndLongPathClips) {
     const std::wstring path = output + e.name;
     ASSERT_TRUE(trvtest::FileExists(path));
     Probed p = ProbeBack(path);
+    SCOPED_TRACE("ffprobe exit code " + std::to_string(p.exitCode) + ", printed: " + p.printed);
     EXPECT_EQ(p.codec, "mpeg4");
     EXPECT_NEAR(p.duration, e.seconds, 0.25);
   }
