@@ -149,10 +149,16 @@ class EncoderSlot : public EncodeJob {
   // as their argument), so both are stopped before anything is freed.
   ~EncoderSlot() override;
 
-  // Once per slot, from the conversion window's initialisation.
+  // Once per slot, from the run's preparation: the slot idle, bound to the
+  // controls given.
   void BindProgressControls(frmConverting* owner, HWND dialogWindow, int32_t statusId,
                             int32_t labelId, int32_t x, int32_t y, bool hide,
                             int32_t barW = 0, int32_t barH = 0);
+  // From the conversion window's initialisation: the row's controls, with
+  // a job that may already run left as it is.
+  void AttachProgressControls(frmConverting* owner, HWND dialogWindow, int32_t statusId,
+                              int32_t labelId, int32_t x, int32_t y, bool hide,
+                              int32_t barW = 0, int32_t barH = 0);
   // Shows or hides the row; returns the new `hidden`.
   bool ShowRow(bool visible);
   // Starts a job on an idle slot; knownDurationMs as for EncodeJob::Start

@@ -71,6 +71,7 @@ void ConversionRun::Prepare(uint32_t processorCount) {
     slots_.AddNew()->BindProgressControls(nullptr, nullptr, 0, 0, 0, 0, hide);
   }
   pauseStartTick_ = GetTickCount();
+  prepared_ = true;
 }
 
 void ConversionRun::ReadSettings() { ReadJobRunValues(values_.codecEntry.GetText(), settings_); }
@@ -110,6 +111,24 @@ void ConversionRun::StartExamining() {
   prescanThread_.Start(PausablePrescanThread, &prescan_, 20000);
 }
 
+bool ConversionRun::StartAhead(uint32_t processorCount, DWORD budgetMs) {
+  const DWORD start = GetTickCount();
+  Prepare(processorCount);
+  StartExamining();
+  // The pre-scan's thread ends with the list; a long list (or one that is
+  // probed with ffprobe) is left to the window's ticks.
+  if (WaitForSingleObject(prescanThread_.thread, budgetMs) != WAIT_OBJECT_0) return false;
+  if (!ExamineSources()) return false;
+  while (!PrepareJobsSlice())
+    if ((DWORD)(GetTickCount() - start) >= budgetMs) return false;
+  // The overwrite window needs the conversion window as its owner.
+  if (existingOutputs_.Items().GetCount() > 0) return false;
+  if (!BuildJobs()) return false;
+  DispatchJobsToSlots();
+  jobsBuiltAhead_ = true;
+  return true;
+}
+
 void ConversionRun::SetOverwriteOwner(HWND owner, OverwriteAsker* asker) {
   overwriteOwner_ = owner;
   overwriteAsker_ = asker;
@@ -119,6 +138,8 @@ void ConversionRun::SetOverwriteOwner(HWND owner, OverwriteAsker* asker) {
 
 RunTick ConversionRun::Tick(bool paused) {
   RunTick tick;
+  tick.jobsBuilt = jobsBuiltAhead_;
+  jobsBuiltAhead_ = false;
   tick.rowsAdded = ShowWantedRows();
   UpdateSlots(paused);
   if (paused) {

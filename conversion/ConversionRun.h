@@ -95,6 +95,14 @@ class ConversionRun {
   // Starts the pre-scan; what it gathers follows the run's settings. A
   // paused tick before it holds the pre-scan from its first file.
   void StartExamining();
+  // Before any window: prepares, starts the pre-scan and, when the sources
+  // are examined and their jobs prepared within budgetMs with no existing
+  // output to confirm, builds the jobs and hands the first ones to the
+  // slots, so that their children start while the window is being built.
+  // True when jobs went out; otherwise the ticks go on from where it stopped.
+  bool StartAhead(uint32_t processorCount, DWORD budgetMs);
+  bool IsPrepared() const { return prepared_; }
+  bool IsExamining() const { return prescanThread_.thread != nullptr; }
   // Where the overwrite window is owned, and who answers it (null: the window).
   void SetOverwriteOwner(HWND owner, OverwriteAsker* asker = nullptr);
 
@@ -186,6 +194,9 @@ class ConversionRun {
   HWND overwriteOwner_ = nullptr;
   OverwriteAsker* overwriteAsker_ = nullptr;  // lent; null: the overwrite window
   uint32_t state_ = kStateExamining;
+  bool prepared_ = false;
+  // Jobs built by StartAhead: the first tick reports them as built.
+  bool jobsBuiltAhead_ = false;
   int32_t overallProgress_ = 0;  // 0..10000; never decreases
   int32_t currentFileNumber_ = 1;
   int32_t jobCount_ = 0;

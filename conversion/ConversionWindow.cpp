@@ -25,6 +25,9 @@ const int32_t kRowIds[kEncoderSlotCount][2] = {
 
 constexpr UINT_PTR kStateTimerId = 1;
 constexpr uint32_t kStateTimerPeriodMs = 50;
+// How long the start ahead of the window may wait for a short list's
+// examination before the window goes up and shows it.
+constexpr DWORD kAheadBudgetMs = 100;
 
 // Sets the flag for a tick and clears it on every way out.
 class TimerBusyScope {
@@ -97,6 +100,8 @@ frmConverting::~frmConverting() {
   overallBarImage.Release();
 }
 
+bool frmConverting::StartAhead() { return run_.StartAhead(GetProcessorCount(), kAheadBudgetMs); }
+
 bool frmConverting::ShowModal() {
   Destroy();
   return ShowDialog(IDD_CONVERTING, nullptr, true) != -1;
@@ -106,7 +111,7 @@ void frmConverting::OnInit() {
   taskbarList.Release();
   dragging = 0;
   backgroundBrush.Create(RGB(255, 255, 255), nullptr);
-  run_.Prepare(GetProcessorCount());
+  if (!run_.IsPrepared()) run_.Prepare(GetProcessorCount());
   run_.SetOverwriteOwner(hwnd);
 
   RenderHeaderBanner();
@@ -138,7 +143,7 @@ void frmConverting::OnInit() {
   MakePauseButtonToggle();
 
   SetTimer(kStateTimerPeriodMs, kStateTimerId);
-  run_.StartExamining();
+  if (!run_.IsExamining()) run_.StartExamining();
   // The first tick comes as soon as the window is up rather than a period
   // later: a short list is examined by then and its first jobs go out.
   PostMessageW(hwnd, WM_TIMER, kStateTimerId, 0);
@@ -171,15 +176,15 @@ void frmConverting::ShowStartTexts() {
 }
 
 // Every slot shows its status and bar in its own row; with one encoder no
-// row is shown at all.
+// row is shown at all. A slot may already run a job handed out ahead.
 void frmConverting::BindSlotRows() {
   const POINT bar = DialogUnits(hwnd, 284, 6);
   const int32_t count = run_.WantedEncoders();
   for (int32_t i = 0; i < kEncoderSlotCount && i < run_.Slots().GetCount(); ++i) {
     const POINT at = DialogUnits(hwnd, 48, 87 + 25 * i);
     const bool hide = i == 0 ? count <= 1 : count < i + 1;
-    run_.Slot(i)->BindProgressControls(this, hwnd, RowStatusControlId(i), RowLabelControlId(i),
-                                       at.x, at.y, hide, bar.x, bar.y);
+    run_.Slot(i)->AttachProgressControls(this, hwnd, RowStatusControlId(i),
+                                         RowLabelControlId(i), at.x, at.y, hide, bar.x, bar.y);
   }
 }
 

@@ -56,6 +56,12 @@ class frmConverting : public XWindow {
   frmConverting(XKeyedList<SourceFileRecord>& list, const ConversionRunValues& values);
   ~frmConverting() override;
 
+  // Before the dialog: a short list's first jobs start at once (see
+  // ConversionRun::StartAhead). True when they did.
+  bool StartAhead();
+  // Id of the registered message "TaskbarButtonCreated" (0: none), given
+  // before ShowModal when it was registered after the run was made.
+  void SetTaskbarButtonCreatedMessage(uint32_t id) { taskbarButtonCreatedMessage_ = id; }
   // Runs dialog 109 modally; returns when the run is over. False when the
   // dialog could not be made.
   bool ShowModal();

@@ -93,6 +93,17 @@ EncoderSlot::~EncoderSlot() {
 void EncoderSlot::BindProgressControls(frmConverting* owner, HWND dialogWindow, int32_t statusId,
                                        int32_t labelId, int32_t x, int32_t y, bool hide,
                                        int32_t barW, int32_t barH) {
+  emptySince = 0;
+  busy = 0;
+  finishedDurationMs = -1;
+  done = 0;
+  copyPause = 0;
+  AttachProgressControls(owner, dialogWindow, statusId, labelId, x, y, hide, barW, barH);
+}
+
+void EncoderSlot::AttachProgressControls(frmConverting* owner, HWND dialogWindow,
+                                         int32_t statusId, int32_t labelId, int32_t x, int32_t y,
+                                         bool hide, int32_t barW, int32_t barH) {
   window = owner;
   dialog = dialogWindow;
   statusControlId = statusId;
@@ -102,12 +113,8 @@ void EncoderSlot::BindProgressControls(frmConverting* owner, HWND dialogWindow, 
   barWidth = barW;
   barHeight = barH;
   hidden = hide ? 1 : 0;
-  emptySince = 0;
-  busy = 0;
-  finishedDurationMs = -1;
+  // The row shows the job's status and bar again from the next tick.
   shownPercent = -1;
-  done = 0;
-  copyPause = 0;
   if (dialog) SetDlgItemTextW(dialog, statusControlId, L"");
   shownStatus = L"";
   ShowRow(!hide);

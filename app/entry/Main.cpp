@@ -27,25 +27,42 @@ namespace {
 constexpr const wchar_t* kDebugWatchOption = L"DebugWatch";
 constexpr const wchar_t* kDebugFileOption = L"DebugFile";
 
-// Windows Sockets, the taskbar message and the common controls exist before
-// the entry and the sockets are cleaned up after it.
+// Windows Sockets exist before the entry and are cleaned up after it. COM,
+// the taskbar message and the common controls come with the first window:
+// each sets up the window system's driver (COM's apartment has a window of
+// its own), which a conversion started from the command line does once its
+// first jobs are out.
 class ProcessObjects {
  public:
-  uint32_t taskbarButtonCreatedMessage = 0;
-
   ProcessObjects() {
     WSADATA data;
     started_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
-    taskbarButtonCreatedMessage = RegisterWindowMessageW(L"TaskbarButtonCreated");
-    INITCOMMONCONTROLSEX icc = {sizeof icc, 0xFF};
-    InitCommonControlsEx(&icc);
   }
   ~ProcessObjects() {
     if (started_) WSACleanup();
   }
 
+  // Once, before the first window or shell call; the id of "TaskbarButtonCreated".
+  uint32_t StartWindowing() {
+    if (windowing_) return taskbarButtonCreatedMessage_;
+    windowing_ = true;
+    comStarted_ = SUCCEEDED(CoInitialize(nullptr));
+    taskbarButtonCreatedMessage_ = RegisterWindowMessageW(L"TaskbarButtonCreated");
+    INITCOMMONCONTROLSEX icc = {sizeof icc, 0xFF};
+    InitCommonControlsEx(&icc);
+    return taskbarButtonCreatedMessage_;
+  }
+  // At the end of the entry, when every COM object is gone.
+  void StopWindowing() {
+    if (comStarted_) CoUninitialize();
+    comStarted_ = false;
+  }
+
  private:
   bool started_ = false;
+  bool windowing_ = false;
+  bool comStarted_ = false;
+  uint32_t taskbarButtonCreatedMessage_ = 0;
 };
 
 ProcessObjects processObjects;
@@ -58,8 +75,10 @@ TagPassNameServices nameServices;
 void RunConversionWindow(SourceFileList& list, const XString& codecEntry) {
   ConversionRunValues values;
   values.codecEntry = codecEntry;
-  values.taskbarButtonCreatedMessage = processObjects.taskbarButtonCreatedMessage;
   frmConverting window(list, values);
+  // A short list's first children start while the window is being made.
+  window.StartAhead();
+  window.SetTaskbarButtonCreatedMessage(processObjects.StartWindowing());
   window.ShowModal();
 }
 
@@ -143,9 +162,13 @@ void StartDebugMode(SourceFileList& list) {
 void RunApplication(SourceFileList& list) {
   if (!ProcessCommandLine(list)) return;
   XString codecEntry = RegReadString(LastCodecValueName().GetText(), nullptr, nullptr);
-  if (list.GetCount() == 0) SelectVideoFiles(list);
+  if (list.GetCount() == 0) {
+    processObjects.StartWindowing();
+    SelectVideoFiles(list);
+  }
   if (list.GetCount() == 0) return;
   if (!SkipReadyToConvert) {
+    processObjects.StartWindowing();
     OptionsWindowValues values;
     GetProgramFolder(values.programFolder);
     values.codecDownloadUrl = CodecDownloadUrl();
@@ -170,7 +193,6 @@ void RunApplication(SourceFileList& list) {
 }
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  CoInitialize(nullptr);
   SetRegistryRoot(HKEY_CURRENT_USER, kProductKey);
   nameServices.extraTags = &NamingExtraTags;
   SetOutputNameServices(&nameServices);
@@ -182,7 +204,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     if (watch) {
       options.Get(kDebugWatchOption, watchEvent);
       options.Get(kDebugFileOption, watchFile);
-      if (!watchEvent.IsEmpty() && !watchFile.IsEmpty()) RunDebugWatcher(watchEvent, watchFile);
+      if (!watchEvent.IsEmpty() && !watchFile.IsEmpty()) {
+        processObjects.StartWindowing();
+        RunDebugWatcher(watchEvent, watchFile);
+      }
     } else {
       SourceFileList* list = new SourceFileList();
       RunApplication(*list);
@@ -191,6 +216,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     }
   }
   SetOutputNameServices(nullptr);
-  CoUninitialize();
+  processObjects.StopWindowing();
   return 0;
 }

@@ -226,6 +226,71 @@ TEST_F(RunWithoutWindow, PausedTicksHoldTheExamination) {
   EXPECT_EQ(run.CurrentFileNumber(), 4);
 }
 
+// Started ahead of any window, a short list's first jobs are out before the
+// first tick, which reports the jobs as built; the ticks then carry the run
+// to its end with every job taken once.
+TEST_F(RunWithoutWindow, StartAheadHandsOutTheFirstJobsBeforeAnyTick) {
+  const int kJobs = 5;
+  AddSources(kJobs);
+  ConversionRun run(list, values);
+  ASSERT_TRUE(run.StartAhead(4, 10000));
+  EXPECT_TRUE(run.IsPrepared());
+  EXPECT_EQ(run.State(), (uint32_t)kStateConverting);
+  ASSERT_EQ(run.NextJob(), run.WantedEncoders());
+  for (int32_t i = 0; i < run.WantedEncoders(); ++i) {
+    // A slot stays busy until a tick collects its job, however fast it failed.
+    EXPECT_EQ(run.Slot(i)->busy, 1) << i;
+    EXPECT_STREQ(run.Slot(i)->jobSourcePath.GetText(),
+                 (dir / (L"source " + std::to_wstring(i) + L".avi")).c_str());
+  }
+  RunTick tick = run.Tick(false);
+  EXPECT_TRUE(tick.jobsBuilt);
+  EXPECT_FALSE(run.Tick(false).jobsBuilt) << "reported once";
+  ASSERT_TRUE(TickUntil(run, {kTickAllJobsEnded}, &tick));
+  EXPECT_FALSE(tick.jobsBuilt);
+  EXPECT_EQ(run.NextJob(), kJobs);
+  EXPECT_EQ(run.CurrentFileNumber(), 1 + kJobs);
+  EXPECT_EQ(run.ErrorResults().GetCount(), kJobs);
+}
+
+// What the start ahead leaves to the window's ticks: an examination that
+// outlasts its time (here a pre-scan held by a paused tick), and an
+// existing output, whose question needs the window as its owner.
+TEST_F(RunWithoutWindow, StartAheadLeavesLongExaminationsAndQuestionsToTheTicks) {
+  struct Asker : OverwriteAsker {
+    int asked = 0;
+    INT_PTR Ask(OverwriteItemList&, HWND) override { return ++asked, 1; }
+  };
+  for (const bool existingOutput : {false, true}) {
+    SCOPED_TRACE(existingOutput ? "existing output" : "held examination");
+    list.Clear();
+    AddSources(3);
+    const std::wstring earlier = dir / L"source 1.mp4";
+    if (existingOutput) ASSERT_TRUE(trvtest::WriteBytes(earlier, "earlier"));
+    Asker asker;
+    ConversionRun run(list, values);
+    if (!existingOutput) run.Tick(true);
+    EXPECT_FALSE(run.StartAhead(4, existingOutput ? 10000 : 200));
+    EXPECT_EQ(run.State(), (uint32_t)kStateExamining);
+    EXPECT_EQ(run.NextJob(), 0);
+    EXPECT_FALSE(run.AnySlotBusy());
+    run.SetOverwriteOwner(nullptr, &asker);
+    RunTick tick;
+    bool built = false;
+    const DWORD start = GetTickCount();
+    while (tick.step != kTickAllJobsEnded && GetTickCount() - start < 60000) {
+      tick = run.Tick(false);
+      built = built || tick.jobsBuilt;
+      Sleep(20);
+    }
+    ASSERT_EQ(tick.step, kTickAllJobsEnded);
+    EXPECT_TRUE(built);
+    EXPECT_EQ(asker.asked, existingOutput ? 1 : 0);
+    EXPECT_EQ(run.CurrentFileNumber(), 4);
+    DeleteFileW(earlier.c_str());
+  }
+}
+
 // Cancelling: once every slot is idle the tick says the run may close.
 TEST_F(RunWithoutWindow, CancelSettlesWhenEverySlotIsIdle) {
   AddSources(4);

@@ -149,6 +149,27 @@ TEST_F(SlotRow, BindingEmptiesTheStatusAndHidesOrShows) {
   EXPECT_TRUE(Visible(102));
 }
 
+// Attached to its row while a job handed out before the window runs, the
+// slot keeps the job and shows its pending status at the next tick; binding
+// makes it idle.
+TEST_F(SlotRow, AttachingKeepsARunningJobAndBindingDoesNot) {
+  EncoderSlot slot;
+  slot.BindProgressControls(nullptr, nullptr, 0, 0, 0, 0, false);
+  slot.busy = 1;
+  slot.starting = 1;  // as if its worker were still starting the child
+  slot.pendingStatus = L"Encoding 'early'";
+  slot.AttachProgressControls(nullptr, parent, 102, 101, 5, 30, false, 100, 10);
+  EXPECT_EQ(slot.busy, 1);
+  EXPECT_EQ(StatusText(), L"");
+  EXPECT_TRUE(Visible(102));
+  slot.UpdateProgress(false, false, 0);
+  EXPECT_EQ(StatusText(), L"Encoding 'early'");
+  EXPECT_EQ(slot.busy, 1);
+  slot.BindProgressControls(nullptr, parent, 102, 101, 5, 30, false, 100, 10);
+  EXPECT_EQ(slot.busy, 0);
+  slot.starting = 0;
+}
+
 TEST_F(SlotRow, StatusWaitsWhenEmptyAndNotWhilePaused) {
   EncoderSlot slot;
   slot.BindProgressControls(nullptr, parent, 102, 101, 5, 30, false, 100, 10);
