@@ -327,6 +327,9 @@ void frmConverting::FinishConversion(bool secondPass) {
   if (next == kStateFinalizing) {
     SetControlText(IDC_CONV_STATUS, shownStatusLine, FinalizingStatusText());
     UpdateWindow(hwnd);
+    // With the status drawn, a finalize step that has already ended need not
+    // wait a whole period to be seen.
+    PostMessageW(hwnd, WM_TIMER, kStateTimerId, 0);
     return;
   }
   ShowFinishedForm();
