@@ -21,3 +21,23 @@ set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/entry/Halberon.rc PROPER
 target_compile_options(Halberon PRIVATE -municode)
 target_link_options(Halberon PRIVATE -municode)
 target_link_libraries(Halberon PRIVATE halberon_core)
+
+# The common controls, and the file dialogs that import them, are imported
+# on their first call instead of with the program: loading the controls sets
+# up the window system and its theme (about a tenth of a second under Wine),
+# which a conversion started from the command line does only once its first
+# jobs are out. The delay-import libraries made from entry/*.def are found
+# before the system's under the same names.
+set(TRV_DELAYLOAD_DIR ${CMAKE_CURRENT_BINARY_DIR}/delayload)
+foreach(dll comctl32 comdlg32)
+  set(lib ${TRV_DELAYLOAD_DIR}/lib${dll}.a)
+  add_custom_command(OUTPUT ${lib}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${TRV_DELAYLOAD_DIR}
+    COMMAND ${CMAKE_DLLTOOL} -d ${CMAKE_CURRENT_SOURCE_DIR}/entry/${dll}.def -y ${lib}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/entry/${dll}.def)
+  list(APPEND TRV_DELAYLOAD_LIBS ${lib})
+endforeach()
+add_custom_target(halberon_delayload DEPENDS ${TRV_DELAYLOAD_LIBS})
+add_dependencies(Halberon halberon_delayload)
+target_link_directories(Halberon BEFORE PRIVATE ${TRV_DELAYLOAD_DIR})
+set_property(TARGET Halberon APPEND PROPERTY LINK_DEPENDS ${TRV_DELAYLOAD_LIBS})
