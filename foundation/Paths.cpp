@@ -219,6 +219,32 @@ bool IsSameFile(const XString& a, const XString& b) {
          x.nFileIndexLow == y.nFileIndexLow;
 }
 
+namespace {
+
+// Whether the path names a drive or share root ("C:", "C:\", "\\server\share",
+// also in the long form), which has no directory entry of its own.
+bool NamesARoot(const XString& path) {
+  XString trimmed(path);
+  RemoveTrailingBackslashes(trimmed);
+  const wchar_t* t = trimmed.GetText();
+  if (!t) return false;
+  bool share = false;
+  if (wcsncmp(t, L"\\\\?\\UNC\\", 8) == 0) {
+    t += 8;
+    share = true;
+  } else if (wcsncmp(t, L"\\\\?\\", 4) == 0) {
+    t += 4;
+  } else if (wcsncmp(t, L"\\\\", 2) == 0) {
+    t += 2;
+    share = true;
+  }
+  if (!share) return t[0] && t[1] == L':' && !t[2];
+  const wchar_t* slash = wcschr(t, L'\\');
+  return slash && slash != t && slash[1] && !wcschr(slash + 1, L'\\');
+}
+
+}  // namespace
+
 bool PathExists(const XString& path, uint8_t* isFolder) {
   bool exists = false;
   uint8_t folder = 0;
@@ -227,8 +253,10 @@ bool PathExists(const XString& path, uint8_t* isFolder) {
     if (scan.Next()) {
       exists = true;
       folder = scan.IsFolder() ? 1 : 0;
-    } else {
-      // A drive root such as C:\ has no directory entry of its own.
+    } else if (NamesARoot(path)) {
+      // A drive root such as C:\ has no directory entry of its own. Only a
+      // root is asked for its drive type: the question goes to the system's
+      // mount manager, and an output check asks it for every missing file.
       XString root(path);
       AddBackslash(root);
       if (GetDriveTypeW(root.text) != DRIVE_NO_ROOT_DIR) {

@@ -290,6 +290,8 @@ TEST_F(PathsFs, PathExistsTable) {
     uint8_t isFolder;
   } rows[] = {
       {L"C:\\", true, 1},
+      {L"C:", true, 1},
+      {L"\\\\?\\C:\\", true, 1},
       {L"C:\\windows\\", true, 1},
       {L"C:\\windows", true, 1},
       {dir_.Path(), true, 1},
@@ -298,6 +300,7 @@ TEST_F(PathsFs, PathExistsTable) {
       {dir_ / L"nothing\\", false, 0},
       {L"", false, 0},
       {L"Q:\\nothing\\here", false, 0},
+      {L"Q:\\", false, 0},
   };
   for (const Row& r : rows) {
     uint8_t isFolder = 77;
