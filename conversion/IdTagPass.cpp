@@ -62,5 +62,19 @@ const XTagSet* TagPassNameServices::ExtraTags() {
 }
 
 void TagPassNameServices::RunTagPass(XTagSet& tags) {
-  if (!codecEntry.IsEmpty()) RunIdTagDsps(codecEntry.GetText(), tags);
+  if (codecEntry.IsEmpty()) return;
+  if (batchDepth_ > 0) {
+    RunIdTagEffects(batchChain_.GetText(), tags);
+  } else {
+    RunIdTagDsps(codecEntry.GetText(), tags);
+  }
+}
+
+void TagPassNameServices::BeginNames() {
+  if (batchDepth_++ == 0 && !codecEntry.IsEmpty())
+    batchChain_ = ReadCodecString(codecEntry.GetText(), kCodecEffectChain);
+}
+
+void TagPassNameServices::EndNames() {
+  if (batchDepth_ > 0 && --batchDepth_ == 0) batchChain_ = XString();
 }

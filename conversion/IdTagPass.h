@@ -30,5 +30,12 @@ class TagPassNameServices : public OutputNameServices {
   XString codecEntry;                  // empty: no pass
 
   const XTagSet* ExtraTags() override;
+  // Within a batch of names the entry's chain is read once, at its start.
   void RunTagPass(XTagSet& tags) override;
+  void BeginNames() override;
+  void EndNames() override;
+
+ private:
+  int32_t batchDepth_ = 0;
+  XString batchChain_;
 };

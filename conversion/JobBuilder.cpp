@@ -118,6 +118,8 @@ void BuildJobDestinations(const XKeyedList<SourceFileRecord>& sources, RunJobLis
 int64_t BuildJobDestinations(const XKeyedList<SourceFileRecord>& sources, RunJobList& jobs,
                              int64_t from, DWORD deadline) {
   int64_t i = from;
+  // The naming settings are read once per slice, not once per job.
+  const OutputNameBatch batch;
   for (int64_t done = 0; i < jobs.GetCount(); ++i, ++done) {
     if (done >= kMinDestinationSlice && (LONG)(GetTickCount() - deadline) >= 0) return i;
     RunJob* job = jobs.GetAt(i);
@@ -126,7 +128,7 @@ int64_t BuildJobDestinations(const XKeyedList<SourceFileRecord>& sources, RunJob
       continue;
     }
     job->destination = BuildOutputFileName(*sources.GetAt(job->sourceIndex), job->outputFolder,
-                                           job->namingTemplate, job->outputExtension);
+                                           job->namingTemplate, job->outputExtension, batch);
   }
   return i;
 }

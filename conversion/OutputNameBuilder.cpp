@@ -72,9 +72,32 @@ void RemoveCommandLineBreakers(XString& path) {
 void SetOutputNameServices(OutputNameServices* services) { installedServices = services; }
 
 
+OutputNameSettings ReadOutputNameSettings() {
+  OutputNameSettings settings;
+  settings.replacementPairs = RegReadString(L"FileNameChrReplace", nullptr, nullptr);
+  settings.asciiOnly = RegReadDword(L"FileNameANSIFilenameOnly", nullptr, nullptr) != 0;
+  return settings;
+}
+
+OutputNameBatch::OutputNameBatch()
+    : settings_(ReadOutputNameSettings()), services_(installedServices) {
+  if (services_) services_->BeginNames();
+}
+
+OutputNameBatch::~OutputNameBatch() {
+  if (services_) services_->EndNames();
+}
+
 XString BuildOutputFileName(const SourceFileRecord& source, const XString& folder,
                             const XString& namingTemplate, const XString& extension) {
-  XString pairsText = RegReadString(L"FileNameChrReplace", nullptr, nullptr);
+  const OutputNameBatch batch;
+  return BuildOutputFileName(source, folder, namingTemplate, extension, batch);
+}
+
+XString BuildOutputFileName(const SourceFileRecord& source, const XString& folder,
+                            const XString& namingTemplate, const XString& extension,
+                            const OutputNameBatch& batch) {
+  const XString& pairsText = batch.Settings().replacementPairs;
   const wchar_t* pairs = pairsText.IsEmpty() ? nullptr : pairsText.GetText();
 
   XString base;
@@ -144,7 +167,7 @@ XString BuildOutputFileName(const SourceFileRecord& source, const XString& folde
 
   base += extension;
   XString path = DisplayToPath(base.GetText());
-  if (RegReadDword(L"FileNameANSIFilenameOnly", nullptr, nullptr) != 0) path = ToAsciiOnly(path);
+  if (batch.Settings().asciiOnly) path = ToAsciiOnly(path);
   LegaliseFileName(path, true, pairs, true);
   RemoveCommandLineBreakers(path);
   path.itemData = 0;

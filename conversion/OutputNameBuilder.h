@@ -21,6 +21,10 @@ class OutputNameServices {
   virtual const XTagSet* ExtraTags() { return nullptr; }
   // May rewrite or replace the assembled tags before the template is expanded.
   virtual void RunTagPass(XTagSet& tags) { (void)tags; }
+  // Names built between the two calls (see OutputNameBatch) may share one
+  // reading of the stored settings the pass follows. Calls may nest.
+  virtual void BeginNames() {}
+  virtual void EndNames() {}
 };
 
 // Installs the services (null: none). Set before the first name is built.
@@ -34,3 +38,32 @@ void SetOutputNameServices(OutputNameServices* services);
 // line.
 XString BuildOutputFileName(const SourceFileRecord& source, const XString& folder,
                             const XString& namingTemplate, const XString& extension);
+
+// The stored clean-up settings, read once for many names.
+struct OutputNameSettings {
+  XString replacementPairs;  // "FileNameChrReplace"; empty: the built-in pairs
+  bool asciiOnly = false;    // "FileNameANSIFilenameOnly"
+};
+OutputNameSettings ReadOutputNameSettings();
+
+// Many names built in one go on one thread: the settings are read once, and
+// the installed services are told, for the life of the batch. Every stored
+// setting is read again by the next batch.
+class OutputNameBatch {
+ public:
+  OutputNameBatch();
+  ~OutputNameBatch();
+  OutputNameBatch(const OutputNameBatch&) = delete;
+  OutputNameBatch& operator=(const OutputNameBatch&) = delete;
+
+  const OutputNameSettings& Settings() const { return settings_; }
+
+ private:
+  OutputNameSettings settings_;
+  OutputNameServices* services_;
+};
+
+// BuildOutputFileName within a batch.
+XString BuildOutputFileName(const SourceFileRecord& source, const XString& folder,
+                            const XString& namingTemplate, const XString& extension,
+                            const OutputNameBatch& batch);

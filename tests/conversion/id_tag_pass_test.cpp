@@ -234,4 +234,28 @@ TEST_F(TagPassRun, AChainWithoutTagEffectsNamesFromTheFilesOwnTags) {
   EXPECT_TRUE(folder.Log().empty()) << "a library was loaded without an effect entry";
 }
 
+// A batch of names reads the chain once, at its start: a chain stored while
+// the batch lives counts from the next name built outside it.
+TEST_F(TagPassRun, ABatchOfNamesReadsTheChainOnce) {
+  const std::wstring out = folder.Dir() / L"out\\";
+  const auto storeTitle = [](const wchar_t* title) {
+    const std::wstring options = std::wstring(L" -mode=rewrite -title=") + title;
+    return WriteCodecString(L"TagEnc", kCodecEffectChain,
+                            Chain({{L"ID Tag Processing", options.c_str()}}).GetText());
+  };
+  SourceFileRecord source;
+  source.path = (folder.Dir() / L"clip.mkv").c_str();
+  const XString outFolder(out.c_str()), naming(L"[title]"), extension(L".mp4");
+  ASSERT_TRUE(storeTitle(L"First"));
+  {
+    const OutputNameBatch batch;
+    ASSERT_TRUE(storeTitle(L"Second"));
+    for (int i = 0; i < 2; ++i)
+      EXPECT_STREQ(BuildOutputFileName(source, outFolder, naming, extension, batch).GetText(),
+                   (out + L"First.mp4").c_str());
+  }
+  EXPECT_STREQ(BuildOutputFileName(source, outFolder, naming, extension).GetText(),
+               (out + L"Second.mp4").c_str());
+}
+
 }  // namespace
