@@ -25,9 +25,10 @@ const int32_t kRowIds[kEncoderSlotCount][2] = {
 
 constexpr UINT_PTR kStateTimerId = 1;
 constexpr uint32_t kStateTimerPeriodMs = 50;
-// How long the start ahead of the window may wait for a short list's
-// examination before the window goes up and shows it.
-constexpr DWORD kAheadBudgetMs = 100;
+// How long the start ahead of the window may take with a list's examination
+// and jobs before the window goes up and shows them: a few hundred files fit
+// (a folder of short clips), a list of thousands is left to the ticks.
+constexpr DWORD kAheadBudgetMs = 300;
 
 // Sets the flag for a tick and clears it on every way out.
 class TimerBusyScope {
