@@ -88,16 +88,12 @@ OutputNameBatch::~OutputNameBatch() {
   if (services_) services_->EndNames();
 }
 
-XString BuildOutputFileName(const SourceFileRecord& source, const XString& folder,
-                            const XString& namingTemplate, const XString& extension) {
-  const OutputNameBatch batch;
-  return BuildOutputFileName(source, folder, namingTemplate, extension, batch);
-}
+namespace {
 
-XString BuildOutputFileName(const SourceFileRecord& source, const XString& folder,
-                            const XString& namingTemplate, const XString& extension,
-                            const OutputNameBatch& batch) {
-  const XString& pairsText = batch.Settings().replacementPairs;
+XString BuildName(const SourceFileRecord& source, const XString& folder,
+                  const XString& namingTemplate, const XString& extension,
+                  const OutputNameSettings& settings) {
+  const XString& pairsText = settings.replacementPairs;
   const wchar_t* pairs = pairsText.IsEmpty() ? nullptr : pairsText.GetText();
 
   XString base;
@@ -167,9 +163,24 @@ XString BuildOutputFileName(const SourceFileRecord& source, const XString& folde
 
   base += extension;
   XString path = DisplayToPath(base.GetText());
-  if (batch.Settings().asciiOnly) path = ToAsciiOnly(path);
+  if (settings.asciiOnly) path = ToAsciiOnly(path);
   LegaliseFileName(path, true, pairs, true);
   RemoveCommandLineBreakers(path);
   path.itemData = 0;
   return path;
+}
+
+}  // namespace
+
+// A name on its own reads everything afresh; the services are not told of
+// a batch, so their tag pass reads the chain only if it runs.
+XString BuildOutputFileName(const SourceFileRecord& source, const XString& folder,
+                            const XString& namingTemplate, const XString& extension) {
+  return BuildName(source, folder, namingTemplate, extension, ReadOutputNameSettings());
+}
+
+XString BuildOutputFileName(const SourceFileRecord& source, const XString& folder,
+                            const XString& namingTemplate, const XString& extension,
+                            const OutputNameBatch& batch) {
+  return BuildName(source, folder, namingTemplate, extension, batch.Settings());
 }
