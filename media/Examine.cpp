@@ -98,10 +98,6 @@ XString Utf8Text(XByteBuffer& bytes) {
   return XString::FromMultiByte(reinterpret_cast<const char*>(bytes.data), true);
 }
 
-}  // namespace
-
-namespace {
-
 enum class ProbeRun { kCancelled, kFailed, kEnded };
 
 // One ffprobe run to its end; its output gathered into bytes.
