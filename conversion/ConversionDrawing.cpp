@@ -160,6 +160,11 @@ void frmConverting::FitTitleLine() {
   XWindowDC dc(hwnd);
   if (!labelFont_.Get()) labelFont_.Reset(MakeTahoma(13));
   const int w = TextWidth(dc.dc, labelFont_.Font(), shownFileLine) + 2;
+  // A line as wide as the last one (most "File N of M" lines) leaves the
+  // line and the icon where they stand: the line repaints its own text, and
+  // moving them would repaint the whole band for nothing.
+  if (w == fittedTitleWidth_) return;
+  fittedTitleWidth_ = w;
   const POINT at = DialogUnits(hwnd, 13, 28);
   if (HWND icon = GetDlgItem(IDC_CONV_ENCODER_ICON))
     SetWindowPos(icon, nullptr, at.x + 1 + w, at.y - 2, 0, 0,

@@ -170,6 +170,7 @@ class frmConverting : public XWindow {
   int32_t dragLastY = 0;
   HICON encoderIcon = nullptr;
   XString shownTitle, shownElapsed, shownRemaining, shownSpeed, shownFileLine;
+  int fittedTitleWidth_ = -1;  // the title line's width when it was last fitted
   int32_t buttonRowY = 0;
   // Set while a timer tick runs, so that a tick that pumps messages (a
   // message box, a modal window) cannot run the state machine inside itself.

@@ -17,6 +17,7 @@
 #include "OptionString.h"
 #include "Registry.h"
 #include "TestSupport.h"
+#include "resource.h"
 
 namespace {
 
@@ -48,6 +49,33 @@ const WindowCase kWindowCases[] = {
      2, {0, 0}, {L"source 0.mp4", L"source 0 b.mp4"}},
     {"EveryFileSkippedEndsAtOnce", L"WinEnc", L" -cli_cmd=\"-an\"", {1, 1}, 2, 0, {}, {}},
 };
+
+// How the title line and the encoder icon behind it stand: the gap from the
+// line's end to the icon, the line's width beyond its text, and the gap the
+// window's layout gives them (three dialog units and a pixel).
+void TitleLineFit(HWND window, int& gap, int& slack, int& expectedGap) {
+  HWND title = GetDlgItem(window, IDC_CONV_TITLE);
+  HWND icon = GetDlgItem(window, IDC_CONV_ENCODER_ICON);
+  RECT t, i;
+  if (!title || !icon || !GetWindowRect(title, &t) || !GetWindowRect(icon, &i)) return;
+  gap = i.left - t.right;
+  RECT units = {10, 0, 13, 0};
+  MapDialogRect(window, &units);
+  expectedGap = units.right - units.left + 1;
+  const std::wstring text = convtest::WindowText(title);
+  // Measured as the window measures it: in its 13-pixel Tahoma.
+  HFONT font = CreateFontW(-ScaleForDpi(13), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                           DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                           CLEARTYPE_QUALITY, DEFAULT_PITCH, L"Tahoma");
+  HDC dc = GetDC(window);
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE size = {};
+  GetTextExtentPoint32W(dc, text.c_str(), (int)text.size(), &size);
+  SelectObject(dc, old);
+  ReleaseDC(window, dc);
+  DeleteObject(font);
+  slack = (t.right - t.left) - size.cx;
+}
 
 class ConversionWindowRun : public ::testing::TestWithParam<WindowCase> {
  protected:
@@ -100,11 +128,13 @@ TEST_P(ConversionWindowRun, BuildsDispatchesCollectsAndEnds) {
   // window; the test closes that window as a user would.
   int64_t errorsShown = -1;
   XString errorsTitle;
+  int iconGap = -1, titleSlack = -1, expectedGap = 0;
   convtest::UiTicker closer([&] {
     frmConverting* w = convtest::OpenConversionWindow();
     if (!w || !w->errorsInfo.hwnd || !IsWindowVisible(w->errorsInfo.hwnd)) return false;
     errorsShown = w->Run().ErrorResults().GetCount();
     errorsTitle = convtest::WindowText(w->errorsInfo.hwnd).c_str();
+    TitleLineFit(w->hwnd, iconGap, titleSlack, expectedGap);
     PostMessageW(w->errorsInfo.hwnd, WM_CLOSE, 0, 0);
     return true;
   });
@@ -116,6 +146,12 @@ TEST_P(ConversionWindowRun, BuildsDispatchesCollectsAndEnds) {
     EXPECT_EQ(errorsShown, -1);  // nothing collected, nothing shown
   }
 
+  if (c.jobs > 0) {
+    // The title line was fitted to the finished line, which is wider or
+    // narrower than the lines before it, with the encoder icon right behind.
+    EXPECT_EQ(iconGap, expectedGap);
+    EXPECT_EQ(titleSlack, 2);
+  }
   EXPECT_EQ(window->Run().WantedEncoders(), c.wanted);
   EXPECT_EQ(window->Run().RowsInUse(), c.wanted);
   ASSERT_EQ(window->Run().Slots().GetCount(), kEncoderSlotCount);
