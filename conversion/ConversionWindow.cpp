@@ -302,10 +302,7 @@ void frmConverting::UpdateConversionProgress() {
     RedrawBanner();
   }
 
-  if (!(v.elapsed == shownElapsed) || shownElapsed.IsEmpty()) {
-    shownElapsed = v.elapsed;
-    SetDlgItemTextW(hwnd, IDC_CONV_ELAPSED, v.elapsed.GetText());
-  }
+  SetControlText(IDC_CONV_ELAPSED, shownElapsed, v.elapsed);
   if (v.estimatesDue) {
     if (v.remainingKnown) SetControlText(IDC_CONV_REMAINING, shownRemaining, v.remaining);
     SetControlText(IDC_CONV_SPEED, shownSpeed, v.speed);
