@@ -72,6 +72,13 @@ void UnlinkClassIcons(int64_t index, HWND window) {
 inline int SignedLo(LPARAM v) { return (int)(short)LOWORD(v); }
 inline int SignedHi(LPARAM v) { return (int)(short)HIWORD(v); }
 
+// Writing the result is a call into the window manager for every message,
+// and most messages leave it as it already is (0): reading it back is not.
+void StoreDialogResult(HWND window, LRESULT result) {
+  if (GetWindowLongPtrW(window, DWLP_MSGRESULT) != (LONG_PTR)result)
+    SetWindowLongPtrW(window, DWLP_MSGRESULT, (LONG_PTR)result);
+}
+
 }  // namespace
 
 XPtrArray& WindowList() { return State().windows; }
@@ -197,7 +204,7 @@ LRESULT XWindow::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM 
   LRESULT result = OnMessage(window, message, wParam, lParam, &handled);
   if (handled) {
     if (isDialog) {
-      SetWindowLongPtrW(window, DWLP_MSGRESULT, (LONG_PTR)result);
+      StoreDialogResult(window, result);
       return (LRESULT)handled;
     }
     return result;
@@ -323,7 +330,7 @@ LRESULT XWindow::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM 
   }
 
   if (isDialog) {
-    SetWindowLongPtrW(window, DWLP_MSGRESULT, (LONG_PTR)result);
+    StoreDialogResult(window, result);
     return (LRESULT)handled;
   }
   if (handled) return result;
