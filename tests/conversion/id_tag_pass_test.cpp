@@ -14,6 +14,7 @@
 #include "CodecSettings.h"
 #include "ConversionRun.h"
 #include "DspEffectChain.h"
+#include "Examine.h"
 #include "IdTagPass.h"
 #include "OutputNameBuilder.h"
 #include "Registry.h"
@@ -218,6 +219,16 @@ TEST_F(TagPassRun, OutputNamesShowTheTagsTheEffectsWrote) {
   EXPECT_TRUE(FileExists(expected));
 }
 
+// What the examination left in the record and what ffprobe tells of the
+// file now: once, under load, a run named its output without the file's tags.
+std::wstring ExaminationReport(const SourceFileRecord& record) {
+  XString now;
+  const bool ran = RunProbe(record.path.GetText(), nullptr, L"", now);
+  return L"scan level " + std::to_wstring(ReadScanLevel(record)) + L", duration " +
+         std::to_wstring(record.durationMs) + L" ms, " + std::to_wstring(record.tags.GetSize()) +
+         L" tag bytes; ffprobe now " + (ran ? L"ran: " : L"did not run: ") + now.GetText();
+}
+
 TEST_F(TagPassRun, AChainWithoutTagEffectsNamesFromTheFilesOwnTags) {
   const std::wstring out = folder.Dir() / L"out\\";
   ASSERT_TRUE(WriteOutputSettings(L"TagEnc", XString((out + L"{_._}[title] by [artist]").c_str()),
@@ -230,7 +241,8 @@ TEST_F(TagPassRun, AChainWithoutTagEffectsNamesFromTheFilesOwnTags) {
   ConversionRun run(list, values);
   ASSERT_TRUE(RunToTheEnd(run));
   ASSERT_EQ(run.JobCount(), 1);
-  EXPECT_STREQ(run.Jobs().GetAt(0)->destination.GetText(), (out + L"Raw by Band.mp4").c_str());
+  EXPECT_STREQ(run.Jobs().GetAt(0)->destination.GetText(), (out + L"Raw by Band.mp4").c_str())
+      << ExaminationReport(*list.GetAt(0));
   EXPECT_TRUE(folder.Log().empty()) << "a library was loaded without an effect entry";
 }
 
