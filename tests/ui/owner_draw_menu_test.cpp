@@ -587,8 +587,9 @@ struct MenuDriver {
   std::thread thread;
   std::atomic<bool> seen{false};
   COLORREF column = CLR_INVALID, hotFrame = CLR_INVALID;
-  void Start(HWND owner, bool select) {
-    thread = std::thread([this, owner, select] {
+  void Start(HWND owner, bool select, const std::atomic<int>* drawn, int items) {
+    const int drawnBefore = drawn->load();
+    thread = std::thread([this, owner, select, drawn, drawnBefore, items] {
       HWND shown = nullptr;
       for (DWORD start = GetTickCount(); !shown && GetTickCount() - start < uitest::kDeadlineMs;) {
         Sleep(10);
@@ -599,6 +600,13 @@ struct MenuDriver {
         return;
       }
       seen = true;
+      // A menu just shown may not be painted yet: on a busy machine a key can
+      // reach it before its first paint, and the hot item is then drawn while
+      // the rest of the menu is still blank. It is looked at once the owner
+      // has drawn every item of this showing.
+      for (DWORD start = GetTickCount();
+           drawn->load() - drawnBefore < items && GetTickCount() - start < uitest::kDeadlineMs;)
+        Sleep(10);
       if (select) {
         PostMessageW(owner, WM_KEYDOWN, VK_DOWN, 0);
         // The first item turns hot once the menu has taken the key and
@@ -654,7 +662,7 @@ TEST(OwnerDrawMenuOnScreen, TheSystemMeasuresAndDrawsTheItemsThroughTheHook) {
 
   // Down selects the first item, Enter chooses it.
   MenuDriver choose;
-  choose.Start(w.hwnd, true);
+  choose.Start(w.hwnd, true, &w.drawn, 7);
   const BOOL chosen =
       TrackPopupMenu(popup, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, 80, 80, 0, w.hwnd, nullptr);
   choose.Join();
@@ -668,7 +676,7 @@ TEST(OwnerDrawMenuOnScreen, TheSystemMeasuresAndDrawsTheItemsThroughTheHook) {
 
   // Shown at the cursor and left with Esc: nothing chosen.
   MenuDriver leave;
-  leave.Start(w.hwnd, false);
+  leave.Start(w.hwnd, false, &w.drawn, 7);
   EXPECT_EQ(TrackPopupMenuAtCursor(popup, w.hwnd), 0u);
   leave.Join();
   EXPECT_TRUE(leave.seen);
