@@ -353,6 +353,9 @@ def one_pair(wine, exe, root, prefix, batch, slots):
         "kids": kids,
         "ffprobe": cpu_of(prog, "ffprobe"),
         "direct_kids": cpu_of(raw, "ffmpeg"),
+        # The direct step's starter: the same children started by a bare
+        # console program, the floor under the program's own CPU.
+        "starter": cpu_of(raw, "convert_bench"),
         "outputs": int(p.get("outputs", 0)),
         "direct_outputs": int(r.get("outputs", 0)),
         "same": sorted(set(shape(c) for c in prog.cmdlines.values() if c)) ==
@@ -362,6 +365,7 @@ def one_pair(wine, exe, root, prefix, batch, slots):
     }
     f["ratio"] = f["prog"] / f["direct"] if f["direct"] else 0.0
     f["share"] = 100.0 * own / kids if kids else 0.0
+    f["starter_share"] = 100.0 * f["starter"] / f["direct_kids"] if f["direct_kids"] else 0.0
     f["job_ms"] = 1000.0 * (f["prog"] - f["direct"]) / clips
     f["tp"], f["tr"] = timeline(prog, slots, True), timeline(raw, slots, False)
     if os.environ.get("BENCH_DUMP"):
@@ -376,7 +380,8 @@ def one_pair(wine, exe, root, prefix, batch, slots):
 def report_batch(batch, slots, pairs):
     clips, seconds = BATCHES[batch]
     m = {k: median([p[k] for p in pairs]) for k in ("prog", "direct", "ratio", "share", "job_ms",
-                                                   "own", "kids", "ffprobe")}
+                                                   "own", "kids", "ffprobe", "starter",
+                                                   "starter_share", "direct_kids")}
     ok = all(p["ok"] for p in pairs)
     goal = GOALS.get(batch)
     goal_text = f" (goal <= {goal:.2f})" if goal else ""
@@ -387,6 +392,8 @@ def report_batch(batch, slots, pairs):
           f"(goal <= {GOAL_OWN_CPU:.0f}%), ffprobe {m['ffprobe']:.2f} s of it; "
           f"outputs {'all' if ok else 'MISSING'}; command lines alike: "
           f"{'yes' if all(p['same'] for p in pairs) else 'NO'}")
+    print(f"  direct: children's CPU {m['direct_kids']:.2f} s; the starter's own CPU "
+          f"{m['starter']:.2f} s = {m['starter_share']:.2f}% of it")
     print("  runs: " + "; ".join(f"{p['prog']:.2f}/{p['direct']:.2f} s" for p in pairs))
     # The timeline of the run whose ratio is the median one.
     mid = sorted(pairs, key=lambda p: p["ratio"])[len(pairs) // 2]
@@ -463,7 +470,8 @@ def main():
             print(f"  overhead per job {r['job_ms']:.1f} ms <= {GOAL_JOB_MS:.0f}: "
                   f"{'met' if r['job_ms'] <= GOAL_JOB_MS else 'NOT met'}")
         print(f"  {r['batch']} own CPU {r['share']:.2f}% <= {GOAL_OWN_CPU:.0f}%: "
-              f"{'met' if r['share'] <= GOAL_OWN_CPU else 'NOT met'}")
+              f"{'met' if r['share'] <= GOAL_OWN_CPU else 'NOT met'} "
+              f"(the direct starter's: {r['starter_share']:.2f}%)")
     if b is not None:
         w, mem = b.get("longestwait", 1e9), b.get("peakprivate", 1e9)
         print(f"  big list longest wait {w:.1f} ms <= {GOAL_WAIT_MS:.0f}: "
