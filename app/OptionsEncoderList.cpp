@@ -17,6 +17,7 @@
 
 namespace {
 
+const wchar_t kDefaultEncoder[] = L"MP4 (H264)";
 const wchar_t kDownloadOffer[] = L"[Install Codecs: mp4, VP9, Matroska]";
 const wchar_t kCreateProfile[] = L"[Create New Profile]";
 const wchar_t kDeleteProfile[] = L"[Delete Selected Profile]";
@@ -67,7 +68,7 @@ void frmConvertToOpt::FillEncoderList() {
   for (int64_t i = 0; i < paths.count; ++i) {
     XString name;
     GetNameWithoutExtension(*paths.GetAt(i), name);
-    if (name.CompareNoCase(L"MP4 (H264)") == 0) mp4Found = true;
+    if (name.CompareNoCase(kDefaultEncoder) == 0) mp4Found = true;
     AddEncoderEntry(name, name, kEntryEncoder);
     if (name == current) sel = (int)i;
   }
@@ -95,15 +96,23 @@ void frmConvertToOpt::FillEncoderList() {
   const int count = encoderList.GetCount();
   if (count == 0) return;
   if (sel == -1) {
-    sel = 0;
-    for (int i = 0; i < count; ++i)
-      if (encoderList.GetItemText(i) == L"AVI") {
-        sel = i;
-        break;
-      }
+    sel = DefaultEntryIndex();
     current = encoderList.GetItemText(sel);
   }
   SendMessageW(encoderList.combo, CB_SETCURSEL, sel < count ? sel : count - 1, 0);
+}
+
+// With nothing stored, or a stored entry that is gone, the suite's own MP4
+// encoder is the first choice; then "AVI", then the first entry.
+int frmConvertToOpt::DefaultEntryIndex() {
+  const int count = encoderList.GetCount();
+  for (int i = 0; i < count && i < encoderList.entries.GetCount(); ++i)
+    if (encoderList.entries.GetAt(i)->kind == kEntryEncoder &&
+        encoderList.GetItemText(i).CompareNoCase(kDefaultEncoder) == 0)
+      return i;
+  for (int i = 0; i < count; ++i)
+    if (encoderList.GetItemText(i) == L"AVI") return i;
+  return 0;
 }
 
 void frmConvertToOpt::_CmbEncoders::OnChanged() {
@@ -192,12 +201,32 @@ void frmConvertToOpt::SelectEncoder(bool quiet) {
     loadedEntryName = chosen;
   }
   // Only an encoder's or a profile's entry has output settings of its own.
-  const LRESULT sel = SendMessageW(encoderList.combo, CB_GETCURSEL, 0, 0);
-  const bool ownSettings = sel >= 0 && sel < encoderList.entries.GetCount() &&
-                           (encoderList.entries.GetAt(sel)->kind == kEntryEncoder ||
-                            encoderList.entries.GetAt(sel)->kind == kEntryProfile);
-  shownEntryName = ownSettings ? chosen : XString();
+  shownEntryName = SelectedEntryIsEncoder() ? chosen : XString();
   LoadEntrySettings(quiet);
+}
+
+bool frmConvertToOpt::SelectedEntryIsEncoder() {
+  const LRESULT sel = SendMessageW(encoderList.combo, CB_GETCURSEL, 0, 0);
+  if (sel < 0 || sel >= encoderList.entries.GetCount()) return false;
+  const uint32_t kind = encoderList.entries.GetAt(sel)->kind;
+  return kind == kEntryEncoder || kind == kEntryProfile;
+}
+
+bool frmConvertToOpt::ChosenEntryConverts() {
+  const XString chosen = encoderList.GetText(false);
+  const bool encoderEntry = SelectedEntryIsEncoder();
+  if (encoderEntry && !loadedEntryName.IsEmpty() && chosen == loadedEntryName) return true;
+  XString text;
+  if (chosen.IsEmpty()) {
+    text = L"There is no encoder to convert with.";
+  } else {
+    text = encoderEntry ? L"The encoder \"" : L"\"";
+    text += chosen;
+    text += encoderEntry ? L"\" could not be loaded." : L"\" is not an encoder.";
+    text += L"\r\n\r\nChoose the encoder to convert with from the list.";
+  }
+  ShowAppMessageBox(hwnd, text.GetText(), MB_OK | MB_ICONEXCLAMATION);
+  return false;
 }
 
 XString frmConvertToOpt::TakeEncoderSettings(bool store) {

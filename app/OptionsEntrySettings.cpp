@@ -80,7 +80,10 @@ void frmConvertToOpt::ShowChangedNotice(const XString& message, int controlId) {
 void frmConvertToOpt::StoreOnLeave() {
   balloon.Remove();
   TakeEncoderSettings(true);
-  RegWriteString(values.currentCodecName->GetText(), LastCodecValueName().GetText(), nullptr,
-                 nullptr);
+  // The offer or a command is never remembered as the encoder: a start that
+  // skips this window would convert with it.
+  if (SelectedEntryIsEncoder())
+    RegWriteString(values.currentCodecName->GetText(), LastCodecValueName().GetText(), nullptr,
+                   nullptr);
   outputList.WriteHistory();
 }

@@ -85,7 +85,11 @@ void frmConvertToOpt::OnDestroy() {
   handled = 0;
 }
 
+// The offer, a profile command or an entry whose plug-in did not load would
+// start a conversion that fails for every file: the window stays open and
+// nothing is stored.
 void frmConvertToOpt::OnOk() {
+  if (!ChosenEntryConverts()) return;
   StoreOnLeave();
   EndDialog(1);
 }

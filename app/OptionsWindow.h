@@ -87,7 +87,11 @@ class frmConvertToOpt : public XWindow {
   void OfferCodecDownload(const XString& address);
   void ProfileCommand(bool deleting);
   const XString& LoadedEntryName() const { return loadedEntryName; }
-
+  // True when the selected entry is an encoder or profile whose plug-in is
+  // loaded; otherwise tells the user why nothing can be converted with it.
+  bool ChosenEntryConverts();
+  // The selected entry is an encoder or a profile, not the offer or a command.
+  bool SelectedEntryIsEncoder();
 
   // Files (OptionsWindow.cpp).
   void UpdateFileCount();
@@ -143,6 +147,7 @@ class frmConvertToOpt : public XWindow {
   void BuildBanner();
   // Encoder list pieces (OptionsEncoderList.cpp).
   void AddEncoderEntry(const XString& text, const XString& encoderName, uint32_t kind);
+  int DefaultEntryIndex();
   void SelectEntryNamed(const XString& text);
   void ShowChangedNotice(const XString& message, int controlId);
   void OpenListRename();

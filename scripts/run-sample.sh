@@ -31,7 +31,7 @@ REGEDIT4
 "WkvSkipedFinish"=dword:00000001
 
 [HKEY_CURRENT_USER\\Software\\Morvane\\TrevaloVideo\\WkvCodec\\MP4 (H264)]
-"Wkv_CLI"=" -cli_cmd=\\" -c:v libx264 -pix_fmt yuv420p -crf 23 -preset medium -c:a aac -b:a 128k -movflags +faststart -map_metadata 0\\" -selection=\\"3,5,0,1,1,2\\"  -cli_cmd_sf0=\\" -movflags +faststart -map_metadata 0\\" -selection_sf0=\\"1,0,1\\""
+"Wkv_CLI"=" -cli_cmd=\\" -c:v libx264 -pix_fmt yuv420p -crf 23 -preset medium -vf scale=trunc(iw/2)*2:trunc(ih/2)*2 -c:a aac -b:a 128k -movflags +faststart -map_metadata 0\\" -selection=\\"3,5,0,1,1,2\\"  -cli_cmd_sf0=\\" -movflags +faststart -map_metadata 0\\" -selection_sf0=\\"1,0,1\\""
 "WKVUserFolder"=dword:00000002
 "WKVUserFolderStr"="$(win "$s/out/")"
 "WKVDynamicNaming"="[title] ([origfilename])"

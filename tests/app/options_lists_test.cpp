@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "AppBoxRecorder.h"
 #include "CodecDiscovery.h"
 #include "CodecSettings.h"
 #include "DialogAnswer.h"
@@ -131,14 +132,24 @@ TEST_F(OptionsLists, EncoderListOffersEncodersProfilesAndTheCodecOffer) {
   EXPECT_EQ(items, (std::vector<std::wstring>{kOffer, L"MKV (MPEG-4)"}));
   EXPECT_EQ(selected, 0);
 
-  AddEncoder(L"MP4 (H264)", "[codec]\r\n.mp4\r\nffmpeg.exe\r\n[clistring]\r\n -c:v libx264\r\n");
+  // Without it, a stored entry that is gone falls back to "AVI".
   AddEncoder(L"AVI", "[codec]\r\n.avi\r\nffmpeg.exe\r\n[clistring]\r\n -c:v mpeg4\r\n");
-  // The stored choice is looked up case-sensitively; "AVI" is the fallback.
-  currentCodec = L"mp4 (h264)";
+  currentCodec = L"Removed Encoder";
   Run(look);
-  EXPECT_EQ(items, (std::vector<std::wstring>{L"AVI", L"MKV (MPEG-4)", L"MP4 (H264)"}));
-  EXPECT_EQ(selected, 0);
+  EXPECT_EQ(items, (std::vector<std::wstring>{kOffer, L"AVI", L"MKV (MPEG-4)"}));
+  EXPECT_EQ(selected, 1);
   EXPECT_EQ(std::wstring(currentCodec.GetText()), L"AVI");
+
+  // The suite's own MP4 encoder comes before "AVI", with nothing stored and
+  // with a stored choice that matches no entry (the lookup is case-sensitive).
+  AddEncoder(L"MP4 (H264)", "[codec]\r\n.mp4\r\nffmpeg.exe\r\n[clistring]\r\n -c:v libx264\r\n");
+  for (const wchar_t* stored : {L"", L"mp4 (h264)"}) {
+    currentCodec = stored;
+    Run(look);
+    EXPECT_EQ(items, (std::vector<std::wstring>{L"AVI", L"MKV (MPEG-4)", L"MP4 (H264)"}));
+    EXPECT_EQ(selected, 2) << XString(stored).GetAnsi();
+    EXPECT_EQ(std::wstring(currentCodec.GetText()), L"MP4 (H264)");
+  }
 
   // Profiles: keys whose names end with a double quote, listed after the commands.
   const std::wstring profile = L"Small \"MP4 (H264)\"";
@@ -154,7 +165,61 @@ TEST_F(OptionsLists, EncoderListOffersEncodersProfilesAndTheCodecOffer) {
   RegWriteDword(0, L"WkvAllowProfiles", HKEY_CURRENT_USER, kProductKey);
   Run(look);
   EXPECT_EQ(items.size(), 3u);
-  EXPECT_EQ(selected, 0);  // the stored profile is not listed: "AVI"
+  EXPECT_EQ(selected, 2);  // the stored profile is not listed: the MP4 encoder
+}
+
+// "Convert >>" only converts with an encoder whose plug-in is loaded: with
+// the offer, a profile command or a plug-in that did not load it says why,
+// the window stays, and nothing is stored for that entry.
+TEST_F(OptionsLists, ConvertWithANonEncoderEntrySaysWhyAndStoresNothing) {
+  AddEncoder(L"MKV (MPEG-4)", kMkvDescription);
+  struct Case {
+    const char* name;
+    const wchar_t* stored;  // the remembered entry
+    const wchar_t* pick;    // then picked, or null
+    const wchar_t* entry;   // selected when "Convert >>" is pressed
+    const wchar_t* said;    // part of the box's text
+    bool cancelRemembers;   // "Cancel" then stores it as the last entry
+  } cases[] = {
+      {"the codec offer", L"", nullptr, kOffer, L"is not an encoder", false},
+      {"a profile command with nothing loaded", L"", L"[Create New Profile]", L"[Create New Profile]",
+       L"is not an encoder", false},
+      {"a plug-in that does not load", L"Broken", nullptr, L"Broken", L"could not be loaded", true},
+  };
+  // A plug-in file that is no library at all.
+  ASSERT_TRUE(trvtest::WriteBytes(program + L"encoder\\Broken.dll", "not a library"));
+  madeKeys.push_back(L"Broken");
+  madeKeys.push_back(L"[Create New Profile]");
+  RegWriteDword(1, L"WkvAllowProfiles", HKEY_CURRENT_USER, kProductKey);
+  for (const Case& c : cases) {
+    apptest::AppBoxRecorder boxes(IDOK);
+    currentCodec = c.stored;
+    std::wstring selected, lastAfterConvert;
+    bool stayed = false;
+    const INT_PTR result = Run([&](HWND w, frmConvertToOpt&) {
+      HWND list = GetDlgItem(w, kEncoderList);
+      if (c.pick) Pick(w, kEncoderList, ComboIndexOf(list, c.pick));
+      selected = ComboItem(list, (int)SendMessageW(list, CB_GETCURSEL, 0, 0));
+      SendMessageW(w, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+      stayed = IsWindow(w) && IsWindowVisible(w);
+      lastAfterConvert = ReadProductString(LastCodecValueName().GetText());
+      SendMessageW(w, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(selected, c.entry) << c.name;
+    EXPECT_TRUE(stayed) << c.name;
+    EXPECT_EQ(result, 0) << c.name;
+    const std::vector<apptest::SeenBox> seen = boxes.Boxes();
+    ASSERT_EQ(seen.size(), 1u) << c.name;
+    EXPECT_NE(seen[0].text.find(c.entry), std::wstring::npos) << c.name;
+    EXPECT_NE(seen[0].text.find(c.said), std::wstring::npos) << c.name;
+    EXPECT_EQ(seen[0].caption, L"Trevalo Halberon");
+    EXPECT_EQ(seen[0].style & MB_ICONMASK, (UINT)MB_ICONEXCLAMATION);
+    EXPECT_TRUE(lastAfterConvert.empty()) << c.name;
+    EXPECT_EQ(ReadProductString(LastCodecValueName().GetText()), c.cancelRemembers ? c.entry : L"")
+        << c.name;
+    EXPECT_TRUE(ReadCodecString(c.entry, kCodecEncoderSettings).IsEmpty()) << c.name;
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, kProductKey, LastCodecValueName().GetText());
+  }
 }
 
 TEST_F(OptionsLists, OutputListReadsTenHistoryValuesAndShowsTheEntrysValue) {
@@ -201,8 +266,8 @@ TEST_F(OptionsLists, OutputValuesAreStoredAsRootAndNaming) {
 }
 
 // An entry whose plug-in does not load shows no page, but the output the
-// user sees for it is what the conversion uses: it is stored for the entry,
-// whose encoder settings stay as they were.
+// user sees for it is what a later conversion uses: leaving stores it for the
+// entry, whose encoder settings stay as they were.
 TEST_F(OptionsLists, EntryWithoutPluginStillStoresItsOutput) {
   AddEncoder(L"MKV (MPEG-4)", kMkvDescription);
   trvtest::WriteBytes(program + L"encoder\\Broken.dll", std::string(4000, 'x'));
@@ -213,7 +278,7 @@ TEST_F(OptionsLists, EntryWithoutPluginStillStoresItsOutput) {
     EXPECT_EQ(Page(w), nullptr);
     RegWriteString(L"", LastFolderValueName(0).GetText(), HKEY_CURRENT_USER, kProductKey);
     Pick(w, kOutputList, ComboIndexOf(GetDlgItem(w, kOutputList), L"Existing Source Folder(s)"));
-    PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     for (DWORD t = GetTickCount(); IsWindow(w) && GetTickCount() - t < 20000;) Sleep(50);
   });
   EXPECT_EQ(ReadCodecDword(L"Broken", kCodecOutputMode), 2u);

@@ -112,8 +112,10 @@ TEST_F(OptionsWindow, ConvertWithTheChosenEncoderStoresEverything) {
   EXPECT_EQ(ComboItem(encoders, 0), L"MKV (MPEG-4)");
   EXPECT_EQ(ComboItem(encoders, 1), L"MP4 (H264)");
   EXPECT_EQ(Text(GetDlgItem(w, kListRename)), L"2 Files");
-  // Nothing chosen before and no "AVI": the first entry is loaded.
-  EXPECT_EQ(SendMessageW(encoders, CB_GETCURSEL, 0, 0), 0);
+  // Nothing chosen before: the suite's own MP4 encoder is loaded.
+  EXPECT_EQ(SendMessageW(encoders, CB_GETCURSEL, 0, 0), 1);
+  ASSERT_NE(Page(w), nullptr);
+  Pick(w, kEncoderList, 0);
   HWND mkvPage = Page(w);
   ASSERT_NE(mkvPage, nullptr);
   MoveSlider(PageChildren(mkvPage, TRACKBAR_CLASSW).at(0), 2);
@@ -183,10 +185,10 @@ TEST_F(OptionsWindow, ClosingTheWindowStoresNothing) {
   PostMessageW(w, WM_CLOSE, 0, 0);
   ASSERT_EQ(halberon.WaitExit(60000), 0u);
   EXPECT_TRUE(ReadProductString(LastCodecValueName().GetText()).empty());
-  EXPECT_TRUE(ReadCodecString(L"MKV (MPEG-4)", kCodecEncoderSettings).IsEmpty());
+  EXPECT_TRUE(ReadCodecString(L"MP4 (H264)", kCodecEncoderSettings).IsEmpty());
   // Reading an entry's settings may make its key, but no value is written.
   HKEY key = nullptr;
-  RegOpenKeyExW(HKEY_CURRENT_USER, CodecSettingsKey(L"MKV (MPEG-4)").GetText(), 0, KEY_READ, &key);
+  RegOpenKeyExW(HKEY_CURRENT_USER, CodecSettingsKey(L"MP4 (H264)").GetText(), 0, KEY_READ, &key);
   for (const wchar_t* value : {kCodecEncoderSettings, kCodecOutputMode, kCodecEffectChain})
     EXPECT_NE(RegQueryValueExW(key, value, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
   if (key) RegCloseKey(key);
@@ -211,4 +213,35 @@ TEST_F(OptionsWindow, SecondCopyHandsItsFilesOver) {
   ASSERT_EQ(halberon.WaitExit(240000), 0u);
   EXPECT_TRUE(trvtest::FileExists(input + L"first.mp4"));
   EXPECT_TRUE(trvtest::FileExists(input + L"third.mp4"));
+}
+
+// A first start converts a source of odd width and height with the MP4
+// encoder's defaults: the picture is made one pixel smaller where needed,
+// so the 4:2:0 output can be encoded, and it decodes again.
+TEST_F(OptionsWindow, FirstStartConvertsAnOddSizedSourceWithTheDefaults) {
+  const std::wstring clip = input + L"odd.mkv";
+  ASSERT_EQ(trvtest::RunAndWait(L"\"" + trvtest::ToolsDir() +
+                                L"ffmpeg.exe\" -hide_banner -loglevel error -y -f lavfi -i "
+                                L"testsrc=size=318x237:rate=10 -t 1 -c:v ffv1 \"" + clip + L"\""),
+            0);
+  HWND w = Start({clip});
+  ASSERT_NE(w, nullptr);
+  HWND encoders = GetDlgItem(w, kEncoderList);
+  EXPECT_EQ(ComboItem(encoders, (int)SendMessageW(encoders, CB_GETCURSEL, 0, 0)), L"MP4 (H264)");
+  ASSERT_NE(Page(w), nullptr);
+  PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  ASSERT_EQ(halberon.WaitExit(240000), 0u);
+
+  const std::wstring out = input + L"odd.mp4", probe = root / L"probe.txt";
+  ASSERT_TRUE(trvtest::FileExists(out));
+  EXPECT_EQ(trvtest::RunAndWait(L"\"" + trvtest::ToolsDir() + L"ffprobe.exe\" -v error -select_streams v "
+                                L"-show_entries stream=codec_name,width,height,pix_fmt -of compact -o \"" +
+                                probe + L"\" \"" + out + L"\""),
+            0);
+  const std::string probed = trvtest::ReadBytes(probe);
+  EXPECT_EQ(probed.rfind("stream|codec_name=h264|width=318|height=236|pix_fmt=yuv420p", 0), 0u) << probed;
+  // Every frame decodes.
+  EXPECT_EQ(trvtest::RunAndWait(L"\"" + trvtest::ToolsDir() + L"ffmpeg.exe\" -v error -xerror -i \"" + out +
+                                L"\" -f null -"),
+            0);
 }

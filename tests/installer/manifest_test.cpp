@@ -32,7 +32,9 @@ TEST(Manifest, EngineAndSuitePackageRunAsInvoker) {
     EXPECT_NE(m.find("<requestedExecutionLevel level=\"asInvoker\""), std::string::npos) << exe;
     EXPECT_NE(m.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""), std::string::npos)
         << exe;
-    EXPECT_NE(m.find("PerMonitorV2"), std::string::npos) << exe;
+    // System DPI awareness: the windows scale once from the screen's DPI.
+    EXPECT_NE(m.find(">true</dpiAware>"), std::string::npos) << exe;
+    EXPECT_EQ(m.find("PerMonitor"), std::string::npos) << exe;
   }
 }
 

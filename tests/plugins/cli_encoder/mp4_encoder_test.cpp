@@ -3,6 +3,11 @@
 // through the real ffmpeg.exe, the output checked with ffprobe.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
+#include "CliEncoder.h"
+#include "FormParser.h"
 #include "PluginHost.h"
 
 using namespace hosttest;
@@ -10,8 +15,8 @@ using namespace hosttest;
 namespace {
 
 const wchar_t kDefaultCommand[] =
-    L" -c:v libx264 -pix_fmt yuv420p -crf 23 -preset medium -c:a aac -b:a 128k"
-    L" -movflags +faststart -map_metadata 0";
+    L" -c:v libx264 -pix_fmt yuv420p -crf 23 -preset medium -vf scale=trunc(iw/2)*2:trunc(ih/2)*2"
+    L" -c:a aac -b:a 128k -movflags +faststart -map_metadata 0";
 
 std::wstring ShippedEncoder() { return trvtest::BinDir() + L"encoder\\MP4 (H264).dll"; }
 
@@ -73,6 +78,35 @@ TEST(Mp4Encoder, IsLaidOutAsTheProgramFolderHoldsIt) {
   EXPECT_EQ(description.rfind("[codec]\n.mp4\nffmpeg.exe\n", 0), 0u);
 }
 
+// Every label of the page and of its sub-form is drawn at the page's own
+// text size: none takes the next keyword's line as its font height.
+TEST(Mp4Encoder, EveryLabelHasThePagesTextSize) {
+  clEncoder encoder(nullptr, XString(ShippedEncoder().c_str()));
+  FormRecordList page;
+  ParseFormLines(encoder.FormLines(), page);
+  std::vector<const FormRecordList*> forms = {&page};
+  std::vector<std::unique_ptr<FormRecordList>> subForms;
+  for (int64_t i = 0; i < page.GetCount(); ++i)
+    if (page[i]->kind == FormKind::SubForm) {
+      subForms.emplace_back(new FormRecordList);
+      ParseFormLines(page[i]->subForm.lines, *subForms.back());
+      forms.push_back(subForms.back().get());
+    }
+  ASSERT_EQ(forms.size(), 2u);
+  int labels = 0;
+  for (const FormRecordList* form : forms)
+    for (int64_t i = 0; i < form->GetCount(); ++i) {
+      const FormRecord& r = *(*form)[i];
+      if (r.kind != FormKind::Label) continue;
+      ++labels;
+      XString name = r.label.text;
+      EXPECT_EQ(r.label.fontHeight, FormLabel().fontHeight) << name.GetAnsi();
+      EXPECT_FALSE(r.label.bold) << name.GetAnsi();
+      EXPECT_FALSE(r.label.italic) << name.GetAnsi();
+    }
+  EXPECT_EQ(labels, 4);  // speed, size, bitrate, profile
+}
+
 TEST(Mp4Encoder, DefaultsAndTheUsersChoices) {
   Shipped enc;
   ASSERT_TRUE(enc.loaded);
@@ -89,14 +123,14 @@ TEST(Mp4Encoder, DefaultsAndTheUsersChoices) {
   ChooseItem(combos[1], 2);
   Click(ButtonNamed(enc.page, L"Mono"));
   EXPECT_EQ(CommandOf(enc.Peek()),
-            L" -c:v libx264 -pix_fmt yuv420p -crf 18 -preset veryfast -vf scale=-2:720 -c:a aac"
+            L" -c:v libx264 -pix_fmt yuv420p -crf 18 -preset veryfast -vf scale=trunc(oh*a/2)*2:720 -c:a aac"
             L" -b:a 128k -ac 1 -movflags +faststart -map_metadata 0");
   // Copying the audio turns its own controls off and leaves them out.
   Click(ButtonNamed(enc.page, L"Convert the audio to AAC"));
   EXPECT_FALSE(IsWindowEnabled(combos[2]));
   EXPECT_FALSE(IsWindowEnabled(ButtonNamed(enc.page, L"Mono")));
   EXPECT_EQ(CommandOf(enc.Peek()),
-            L" -c:v libx264 -pix_fmt yuv420p -crf 18 -preset veryfast -vf scale=-2:720 -c:a copy"
+            L" -c:v libx264 -pix_fmt yuv420p -crf 18 -preset veryfast -vf scale=trunc(oh*a/2)*2:720 -c:a copy"
             L" -movflags +faststart -map_metadata 0");
 }
 
@@ -151,5 +185,43 @@ TEST(Mp4Encoder, EveryStateConvertsWithFfmpeg) {
     EXPECT_TRUE(Has(probe, c.channels)) << c.name << "\n" << probe;
     EXPECT_TRUE(Has(probe, c.profile)) << c.name << "\n" << probe;
     EXPECT_EQ(Has(probe, "tag:title=Clip Title"), c.title) << c.name << "\n" << probe;
+  }
+}
+
+// H.264 in 4:2:0 needs even sizes: every size choice turns an odd-sized
+// source into even dimensions, rounded down, with its shape kept.
+TEST(Mp4Encoder, EverySizeChoiceGivesEvenDimensionsOfAnOddSource) {
+  trvtest::ScratchDir dir(L"mp4odd");
+  const std::wstring clip = dir / L"odd.mkv";
+  ASSERT_EQ(trvtest::RunAndWait(L"\"" + trvtest::ToolsDir() +
+                                L"ffmpeg.exe\" -hide_banner -loglevel error -y -f lavfi -i "
+                                L"testsrc=size=318x237:rate=10 -t 1 -c:v ffv1 \"" + clip + L"\""),
+            0);
+  struct Case {
+    const wchar_t* size;  // the size list's choice, from 0
+    const char* dimensions;
+  } cases[] = {
+      {L"0", "width=318|height=236"},  // keep the source's size
+      {L"1", "width=1448|height=1080"},
+      {L"2", "width=966|height=720"},
+      {L"3", "width=644|height=480"},
+      {L"4", "width=482|height=360"},
+  };
+  for (const Case& c : cases) {
+    Shipped enc;
+    ASSERT_NE(enc.Show(L" -selection=\"3,5," + std::wstring(c.size) + L",1,1,2\""), nullptr);
+    const std::wstring out = dir / L"out.mp4", probe = dir / L"size.txt";
+    DeleteFileW(out.c_str());
+    DeleteFileW(probe.c_str());
+    EXPECT_EQ(trvtest::RunAndWait(L"\"" + trvtest::ToolsDir() +
+                                  L"ffmpeg.exe\" -hide_banner -loglevel error -y -i \"" + clip +
+                                  L"\"" + CommandOf(enc.Peek()) + L" \"" + out + L"\""),
+              0)
+        << c.dimensions;
+    trvtest::RunAndWait(L"\"" + trvtest::ToolsDir() + L"ffprobe.exe\" -v error -select_streams v "
+                        L"-show_entries stream=width,height -of compact -o \"" + probe + L"\" \"" +
+                        out + L"\"");
+    const std::string probed = trvtest::ReadBytes(probe);
+    EXPECT_TRUE(Has(probed, std::string("stream|") + c.dimensions)) << c.dimensions << "\n" << probed;
   }
 }
