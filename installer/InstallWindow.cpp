@@ -76,7 +76,8 @@ void InstallWindow::DrawInstallPage() {
     Place(IDC_LINE1, 25, 106, 349, 12);
     SetText(IDC_LINE1, gInstaller.shownAction.GetText(), 14);
   } else if (page == 2) {
-    bool aborted = gInstaller.abortRequested != 0;
+    // Cancelled, failed, or stopped by the script's own question.
+    bool aborted = !InstallSucceeded();
     SetText(IDC_HEADING, aborted ? L"Install is Incomplete" : L"Successful Install", 30);
     SetResultIcon(aborted ? IDI_ERROR : IDI_INFORMATION);
     Place(IDC_RESULT_ICON, 25, hasOptions ? 60 : 75, 50, 50);
@@ -148,8 +149,9 @@ void InstallWindow::ShowFinishPage() {
   SendMessageW(hwnd, WM_SETREDRAW, FALSE, 0);
   // Whatever was installed gets its record, so that its files can be
   // removed again even when the install did not run to its end.
-  if (!gInstaller.abortRequested || gInstaller.filesInstalled) WriteUninstallRecord();
-  if (gInstaller.abortRequested) {
+  bool succeeded = InstallSucceeded();
+  if (succeeded || gInstaller.filesInstalled) WriteUninstallRecord();
+  if (!succeeded) {
     SendMessageW(hwnd, WM_SETREDRAW, TRUE, 0);
     DrawInstallPage();
     // Nobody watches a silent run: it ends, and the exit code tells.

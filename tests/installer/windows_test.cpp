@@ -1,7 +1,8 @@
 // The installer's windows under the display, driven as a user drives them:
 // the install window's folder choice, licence, install and finish actions,
-// an unattended install that fails, the uninstall window and the restart
-// window with its countdown on a clock the test moves.
+// an unattended install that fails, installs cancelled or stopped and what
+// their pages and results say, the uninstall window and the restart window
+// with its countdown on a clock the test moves.
 #include <gtest/gtest.h>
 
 #include <shlobj.h>
@@ -12,6 +13,8 @@
 #include "InstallWindow.h"
 #include "InstallerTestSupport.h"
 #include "InstallerWindowDriver.h"
+#include "RegistryRead.h"
+#include "RemoteBoxAnswerer.h"
 #include "RebootWindow.h"
 #include "Restart.h"
 #include "UninstallWindow.h"
@@ -212,6 +215,40 @@ TEST(InstallWindow, FailedSilentInstallEndsAndLeavesARecord) {
   EXPECT_FALSE(trvtest::FileExists(folder + L"f.txt"));
   EXPECT_FALSE(trvtest::FileExists(record));
   DeleteFileW(UninstallerCopyPath(L"TrvTestPart").GetText());
+}
+
+// The script's own question answered No stops the install: run as a user
+// runs it, parent and elevated child, the finish page says that the install
+// did not complete, and the exit code says so too.
+TEST(InstallWindow, QuestionAnsweredNoShowsAnIncompleteInstall) {
+  trvtest::ScratchDir dir;
+  std::wstring folder = dir / L"q\\";
+  std::string script = Lines({"[Project Name]", "TrvTestAsk", "[NoUnInstall]", "[NoOfferUninstallOld]",
+                              "[Install To]"}) +
+                       trvinst::Narrow(folder) + "\r\n" +
+                       Lines({"[CopyFile]", "f", "<Destination>f.txt", "[Message]", "Go on?", "QuestionYesNo",
+                              "[CopyFile]", "g", "<Destination>g.txt"});
+  std::wstring exe = dir / L"ask.exe";
+  ASSERT_TRUE(trvinst::MakePackage(exe, script, {{"f", "x"}, {"g", "y"}}));
+  trvinst::RemoteBoxAnswerer boxes(L"TrvTestAsk Installer", IDNO);
+  trvtest::ChildProcess install;
+  ASSERT_TRUE(install.Start(L"\"" + exe + L"\""));
+  HWND w = trvinst::WaitForInstallerWindow(L"TrvTestAsk Installer", IDC_INSTALL, false, 120000);
+  ASSERT_TRUE(w);
+  trvinst::Click(w, IDC_INSTALL);
+  EXPECT_TRUE(trvinst::WaitForText(w, IDC_HEADING, L"Install is Incomplete", 120000))
+      << trvinst::Narrow(trvinst::ItemText(w, IDC_HEADING));
+  EXPECT_EQ(trvinst::ItemText(w, IDC_LINE2), L"Installation was not successful.");
+  EXPECT_EQ(trvinst::ItemText(w, IDC_LINE3), L"Click Finish to exit.");
+  EXPECT_EQ(trvinst::ItemText(w, IDC_CANCEL), L"Finish");
+  trvinst::Screenshot(L"install-incomplete");
+  trvinst::Click(w, IDC_CANCEL);
+  EXPECT_NE(install.WaitExit(120000), 0u);
+  std::vector<std::wstring> texts = boxes.Texts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0], L"Go on?");
+  EXPECT_TRUE(trvtest::FileExists(folder + L"f.txt"));
+  EXPECT_FALSE(trvtest::FileExists(folder + L"g.txt"));
 }
 
 std::atomic<uint32_t> gNow{0};
