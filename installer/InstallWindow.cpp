@@ -24,7 +24,13 @@ bool InstallWindow::Run() {
   gInstaller.shownAction = L"";
   InstallWindow window;
   window.RunModal(IDD_INSTALL, nullptr);
-  return window.preScanPassed != 0;
+  // A confirmed Cancel ends the window while the worker may still copy: it
+  // stops at its next line. The files it had put in place by then get their
+  // record and their entry in the list of installed programs, so that they
+  // can be removed again.
+  window.worker_.Stop();
+  if (gInstaller.filesInstalled) WriteUninstallRecord();
+  return window.installDone != 0;
 }
 
 void InstallWindow::OnInit() {
@@ -32,7 +38,6 @@ void InstallWindow::OnInit() {
     EndDialog(1);
     return;
   }
-  preScanPassed = 1;
   ApplyLook(L"Installer");
   XString name = gInstaller.projectName;
   if (!gInstaller.programVersion.IsEmpty()) name += XString::FromFormat(L" %s", gInstaller.programVersion.GetText());

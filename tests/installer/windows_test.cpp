@@ -217,6 +217,94 @@ TEST(InstallWindow, FailedSilentInstallEndsAndLeavesARecord) {
   DeleteFileW(UninstallerCopyPath(L"TrvTestPart").GetText());
 }
 
+// Cancel confirmed after the first file was copied: the install is no
+// success, and the file it left has its record and its entry in the list of
+// installed programs, so that the uninstall removes every trace of it.
+TEST(InstallWindow, CancelAfterTheFirstFileLeavesAnInstallThatCanBeRemoved) {
+  trvtest::ScratchDir dir;
+  trvinst::SavedPendingRenames renames;
+  std::wstring folder = dir / L"cut\\";
+  std::string script = Lines({"[Project Name]", "TrvTestCut", "[NoOfferUninstallOld]", "[Install To]"}) +
+                       trvinst::Narrow(folder) + "\r\n" +
+                       Lines({"[CopyFile]", "f", "<Destination>f.txt", "[Message]", "Hold on", "Information",
+                              "[CopyFile]", "g", "<Destination>g.txt"});
+  std::wstring exe = dir / L"cut.exe";
+  ASSERT_TRUE(trvinst::MakePackage(exe, script, {{"f", "x"}, {"g", "y"}}));
+  Boxes boxes;
+  // The message after the first file holds the worker until Cancel is confirmed.
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE holding = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  boxes.answers = {IDOK, IDYES};
+  boxes.onShow = [&](const Boxes::Shown& s) {
+    if (s.text == L"Hold on") {
+      SetEvent(holding);
+      WaitForSingleObject(release, 60000);
+    }
+  };
+  trvinst::FreshState(false);
+  bool result = true;
+  {
+    trvinst::OpenedPackage package(exe);
+    std::thread ui([&] { result = RunInstall(); });
+    HWND w = trvinst::WaitForInstallerWindow(L"TrvTestCut Installer", IDC_INSTALL);
+    EXPECT_TRUE(w);
+    if (w) trvinst::Click(w, IDC_INSTALL);
+    EXPECT_EQ(WaitForSingleObject(holding, 60000), WAIT_OBJECT_0);
+    EXPECT_TRUE(trvtest::FileExists(folder + L"f.txt")) << "the first file is in place";
+    if (w) SendMessageW(w, WM_COMMAND, MAKEWPARAM(IDC_CANCEL, BN_CLICKED), 0);
+    SetEvent(release);
+    EXPECT_TRUE(trvinst::WaitGone(w));
+    ui.join();
+  }
+  CloseHandle(release);
+  CloseHandle(holding);
+  EXPECT_FALSE(result);
+  ASSERT_EQ(boxes.shown.size(), 2u) << boxes.All();
+  EXPECT_EQ(boxes.shown[1].text, L"Cancel Install?");
+  EXPECT_FALSE(trvtest::FileExists(folder + L"g.txt"));
+  std::wstring record = UninstallRecordPath(L"TrvTestCut").GetText();
+  EXPECT_TRUE(trvtest::FileExists(record));
+  XString uninstall = ReadExistingString(HKEY_LOCAL_MACHINE, UninstallKeyPath(L"TrvTestCut").GetText(),
+                                         L"UninstallString");
+  EXPECT_STREQ(UninstallRecordPathFrom(uninstall.GetText()).GetText(), record.c_str());
+
+  // The uninstall, as its entry starts it.
+  trvinst::FreshState();
+  gInstaller.caption = L"UnInstaller";
+  gInstaller.uninstallRecordPath = UninstallRecordPathFrom(uninstall.GetText());
+  gInstaller.projectName = ProjectFromRecordPath(gInstaller.uninstallRecordPath.GetText());
+  gInstaller.installFolder = InstallFolderFromRegistry(gInstaller.projectName.GetText());
+  UninstallWorker(nullptr, nullptr);
+  for (const std::wstring& gone : {folder + L"f.txt", folder, record})
+    EXPECT_FALSE(trvtest::FileExists(gone)) << trvinst::Narrow(gone);
+  EXPECT_TRUE(ReadExistingString(HKEY_LOCAL_MACHINE, UninstallKeyPath(L"TrvTestCut").GetText(),
+                                 L"DisplayName").IsEmpty());
+  DeleteFileW(UninstallerCopyPath(L"TrvTestCut").GetText());
+}
+
+// Cancel on the ready page installs nothing, and that is no success either.
+TEST(InstallWindow, CancelOnTheReadyPageIsNoSuccess) {
+  trvtest::ScratchDir dir;
+  std::string script = Lines({"[Project Name]", "TrvTestReady", "[NoUnInstall]", "[NoOfferUninstallOld]",
+                              "[Install To]"}) +
+                       trvinst::Narrow(dir / L"r\\") + "\r\n" + Lines({"[CopyFile]", "f", "<Destination>f.txt"});
+  std::wstring exe = dir / L"r.exe";
+  ASSERT_TRUE(trvinst::MakePackage(exe, script, {{"f", "x"}}));
+  Boxes boxes;
+  trvinst::FreshState(false);
+  trvinst::OpenedPackage package(exe);
+  bool result = true;
+  std::thread ui([&] { result = RunInstall(); });
+  HWND w = trvinst::WaitForInstallerWindow(L"TrvTestReady Installer", IDC_INSTALL);
+  EXPECT_TRUE(w);
+  if (w) trvinst::Click(w, IDC_CANCEL);
+  EXPECT_TRUE(trvinst::WaitGone(w));
+  ui.join();
+  EXPECT_FALSE(result);
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.All();
+  EXPECT_FALSE(trvtest::FileExists(dir / L"r\\f.txt"));
+}
+
 // The script's own question answered No stops the install: run as a user
 // runs it, parent and elevated child, the finish page says that the install
 // did not complete, and the exit code says so too.
