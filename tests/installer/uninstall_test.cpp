@@ -174,7 +174,15 @@ TEST(UninstallRecord, NamesFromPathsAndCommandLines) {
   const Case cases[] = {
       {L"\"C:\\u\\Uninstall-P.exe\" --uninstall=\"C:\\u\\DalquistUninstall-P.dat\"", L"C:\\u\\DalquistUninstall-P.dat"},
       {L"--IsElevated <uninstall>C:\\u\\r.dat", L"C:\\u\\r.dat"},
-      {L"<uninstall>\"C:\\a b\\r.dat\" --uninstall=x", L"C:\\a b\\r.dat\" --uninstall=x"},
+      {L"<uninstall>\"C:\\a b\\r.dat\" --uninstall=x", L"C:\\a b\\r.dat"},
+      // Options may follow a quoted path, as scripted silent uninstalls add them.
+      {L"\"C:\\u\\Uninstall-P Q.exe\" --uninstall=\"C:\\u\\DalquistUninstall-P Q.dat\" --silent",
+       L"C:\\u\\DalquistUninstall-P Q.dat"},
+      {L"--uninstall=\"C:\\u\\r.dat\"--silent", L"C:\\u\\r.dat"},
+      {L"--uninstall=\"C:\\u\\r.dat", L"C:\\u\\r.dat"},
+      // Without quotes the path is the rest of the line.
+      {L"--uninstall=C:\\a b\\r.dat", L"C:\\a b\\r.dat"},
+      {L"--uninstall=\"\"", L""},
       {L"--silent", L""},
   };
   for (const Case& c : cases) EXPECT_STREQ(UninstallRecordPathFrom(c.text).GetText(), c.record) << c.text;
