@@ -8,6 +8,7 @@
 #include "RegistryRead.h"
 #include "Registry.h"
 #include "PathMacros.h"
+#include "RemoteBoxAnswerer.h"
 #include "Shortcuts.h"
 #include "Uninstaller.h"
 
@@ -164,6 +165,29 @@ TEST_F(Uninstall, LockedFileIsDeletedAtRestart) {
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath(L"TrvTestC").GetText()));
   DeleteFileW(file.c_str());
   RemoveDirectoryW((trvinst::ProgramFiles64() + L"TrvTestC").c_str());
+}
+
+// A record that cannot be read leaves nothing to remove: the uninstaller
+// says so (unless silent) and ends with a failure, and the project's entry
+// stays in the list of installed programs.
+TEST_F(Uninstall, UnreadableRecordIsAFailureThatRemovesNothing) {
+  std::wstring key = UninstallKeyPath(L"TrvTestA").GetText();
+  RegWriteString(L"TrvTestA", L"DisplayName", HKEY_LOCAL_MACHINE, key.c_str());
+  std::wstring record = dir_ / L"DalquistUninstall-TrvTestA.dat";
+  std::wstring engine = L"\"" + trvtest::BinDir() + L"Brenlow.exe\" --uninstall=\"" + record + L"\"";
+  for (bool silent : {false, true}) {
+    SCOPED_TRACE(silent ? "silent" : "asking");
+    trvinst::RemoteBoxAnswerer boxes(L"UnInstaller", IDOK);
+    EXPECT_NE(trvtest::RunAndWait(engine + (silent ? L" --silent" : L""), 120000), 0);
+    std::vector<std::wstring> texts = boxes.Texts();
+    if (silent) {
+      EXPECT_TRUE(texts.empty());
+    } else {
+      ASSERT_EQ(texts.size(), 1u);
+      EXPECT_EQ(texts[0], L"Unable to read the uninstall record '" + record + L"'.\r\n\r\nNothing was removed.");
+    }
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, key));
+  }
 }
 
 TEST(UninstallRecord, NamesFromPathsAndCommandLines) {
