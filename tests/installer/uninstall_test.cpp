@@ -34,12 +34,7 @@ bool KeyExists(HKEY hive, const std::wstring& path, REGSAM view = 0) {
 // Runs the uninstall worker here for the project's record, as the
 // uninstaller started by its uninstall string does.
 void UninstallHere(const wchar_t* project) {
-  trvinst::FreshState();
-  gInstaller.caption = L"UnInstaller";
-  gInstaller.uninstallRecordPath = UninstallRecordPathFrom(UninstallString(project).c_str());
-  gInstaller.projectName = ProjectFromRecordPath(gInstaller.uninstallRecordPath.GetText());
-  gInstaller.installFolder = InstallFolderFromRegistry(gInstaller.projectName.GetText());
-  UninstallWorker(nullptr, nullptr);
+  trvinst::UninstallRecordHere(UninstallRecordPathFrom(UninstallString(project).c_str()));
 }
 
 class Uninstall : public ::testing::Test {

@@ -45,6 +45,37 @@ HWND WaitForBrowser(HWND owner) {
   return nullptr;
 }
 
+// Holds the install worker inside the script's message of that text until
+// released, so that the test can act while the install stands there.
+class HeldMessage {
+ public:
+  HeldMessage(Boxes& boxes, const wchar_t* text) : boxes_(boxes), text_(text) {
+    boxes_.onShow = [this](const Boxes::Shown& s) {
+      if (s.text != text_) return;
+      SetEvent(holding_);
+      WaitForSingleObject(release_, 60000);
+    };
+  }
+  ~HeldMessage() {
+    Release();
+    boxes_.onShow = nullptr;
+    CloseHandle(release_);
+    CloseHandle(holding_);
+  }
+  HeldMessage(const HeldMessage&) = delete;
+  HeldMessage& operator=(const HeldMessage&) = delete;
+
+  // True once the worker stands in the message.
+  bool WaitHeld() { return WaitForSingleObject(holding_, 60000) == WAIT_OBJECT_0; }
+  void Release() { SetEvent(release_); }
+
+ private:
+  Boxes& boxes_;
+  std::wstring text_;
+  HANDLE release_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE holding_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+};
+
 TEST(InstallWindow, FolderLicenceInstallAndFinishActions) {
   trvtest::ScratchDir dir;
   std::wstring tool = trvtest::BinDir() + L"marker_writer.exe";
@@ -145,15 +176,8 @@ TEST(InstallWindow, CancelWhileInstallingAsksFirst) {
   ASSERT_TRUE(trvinst::MakePackage(exe, script, {{"f", "x"}}));
   Boxes boxes;
   // The script's message holds the worker until the test has asked to cancel.
-  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  HANDLE holding = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HeldMessage held(boxes, L"Hold on");
   boxes.answers = {IDOK, IDNO, IDYES};
-  boxes.onShow = [&](const Boxes::Shown& s) {
-    if (s.text == L"Hold on") {
-      SetEvent(holding);
-      WaitForSingleObject(release, 60000);
-    }
-  };
   trvinst::FreshState(false);
   trvinst::OpenedPackage package(exe);
   bool result = true;
@@ -161,13 +185,13 @@ TEST(InstallWindow, CancelWhileInstallingAsksFirst) {
   HWND w = trvinst::WaitForInstallerWindow(L"TrvTestCancel Installer", IDC_INSTALL);
   ASSERT_TRUE(w);
   trvinst::Click(w, IDC_INSTALL);
-  ASSERT_EQ(WaitForSingleObject(holding, 60000), WAIT_OBJECT_0);
+  ASSERT_TRUE(held.WaitHeld());
   trvinst::Screenshot(L"install-installing");
   // No keeps the install going; Yes ends it before its next line.
   SendMessageW(w, WM_COMMAND, MAKEWPARAM(IDC_CANCEL, BN_CLICKED), 0);
   EXPECT_TRUE(IsWindow(w));
   SendMessageW(w, WM_COMMAND, MAKEWPARAM(IDC_CANCEL, BN_CLICKED), 0);
-  SetEvent(release);
+  held.Release();
   EXPECT_TRUE(trvinst::WaitGone(w));
   ui.join();
   EXPECT_FALSE(result);
@@ -175,8 +199,6 @@ TEST(InstallWindow, CancelWhileInstallingAsksFirst) {
   EXPECT_EQ(boxes.shown[1].text, L"Cancel Install?");
   EXPECT_EQ(boxes.shown[1].style & MB_TYPEMASK, MB_YESNO);
   EXPECT_FALSE(trvtest::FileExists(dir / L"c\\f.txt"));
-  CloseHandle(release);
-  CloseHandle(holding);
 }
 
 // An unattended install that fails part-way ends by itself with a failure,
@@ -207,11 +229,7 @@ TEST(InstallWindow, FailedSilentInstallEndsAndLeavesARecord) {
   EXPECT_TRUE(trvtest::FileExists(folder + L"f.txt"));
   std::wstring record = UninstallRecordPath(L"TrvTestPart").GetText();
   ASSERT_TRUE(trvtest::FileExists(record));
-  trvinst::FreshState();
-  gInstaller.uninstallRecordPath = record.c_str();
-  gInstaller.projectName = L"TrvTestPart";
-  gInstaller.installFolder = InstallFolderFromRegistry(L"TrvTestPart");
-  UninstallWorker(nullptr, nullptr);
+  trvinst::UninstallRecordHere(record.c_str());
   EXPECT_FALSE(trvtest::FileExists(folder + L"f.txt"));
   EXPECT_FALSE(trvtest::FileExists(record));
   DeleteFileW(UninstallerCopyPath(L"TrvTestPart").GetText());
@@ -232,15 +250,8 @@ TEST(InstallWindow, CancelAfterTheFirstFileLeavesAnInstallThatCanBeRemoved) {
   ASSERT_TRUE(trvinst::MakePackage(exe, script, {{"f", "x"}, {"g", "y"}}));
   Boxes boxes;
   // The message after the first file holds the worker until Cancel is confirmed.
-  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  HANDLE holding = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HeldMessage held(boxes, L"Hold on");
   boxes.answers = {IDOK, IDYES};
-  boxes.onShow = [&](const Boxes::Shown& s) {
-    if (s.text == L"Hold on") {
-      SetEvent(holding);
-      WaitForSingleObject(release, 60000);
-    }
-  };
   trvinst::FreshState(false);
   bool result = true;
   {
@@ -249,15 +260,13 @@ TEST(InstallWindow, CancelAfterTheFirstFileLeavesAnInstallThatCanBeRemoved) {
     HWND w = trvinst::WaitForInstallerWindow(L"TrvTestCut Installer", IDC_INSTALL);
     EXPECT_TRUE(w);
     if (w) trvinst::Click(w, IDC_INSTALL);
-    EXPECT_EQ(WaitForSingleObject(holding, 60000), WAIT_OBJECT_0);
+    EXPECT_TRUE(held.WaitHeld());
     EXPECT_TRUE(trvtest::FileExists(folder + L"f.txt")) << "the first file is in place";
     if (w) SendMessageW(w, WM_COMMAND, MAKEWPARAM(IDC_CANCEL, BN_CLICKED), 0);
-    SetEvent(release);
+    held.Release();
     EXPECT_TRUE(trvinst::WaitGone(w));
     ui.join();
   }
-  CloseHandle(release);
-  CloseHandle(holding);
   EXPECT_FALSE(result);
   ASSERT_EQ(boxes.shown.size(), 2u) << boxes.All();
   EXPECT_EQ(boxes.shown[1].text, L"Cancel Install?");
@@ -269,12 +278,7 @@ TEST(InstallWindow, CancelAfterTheFirstFileLeavesAnInstallThatCanBeRemoved) {
   EXPECT_STREQ(UninstallRecordPathFrom(uninstall.GetText()).GetText(), record.c_str());
 
   // The uninstall, as its entry starts it.
-  trvinst::FreshState();
-  gInstaller.caption = L"UnInstaller";
-  gInstaller.uninstallRecordPath = UninstallRecordPathFrom(uninstall.GetText());
-  gInstaller.projectName = ProjectFromRecordPath(gInstaller.uninstallRecordPath.GetText());
-  gInstaller.installFolder = InstallFolderFromRegistry(gInstaller.projectName.GetText());
-  UninstallWorker(nullptr, nullptr);
+  trvinst::UninstallRecordHere(UninstallRecordPathFrom(uninstall.GetText()));
   for (const std::wstring& gone : {folder + L"f.txt", folder, record})
     EXPECT_FALSE(trvtest::FileExists(gone)) << trvinst::Narrow(gone);
   EXPECT_TRUE(ReadExistingString(HKEY_LOCAL_MACHINE, UninstallKeyPath(L"TrvTestCut").GetText(),
