@@ -24,7 +24,13 @@ bool InstallWindow::Run() {
   gInstaller.shownAction = L"";
   InstallWindow window;
   window.RunModal(IDD_INSTALL, nullptr);
-  return window.preScanPassed != 0;
+  // A confirmed Cancel ends the window while the worker may still copy: it
+  // stops at its next line. The files it had put in place by then get their
+  // record and their entry in the list of installed programs, so that they
+  // can be removed again.
+  window.worker_.Stop();
+  if (gInstaller.filesInstalled) WriteUninstallRecord();
+  return window.installDone != 0;
 }
 
 void InstallWindow::OnInit() {
@@ -32,7 +38,6 @@ void InstallWindow::OnInit() {
     EndDialog(1);
     return;
   }
-  preScanPassed = 1;
   ApplyLook(L"Installer");
   XString name = gInstaller.projectName;
   if (!gInstaller.programVersion.IsEmpty()) name += XString::FromFormat(L" %s", gInstaller.programVersion.GetText());
@@ -76,7 +81,8 @@ void InstallWindow::DrawInstallPage() {
     Place(IDC_LINE1, 25, 106, 349, 12);
     SetText(IDC_LINE1, gInstaller.shownAction.GetText(), 14);
   } else if (page == 2) {
-    bool aborted = gInstaller.abortRequested != 0;
+    // Cancelled, failed, or stopped by the script's own question.
+    bool aborted = !InstallSucceeded();
     SetText(IDC_HEADING, aborted ? L"Install is Incomplete" : L"Successful Install", 30);
     SetResultIcon(aborted ? IDI_ERROR : IDI_INFORMATION);
     Place(IDC_RESULT_ICON, 25, hasOptions ? 60 : 75, 50, 50);
@@ -148,8 +154,9 @@ void InstallWindow::ShowFinishPage() {
   SendMessageW(hwnd, WM_SETREDRAW, FALSE, 0);
   // Whatever was installed gets its record, so that its files can be
   // removed again even when the install did not run to its end.
-  if (!gInstaller.abortRequested || gInstaller.filesInstalled) WriteUninstallRecord();
-  if (gInstaller.abortRequested) {
+  bool succeeded = InstallSucceeded();
+  if (succeeded || gInstaller.filesInstalled) WriteUninstallRecord();
+  if (!succeeded) {
     SendMessageW(hwnd, WM_SETREDRAW, TRUE, 0);
     DrawInstallPage();
     // Nobody watches a silent run: it ends, and the exit code tells.

@@ -14,13 +14,14 @@
 class InstallWindow : public InstallerWindow {
  public:
   int page = 0;  // 0 ready, 1 installing, 2 finished, 3 processing actions
-  uint8_t installDone = 0;
+  uint8_t installDone = 0;  // the install ran to its end and succeeded
   uint8_t hasOptions = 0;
-  uint8_t preScanPassed = 0;  // the Windows requirement was met
   uint64_t freeMB = 0;
   XString folderText;
 
-  // Runs the window; false when the Windows requirement was not met.
+  // Runs the window; true only when the install ran to its end and
+  // succeeded: false when the Windows requirement was not met, when it was
+  // cancelled (on any page) and when it failed or its script stopped it.
   static bool Run();
 
   // The folder browser's answer: the chosen folder, or empty when none was

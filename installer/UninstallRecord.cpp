@@ -103,7 +103,14 @@ XString UninstallRecordPathFrom(const wchar_t* textIn) {
   int at = text.Find(L"<uninstall>");
   if (at) result = text.From(at + 11);
   if (result.IsEmpty() && (at = text.Find(L"--uninstall="))) result = text.From(at + 12);
-  if (result.GetAt(1) == L'"') result.DropLeft(1);
+  if (result.GetAt(1) == L'"') {
+    // A quoted path ends at its closing quote: options such as "--silent"
+    // may follow it.
+    result.DropLeft(1);
+    int close = result.FindChar(L'"');
+    if (close) result = result.Left(close - 1);
+    return result;
+  }
   if (!result.IsEmpty() && result.GetAt(XSTR_LAST) == L'"') result.DropRight(1);
   return result;
 }

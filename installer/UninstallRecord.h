@@ -21,8 +21,9 @@ void WriteUninstallRecord();
 // Forgets that the record was written (tests run several installs).
 void ResetUninstallRecordWritten();
 
-// The record path at the end of a command line or uninstall string, after
-// "<uninstall>" or "--uninstall=", without one pair of surrounding quotes.
+// The record path of a command line or uninstall string, after
+// "<uninstall>" or "--uninstall=": in quotes, up to the closing quote (more
+// options may follow); without them, the rest of the text.
 XString UninstallRecordPathFrom(const wchar_t* text);
 // The project of a record's file name: the text after its first "-".
 XString ProjectFromRecordPath(const wchar_t* path);

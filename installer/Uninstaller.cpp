@@ -209,12 +209,30 @@ uint32_t UninstallWorker(XEvent*, void* ownerWindow) {
   return 1;
 }
 
+namespace {
+
+// Whether the record can be opened for reading; otherwise the user hears of
+// it (unless the run is silent): nothing would be removed.
+bool RecordReadable(const XString& recordPath) {
+  XString path = Expanded(recordPath);
+  if (!path.IsEmpty() && ScriptReader(path.GetText()).IsOpen()) return true;
+  if (!gInstaller.silent) {
+    XString text;
+    text.Format(L"Unable to read the uninstall record '%s'.\r\n\r\nNothing was removed.",
+                path.GetText());
+    InstallerMessage(nullptr, text.GetText(), MB_ICONERROR);
+  }
+  return false;
+}
+
+}  // namespace
+
 int UninstallerMain(const wchar_t* arguments) {
   gInstaller.caption = L"UnInstaller";
   XString args(arguments);
   if (HasAdminRights()) {
     gInstaller.uninstallRecordPath = UninstallRecordPathFrom(arguments);
-    if (gInstaller.uninstallRecordPath.IsEmpty()) return 0;
+    if (!RecordReadable(gInstaller.uninstallRecordPath)) return 1;
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     gInstaller.projectName = ProjectFromRecordPath(gInstaller.uninstallRecordPath.GetText());
     gInstaller.installFolder = InstallFolderFromRegistry(gInstaller.projectName.GetText());
@@ -227,7 +245,7 @@ int UninstallerMain(const wchar_t* arguments) {
                      L"Uninstaller requires Administrator rights, change this account to an "
                      L"Administrator, then retry the uninstall.",
                      MB_ICONERROR);
-    return 0;
+    return 1;
   }
   ProgressDialog waiting(L"Processing Installer");
   const OSVERSIONINFOW& v = GetWindowsVersion();
@@ -238,7 +256,9 @@ int UninstallerMain(const wchar_t* arguments) {
                      MB_ICONINFORMATION);
   XString parameters;
   parameters.Format(L"--IsElevated %s", arguments);
+  // The elevated copy's exit code tells whether anything could be removed.
+  DWORD code = 1;
   RunElevatedAndWait(GetOwnProgramPath().GetText(), parameters.GetText(), nullptr,
-                     waiting.Window(), nullptr);
-  return 0;
+                     waiting.Window(), &code);
+  return int(code);
 }

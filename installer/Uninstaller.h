@@ -7,7 +7,9 @@
 #include "WorkerThread.h"
 #include "XString.h"
 
-// The uninstaller role, for the command line's arguments; its exit code is 0.
+// The uninstaller role, for the command line's arguments. Its exit code is
+// 0, or non-zero when it could not run: a record that cannot be read (told
+// to the user unless silent) or an elevated copy without the rights.
 int UninstallerMain(const wchar_t* arguments);
 // The worker's routine; argument: the window owning its message boxes.
 uint32_t UninstallWorker(XEvent* stopEvent, void* ownerWindow);

@@ -18,6 +18,10 @@ HRESULT ClassFactory::Get(REFCLSID clsid, REFIID riid, void** object) {
   return hr;
 }
 
+ClassFactory::ClassFactory() { LockServerModule(); }
+
+ClassFactory::~ClassFactory() { UnlockServerModule(); }
+
 HRESULT ClassFactory::QueryInterface(REFIID riid, void** object) {
   if (!object) return E_POINTER;
   if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {

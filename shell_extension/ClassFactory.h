@@ -1,6 +1,7 @@
 #pragma once
-// The class factory of CTrvVideoShell. Its LockServer locks count with the
-// objects in the server's lock count.
+// The class factory of CTrvVideoShell. The factory itself, its LockServer
+// locks and the objects all count in the server's lock count: a client that
+// holds only the factory keeps the library loaded.
 #include <windows.h>
 #include <unknwn.h>
 #include <atomic>
@@ -17,7 +18,7 @@ class ClassFactory final : public IClassFactory {
   STDMETHODIMP LockServer(BOOL lock) override;
 
  private:
-  ClassFactory() = default;
-  ~ClassFactory() = default;
+  ClassFactory();
+  ~ClassFactory();
   std::atomic<ULONG> references_{1};
 };

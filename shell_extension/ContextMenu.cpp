@@ -50,8 +50,9 @@ int MenuBitmapForScale(int scalePercent) {
   return IDB_MENU_36;
 }
 
-HRESULT AddConvertMenuItem(HMENU menu, UINT position, UINT firstId, UINT flags) {
-  if (flags & CMF_DEFAULTONLY) return MAKE_HRESULT(SEVERITY_SUCCESS, FACILITY_NULL, 0);
+HRESULT AddConvertMenuItem(HMENU menu, UINT position, UINT firstId, UINT lastId, UINT flags) {
+  if ((flags & CMF_DEFAULTONLY) || firstId > lastId)
+    return MAKE_HRESULT(SEVERITY_SUCCESS, FACILITY_NULL, 0);
   const int bitmapId = MenuBitmapForScale(ScaleForDpi(100));
   InsertMenuW(menu, position, MF_BYPOSITION | MF_STRING, firstId, kMenuText);
   if (HBITMAP picture = MenuBitmap(bitmapId))

@@ -18,8 +18,9 @@ constexpr wchar_t kEditTagsVerb[] = L"Edit_IDTagV";
 // ---- The menu ----
 // Inserts the item (with its picture for the screen's scale) at the position
 // and answers the HRESULT of QueryContextMenu: one command, or none with
-// CMF_DEFAULTONLY.
-HRESULT AddConvertMenuItem(HMENU menu, UINT position, UINT firstId, UINT flags);
+// CMF_DEFAULTONLY or when firstId is past lastId (the range the file manager
+// gave, both ends included, holds no id for it).
+HRESULT AddConvertMenuItem(HMENU menu, UINT position, UINT firstId, UINT lastId, UINT flags);
 // The bitmap resource for a scale in percent (ScaleForDpi(100)).
 int MenuBitmapForScale(int scalePercent);
 // Frees the pictures loaded for menus; at process detach.

@@ -186,9 +186,9 @@ HRESULT CTrvVideoShell::Initialize(PCIDLIST_ABSOLUTE, IDataObject* data, HKEY) {
 
 // ---- IContextMenu ----
 
-HRESULT CTrvVideoShell::QueryContextMenu(HMENU menu, UINT position, UINT firstId, UINT,
+HRESULT CTrvVideoShell::QueryContextMenu(HMENU menu, UINT position, UINT firstId, UINT lastId,
                                          UINT flags) {
-  return AddConvertMenuItem(menu, position, firstId, flags);
+  return AddConvertMenuItem(menu, position, firstId, lastId, flags);
 }
 
 HRESULT CTrvVideoShell::InvokeCommand(CMINVOKECOMMANDINFO* info) {

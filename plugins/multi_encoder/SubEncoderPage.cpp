@@ -3,6 +3,7 @@
 
 #include <initializer_list>
 
+#include "AppMessageBox.h"
 #include "CodecDiscovery.h"
 #include "Icons.h"
 #include "OptionString.h"
@@ -99,7 +100,16 @@ void frmEncoderSettings::EditSelected() {
     const int result = dialog.Run(hwnd);
     // The dialog pumps messages: look the row up again.
     row = hwnd ? encoderList.Row(selected) : nullptr;
-    if (row && result == 1) {
+    if (row && result == 1 && dialog.EncoderName().IsEmpty()) {
+      // No encoder could be loaded for a new entry: a row without a name
+      // would stand for nothing, so it goes again and the user hears why.
+      // A confirmed entry always keeps the encoder it had.
+      if (addingEntry) {
+        encoderList.DeleteRow(selected);
+        ShowAppMessageBox(hwnd, L"No encoder could be loaded, so the entry was not added.",
+                          MB_OK | MB_ICONEXCLAMATION);
+      }
+    } else if (row && result == 1) {
       row->name = dialog.EncoderName();
       row->choices.Clear();
       for (const XString* t : {&dialog.EncoderSettings(), &dialog.OutputOptions(), &dialog.EffectChain()})

@@ -20,6 +20,7 @@
 #include "SetupPackage.h"
 #include "TestSupport.h"
 #include "UninstallRecord.h"
+#include "Uninstaller.h"
 
 namespace trvinst {
 
@@ -240,6 +241,17 @@ inline bool InstallHere(const std::wstring& exe, const std::wstring& arguments =
   OpenedPackage package(exe);
   if (package.failed) return false;
   return RunInstall();
+}
+
+// Runs the uninstall worker here for the record, as the uninstaller that
+// the record's uninstall string starts does.
+inline void UninstallRecordHere(const XString& record) {
+  FreshState();
+  gInstaller.caption = L"UnInstaller";
+  gInstaller.uninstallRecordPath = record;
+  gInstaller.projectName = ProjectFromRecordPath(record.GetText());
+  gInstaller.installFolder = InstallFolderFromRegistry(gInstaller.projectName.GetText());
+  UninstallWorker(nullptr, nullptr);
 }
 
 inline std::wstring ReadWide(const std::wstring& path) {

@@ -1,7 +1,7 @@
 // Container packages made around real installers: the sub-installers run
 // one after the other as processes of their own, with the options passed on,
 // the fitting variant only, never a "setup.*" entry, and a failing one's
-// exit code reaching the container's.
+// exit code reaching the container's, a cancelled one's too.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -145,6 +145,29 @@ TEST_F(Container, FailingInstallerReachesTheExitCode) {
   // The next installer still runs.
   EXPECT_TRUE(Installed("SubA"));
   EXPECT_FALSE(Installed("SubBad"));
+}
+
+// An installer cancelled on its ready page installed nothing: its exit code
+// says so, and the container reports it as a failed install.
+TEST_F(Container, InstallerCancelledOnItsReadyPageCountsAsFailed) {
+  std::wstring exe = dir_ / L"cancelled.exe";
+  ASSERT_TRUE(trvinst::MakePackage(exe, Lines({"[InstallContainer]"}), {{"a.exe", SubInstaller("SubReady")}}));
+  trvinst::RemoteBoxAnswerer boxes(L"Setup", IDOK);
+  std::atomic<bool> cancelled{false};
+  std::thread user([&] {
+    HWND w = trvinst::WaitForInstallerWindow(L"SubReady Installer", IDC_INSTALL, false, 120000);
+    if (!w) return;
+    trvinst::Click(w, IDC_CANCEL);
+    cancelled = true;
+  });
+  long code = RunIn(dir_.Path(), L"\"" + exe + L"\"");
+  user.join();
+  EXPECT_TRUE(cancelled);
+  EXPECT_NE(code, 0);
+  EXPECT_FALSE(Installed("SubReady"));
+  std::vector<std::wstring> texts = boxes.Texts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0], L"Install 1 of 1 ('a.exe') failed with exit code 1.");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The suite's own installer from end to end, as a user runs it: the silent
 // install puts the suite into the 64-bit program folder with its shortcut
 // and uninstall entry, the installed program converts a clip, and the
-// uninstall string from the entry removes it all again.
+// uninstall string from the entry, made silent, removes it all again.
 #include <gtest/gtest.h>
 
 #include <objbase.h>
@@ -128,15 +128,15 @@ TEST_F(SuiteInstaller, InstallsSilentlyConvertsAndUninstallsEverything) {
   EXPECT_GT(converted.size(), 1000u);
   EXPECT_NE(converted.find("x264"), std::string::npos);
 
-  // The uninstall string of the system's program list removes it again.
+  // The uninstall string of the system's program list, with " --silent"
+  // after it as administrators script it, removes it again unattended.
   std::wstring uninstall = UninstallString();
   ASSERT_FALSE(uninstall.empty());
   std::wstring record = uninstall.substr(uninstall.find(L"--uninstall=\"") + 13);
   record.pop_back();
   ASSERT_TRUE(trvtest::FileExists(record));
   trvinst::RemoteBoxAnswerer unBoxes(L"UnInstaller", IDCANCEL);
-  trvinst::ClickThrough clicker(false);
-  EXPECT_EQ(trvtest::RunAndWait(uninstall, 120000), 0);
+  EXPECT_EQ(trvtest::RunAndWait(uninstall + L" --silent", 120000), 0);
   EXPECT_TRUE(unBoxes.Texts().empty());
   for (const std::wstring& f : {folder + L"Halberon.exe", folder + L"ffmpeg.exe",
                                 folder + L"encoder\\MP4 (H264).dll", folder,

@@ -8,6 +8,7 @@
 #include "RegistryRead.h"
 #include "Registry.h"
 #include "PathMacros.h"
+#include "RemoteBoxAnswerer.h"
 #include "Shortcuts.h"
 #include "Uninstaller.h"
 
@@ -33,12 +34,7 @@ bool KeyExists(HKEY hive, const std::wstring& path, REGSAM view = 0) {
 // Runs the uninstall worker here for the project's record, as the
 // uninstaller started by its uninstall string does.
 void UninstallHere(const wchar_t* project) {
-  trvinst::FreshState();
-  gInstaller.caption = L"UnInstaller";
-  gInstaller.uninstallRecordPath = UninstallRecordPathFrom(UninstallString(project).c_str());
-  gInstaller.projectName = ProjectFromRecordPath(gInstaller.uninstallRecordPath.GetText());
-  gInstaller.installFolder = InstallFolderFromRegistry(gInstaller.projectName.GetText());
-  UninstallWorker(nullptr, nullptr);
+  trvinst::UninstallRecordHere(UninstallRecordPathFrom(UninstallString(project).c_str()));
 }
 
 class Uninstall : public ::testing::Test {
@@ -166,6 +162,29 @@ TEST_F(Uninstall, LockedFileIsDeletedAtRestart) {
   RemoveDirectoryW((trvinst::ProgramFiles64() + L"TrvTestC").c_str());
 }
 
+// A record that cannot be read leaves nothing to remove: the uninstaller
+// says so (unless silent) and ends with a failure, and the project's entry
+// stays in the list of installed programs.
+TEST_F(Uninstall, UnreadableRecordIsAFailureThatRemovesNothing) {
+  std::wstring key = UninstallKeyPath(L"TrvTestA").GetText();
+  RegWriteString(L"TrvTestA", L"DisplayName", HKEY_LOCAL_MACHINE, key.c_str());
+  std::wstring record = dir_ / L"DalquistUninstall-TrvTestA.dat";
+  std::wstring engine = L"\"" + trvtest::BinDir() + L"Brenlow.exe\" --uninstall=\"" + record + L"\"";
+  for (bool silent : {false, true}) {
+    SCOPED_TRACE(silent ? "silent" : "asking");
+    trvinst::RemoteBoxAnswerer boxes(L"UnInstaller", IDOK);
+    EXPECT_NE(trvtest::RunAndWait(engine + (silent ? L" --silent" : L""), 120000), 0);
+    std::vector<std::wstring> texts = boxes.Texts();
+    if (silent) {
+      EXPECT_TRUE(texts.empty());
+    } else {
+      ASSERT_EQ(texts.size(), 1u);
+      EXPECT_EQ(texts[0], L"Unable to read the uninstall record '" + record + L"'.\r\n\r\nNothing was removed.");
+    }
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, key));
+  }
+}
+
 TEST(UninstallRecord, NamesFromPathsAndCommandLines) {
   struct Case {
     const wchar_t* text;
@@ -174,7 +193,15 @@ TEST(UninstallRecord, NamesFromPathsAndCommandLines) {
   const Case cases[] = {
       {L"\"C:\\u\\Uninstall-P.exe\" --uninstall=\"C:\\u\\DalquistUninstall-P.dat\"", L"C:\\u\\DalquistUninstall-P.dat"},
       {L"--IsElevated <uninstall>C:\\u\\r.dat", L"C:\\u\\r.dat"},
-      {L"<uninstall>\"C:\\a b\\r.dat\" --uninstall=x", L"C:\\a b\\r.dat\" --uninstall=x"},
+      {L"<uninstall>\"C:\\a b\\r.dat\" --uninstall=x", L"C:\\a b\\r.dat"},
+      // Options may follow a quoted path, as scripted silent uninstalls add them.
+      {L"\"C:\\u\\Uninstall-P Q.exe\" --uninstall=\"C:\\u\\DalquistUninstall-P Q.dat\" --silent",
+       L"C:\\u\\DalquistUninstall-P Q.dat"},
+      {L"--uninstall=\"C:\\u\\r.dat\"--silent", L"C:\\u\\r.dat"},
+      {L"--uninstall=\"C:\\u\\r.dat", L"C:\\u\\r.dat"},
+      // Without quotes the path is the rest of the line.
+      {L"--uninstall=C:\\a b\\r.dat", L"C:\\a b\\r.dat"},
+      {L"--uninstall=\"\"", L""},
       {L"--silent", L""},
   };
   for (const Case& c : cases) EXPECT_STREQ(UninstallRecordPathFrom(c.text).GetText(), c.record) << c.text;

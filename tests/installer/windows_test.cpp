@@ -1,7 +1,8 @@
 // The installer's windows under the display, driven as a user drives them:
 // the install window's folder choice, licence, install and finish actions,
-// an unattended install that fails, the uninstall window and the restart
-// window with its countdown on a clock the test moves.
+// an unattended install that fails, installs cancelled or stopped and what
+// their pages and results say, the uninstall window and the restart window
+// with its countdown on a clock the test moves.
 #include <gtest/gtest.h>
 
 #include <shlobj.h>
@@ -12,6 +13,8 @@
 #include "InstallWindow.h"
 #include "InstallerTestSupport.h"
 #include "InstallerWindowDriver.h"
+#include "RegistryRead.h"
+#include "RemoteBoxAnswerer.h"
 #include "RebootWindow.h"
 #include "Restart.h"
 #include "UninstallWindow.h"
@@ -41,6 +44,37 @@ HWND WaitForBrowser(HWND owner) {
   }
   return nullptr;
 }
+
+// Holds the install worker inside the script's message of that text until
+// released, so that the test can act while the install stands there.
+class HeldMessage {
+ public:
+  HeldMessage(Boxes& boxes, const wchar_t* text) : boxes_(boxes), text_(text) {
+    boxes_.onShow = [this](const Boxes::Shown& s) {
+      if (s.text != text_) return;
+      SetEvent(holding_);
+      WaitForSingleObject(release_, 60000);
+    };
+  }
+  ~HeldMessage() {
+    Release();
+    boxes_.onShow = nullptr;
+    CloseHandle(release_);
+    CloseHandle(holding_);
+  }
+  HeldMessage(const HeldMessage&) = delete;
+  HeldMessage& operator=(const HeldMessage&) = delete;
+
+  // True once the worker stands in the message.
+  bool WaitHeld() { return WaitForSingleObject(holding_, 60000) == WAIT_OBJECT_0; }
+  void Release() { SetEvent(release_); }
+
+ private:
+  Boxes& boxes_;
+  std::wstring text_;
+  HANDLE release_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE holding_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+};
 
 TEST(InstallWindow, FolderLicenceInstallAndFinishActions) {
   trvtest::ScratchDir dir;
@@ -142,15 +176,8 @@ TEST(InstallWindow, CancelWhileInstallingAsksFirst) {
   ASSERT_TRUE(trvinst::MakePackage(exe, script, {{"f", "x"}}));
   Boxes boxes;
   // The script's message holds the worker until the test has asked to cancel.
-  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  HANDLE holding = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HeldMessage held(boxes, L"Hold on");
   boxes.answers = {IDOK, IDNO, IDYES};
-  boxes.onShow = [&](const Boxes::Shown& s) {
-    if (s.text == L"Hold on") {
-      SetEvent(holding);
-      WaitForSingleObject(release, 60000);
-    }
-  };
   trvinst::FreshState(false);
   trvinst::OpenedPackage package(exe);
   bool result = true;
@@ -158,13 +185,13 @@ TEST(InstallWindow, CancelWhileInstallingAsksFirst) {
   HWND w = trvinst::WaitForInstallerWindow(L"TrvTestCancel Installer", IDC_INSTALL);
   ASSERT_TRUE(w);
   trvinst::Click(w, IDC_INSTALL);
-  ASSERT_EQ(WaitForSingleObject(holding, 60000), WAIT_OBJECT_0);
+  ASSERT_TRUE(held.WaitHeld());
   trvinst::Screenshot(L"install-installing");
   // No keeps the install going; Yes ends it before its next line.
   SendMessageW(w, WM_COMMAND, MAKEWPARAM(IDC_CANCEL, BN_CLICKED), 0);
   EXPECT_TRUE(IsWindow(w));
   SendMessageW(w, WM_COMMAND, MAKEWPARAM(IDC_CANCEL, BN_CLICKED), 0);
-  SetEvent(release);
+  held.Release();
   EXPECT_TRUE(trvinst::WaitGone(w));
   ui.join();
   EXPECT_FALSE(result);
@@ -172,8 +199,6 @@ TEST(InstallWindow, CancelWhileInstallingAsksFirst) {
   EXPECT_EQ(boxes.shown[1].text, L"Cancel Install?");
   EXPECT_EQ(boxes.shown[1].style & MB_TYPEMASK, MB_YESNO);
   EXPECT_FALSE(trvtest::FileExists(dir / L"c\\f.txt"));
-  CloseHandle(release);
-  CloseHandle(holding);
 }
 
 // An unattended install that fails part-way ends by itself with a failure,
@@ -204,14 +229,118 @@ TEST(InstallWindow, FailedSilentInstallEndsAndLeavesARecord) {
   EXPECT_TRUE(trvtest::FileExists(folder + L"f.txt"));
   std::wstring record = UninstallRecordPath(L"TrvTestPart").GetText();
   ASSERT_TRUE(trvtest::FileExists(record));
-  trvinst::FreshState();
-  gInstaller.uninstallRecordPath = record.c_str();
-  gInstaller.projectName = L"TrvTestPart";
-  gInstaller.installFolder = InstallFolderFromRegistry(L"TrvTestPart");
-  UninstallWorker(nullptr, nullptr);
+  trvinst::UninstallRecordHere(record.c_str());
   EXPECT_FALSE(trvtest::FileExists(folder + L"f.txt"));
   EXPECT_FALSE(trvtest::FileExists(record));
   DeleteFileW(UninstallerCopyPath(L"TrvTestPart").GetText());
+}
+
+// Cancel confirmed after the first file was copied: the install is no
+// success, and the file it left has its record and its entry in the list of
+// installed programs, so that the uninstall removes every trace of it.
+TEST(InstallWindow, CancelAfterTheFirstFileLeavesAnInstallThatCanBeRemoved) {
+  trvtest::ScratchDir dir;
+  trvinst::SavedPendingRenames renames;
+  std::wstring folder = dir / L"cut\\";
+  std::string script = Lines({"[Project Name]", "TrvTestCut", "[NoOfferUninstallOld]", "[Install To]"}) +
+                       trvinst::Narrow(folder) + "\r\n" +
+                       Lines({"[CopyFile]", "f", "<Destination>f.txt", "[Message]", "Hold on", "Information",
+                              "[CopyFile]", "g", "<Destination>g.txt"});
+  std::wstring exe = dir / L"cut.exe";
+  ASSERT_TRUE(trvinst::MakePackage(exe, script, {{"f", "x"}, {"g", "y"}}));
+  Boxes boxes;
+  // The message after the first file holds the worker until Cancel is confirmed.
+  HeldMessage held(boxes, L"Hold on");
+  boxes.answers = {IDOK, IDYES};
+  trvinst::FreshState(false);
+  bool result = true;
+  {
+    trvinst::OpenedPackage package(exe);
+    std::thread ui([&] { result = RunInstall(); });
+    HWND w = trvinst::WaitForInstallerWindow(L"TrvTestCut Installer", IDC_INSTALL);
+    EXPECT_TRUE(w);
+    if (w) trvinst::Click(w, IDC_INSTALL);
+    EXPECT_TRUE(held.WaitHeld());
+    EXPECT_TRUE(trvtest::FileExists(folder + L"f.txt")) << "the first file is in place";
+    if (w) SendMessageW(w, WM_COMMAND, MAKEWPARAM(IDC_CANCEL, BN_CLICKED), 0);
+    held.Release();
+    EXPECT_TRUE(trvinst::WaitGone(w));
+    ui.join();
+  }
+  EXPECT_FALSE(result);
+  ASSERT_EQ(boxes.shown.size(), 2u) << boxes.All();
+  EXPECT_EQ(boxes.shown[1].text, L"Cancel Install?");
+  EXPECT_FALSE(trvtest::FileExists(folder + L"g.txt"));
+  std::wstring record = UninstallRecordPath(L"TrvTestCut").GetText();
+  EXPECT_TRUE(trvtest::FileExists(record));
+  XString uninstall = ReadExistingString(HKEY_LOCAL_MACHINE, UninstallKeyPath(L"TrvTestCut").GetText(),
+                                         L"UninstallString");
+  EXPECT_STREQ(UninstallRecordPathFrom(uninstall.GetText()).GetText(), record.c_str());
+
+  // The uninstall, as its entry starts it.
+  trvinst::UninstallRecordHere(UninstallRecordPathFrom(uninstall.GetText()));
+  for (const std::wstring& gone : {folder + L"f.txt", folder, record})
+    EXPECT_FALSE(trvtest::FileExists(gone)) << trvinst::Narrow(gone);
+  EXPECT_TRUE(ReadExistingString(HKEY_LOCAL_MACHINE, UninstallKeyPath(L"TrvTestCut").GetText(),
+                                 L"DisplayName").IsEmpty());
+  DeleteFileW(UninstallerCopyPath(L"TrvTestCut").GetText());
+}
+
+// Cancel on the ready page installs nothing, and that is no success either.
+TEST(InstallWindow, CancelOnTheReadyPageIsNoSuccess) {
+  trvtest::ScratchDir dir;
+  std::string script = Lines({"[Project Name]", "TrvTestReady", "[NoUnInstall]", "[NoOfferUninstallOld]",
+                              "[Install To]"}) +
+                       trvinst::Narrow(dir / L"r\\") + "\r\n" + Lines({"[CopyFile]", "f", "<Destination>f.txt"});
+  std::wstring exe = dir / L"r.exe";
+  ASSERT_TRUE(trvinst::MakePackage(exe, script, {{"f", "x"}}));
+  Boxes boxes;
+  trvinst::FreshState(false);
+  trvinst::OpenedPackage package(exe);
+  bool result = true;
+  std::thread ui([&] { result = RunInstall(); });
+  HWND w = trvinst::WaitForInstallerWindow(L"TrvTestReady Installer", IDC_INSTALL);
+  EXPECT_TRUE(w);
+  if (w) trvinst::Click(w, IDC_CANCEL);
+  EXPECT_TRUE(trvinst::WaitGone(w));
+  ui.join();
+  EXPECT_FALSE(result);
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.All();
+  EXPECT_FALSE(trvtest::FileExists(dir / L"r\\f.txt"));
+}
+
+// The script's own question answered No stops the install: run as a user
+// runs it, parent and elevated child, the finish page says that the install
+// did not complete, and the exit code says so too.
+TEST(InstallWindow, QuestionAnsweredNoShowsAnIncompleteInstall) {
+  trvtest::ScratchDir dir;
+  std::wstring folder = dir / L"q\\";
+  std::string script = Lines({"[Project Name]", "TrvTestAsk", "[NoUnInstall]", "[NoOfferUninstallOld]",
+                              "[Install To]"}) +
+                       trvinst::Narrow(folder) + "\r\n" +
+                       Lines({"[CopyFile]", "f", "<Destination>f.txt", "[Message]", "Go on?", "QuestionYesNo",
+                              "[CopyFile]", "g", "<Destination>g.txt"});
+  std::wstring exe = dir / L"ask.exe";
+  ASSERT_TRUE(trvinst::MakePackage(exe, script, {{"f", "x"}, {"g", "y"}}));
+  trvinst::RemoteBoxAnswerer boxes(L"TrvTestAsk Installer", IDNO);
+  trvtest::ChildProcess install;
+  ASSERT_TRUE(install.Start(L"\"" + exe + L"\""));
+  HWND w = trvinst::WaitForInstallerWindow(L"TrvTestAsk Installer", IDC_INSTALL, false, 120000);
+  ASSERT_TRUE(w);
+  trvinst::Click(w, IDC_INSTALL);
+  EXPECT_TRUE(trvinst::WaitForText(w, IDC_HEADING, L"Install is Incomplete", 120000))
+      << trvinst::Narrow(trvinst::ItemText(w, IDC_HEADING));
+  EXPECT_EQ(trvinst::ItemText(w, IDC_LINE2), L"Installation was not successful.");
+  EXPECT_EQ(trvinst::ItemText(w, IDC_LINE3), L"Click Finish to exit.");
+  EXPECT_EQ(trvinst::ItemText(w, IDC_CANCEL), L"Finish");
+  trvinst::Screenshot(L"install-incomplete");
+  trvinst::Click(w, IDC_CANCEL);
+  EXPECT_NE(install.WaitExit(120000), 0u);
+  std::vector<std::wstring> texts = boxes.Texts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0], L"Go on?");
+  EXPECT_TRUE(trvtest::FileExists(folder + L"f.txt"));
+  EXPECT_FALSE(trvtest::FileExists(folder + L"g.txt"));
 }
 
 std::atomic<uint32_t> gNow{0};

@@ -180,9 +180,9 @@ TEST(ComObject, LeavesPersistenceAndColumnsAlone) {
   EXPECT_EQ(S_FALSE, columns->GetItemData(&id, &data, &value));
 }
 
-// Objects and LockServer locks keep the server loaded; without either it
-// may go.
-TEST(ComObject, ObjectsAndLocksKeepTheServerLoaded) {
+// Objects, class factories and LockServer locks keep the server loaded;
+// without any of them it may go.
+TEST(ComObject, ObjectsFactoriesAndLocksKeepTheServerLoaded) {
   Ref<IUnknown> warm;
   ASSERT_EQ(S_OK, CreateShell(IID_IUnknown, warm.Out()));
   HMODULE server = GetModuleHandleW(sarnettest::ServerPath().c_str());
@@ -194,24 +194,39 @@ TEST(ComObject, ObjectsAndLocksKeepTheServerLoaded) {
   warm.Reset();
   EXPECT_EQ(S_OK, canUnload());
 
-  Ref<IClassFactory> factory;
-  ASSERT_EQ(S_OK, CoGetClassObject(kTrvVideoShellClsid, CLSCTX_INPROC_SERVER, nullptr,
-                                   IID_IClassFactory, factory.Out()));
-  ASSERT_EQ(S_OK, factory->LockServer(TRUE));
-  EXPECT_EQ(S_FALSE, canUnload());
-  ASSERT_EQ(S_OK, factory->LockServer(FALSE));
-  EXPECT_EQ(S_OK, canUnload());
-  Ref<IUnknown> made;
-  ASSERT_EQ(S_OK, factory->CreateInstance(nullptr, IID_IUnknown, made.Out()));
-  EXPECT_EQ(S_FALSE, canUnload());
-  made.Reset();
-  EXPECT_EQ(S_OK, canUnload());
-
   auto getClass = reinterpret_cast<HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**)>(
       GetProcAddress(server, "DllGetClassObject"));
   ASSERT_NE(nullptr, getClass);
+  // A client may hold only the factory and create objects from it later.
+  Ref<IClassFactory> factory;
+  ASSERT_EQ(S_OK, getClass(kTrvVideoShellClsid, IID_IClassFactory, factory.Out()));
+  EXPECT_EQ(S_FALSE, canUnload());
+  ASSERT_EQ(S_OK, factory->LockServer(TRUE));
+  EXPECT_EQ(S_FALSE, canUnload());
+  ASSERT_EQ(S_OK, factory->LockServer(FALSE));
+  EXPECT_EQ(S_FALSE, canUnload());
+  Ref<IUnknown> made;
+  ASSERT_EQ(S_OK, factory->CreateInstance(nullptr, IID_IUnknown, made.Out()));
+  factory.Reset();
+  EXPECT_EQ(S_FALSE, canUnload()) << "the object still lives";
+  made.Reset();
+  EXPECT_EQ(S_OK, canUnload());
+
+  // A lock outlives the factory it was taken through.
+  ASSERT_EQ(S_OK, getClass(kTrvVideoShellClsid, IID_IClassFactory, factory.Out()));
+  ASSERT_EQ(S_OK, factory->LockServer(TRUE));
+  factory.Reset();
+  EXPECT_EQ(S_FALSE, canUnload());
+  ASSERT_EQ(S_OK, getClass(kTrvVideoShellClsid, IID_IClassFactory, factory.Out()));
+  ASSERT_EQ(S_OK, factory->LockServer(FALSE));
+  factory.Reset();
+  EXPECT_EQ(S_OK, canUnload());
+
+  // A factory that could not be handed out holds nothing.
   Ref<IClassFactory> other;
   EXPECT_EQ(CLASS_E_CLASSNOTAVAILABLE, getClass(IID_IUnknown, IID_IClassFactory, other.Out()));
+  EXPECT_EQ(E_NOINTERFACE, getClass(kTrvVideoShellClsid, IID_IDispatch, other.Out()));
+  EXPECT_EQ(S_OK, canUnload());
 }
 
 }  // namespace

@@ -121,13 +121,27 @@ TEST_F(ContextMenu, AddsOneItemForOneOrFiveFiles) {
   }
 }
 
-TEST_F(ContextMenu, DefaultOnlyAddsNothing) {
+// The id range the file manager gives includes both ends; the item goes in
+// only when its id fits, and the result counts what went in.
+TEST_F(ContextMenu, AddsTheItemOnlyWhenItsIdFitsAndNotForDefaultOnly) {
+  struct Case {
+    UINT first, last, flags;
+    int added;
+  } cases[] = {{100, 200, CMF_NORMAL, 1},     {100, 100, CMF_NORMAL, 1},
+               {101, 100, CMF_NORMAL, 0},     {0x7FFF, 0x7FFE, CMF_NORMAL, 0},
+               {100, 200, CMF_DEFAULTONLY, 0}};
   Select(MakeFiles(5));
-  HMENU menu = CreatePopupMenu();
-  EXPECT_EQ(MAKE_HRESULT(SEVERITY_SUCCESS, FACILITY_NULL, 0),
-            menu_->QueryContextMenu(menu, 0, 100, 200, CMF_DEFAULTONLY));
-  EXPECT_EQ(0, GetMenuItemCount(menu));
-  DestroyMenu(menu);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first << ".." << c.last << " flags " << c.flags);
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING, 1, L"Open");
+    EXPECT_EQ(MAKE_HRESULT(SEVERITY_SUCCESS, FACILITY_NULL, c.added),
+              menu_->QueryContextMenu(menu, 0, c.first, c.last, c.flags));
+    ASSERT_EQ(1 + c.added, GetMenuItemCount(menu));
+    if (c.added) ExpectConvertItemAt(menu, 0, c.first);
+    EXPECT_EQ(1u, GetMenuItemID(menu, c.added));
+    DestroyMenu(menu);
+  }
 }
 
 TEST(MenuBitmap, FollowsTheScreenScale) {

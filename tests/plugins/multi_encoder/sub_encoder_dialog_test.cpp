@@ -20,7 +20,9 @@
 #include "EffectHost.h"
 #include "Registry.h"
 #include "SubEncoderDialog.h"
+#include "SubEncoderPage.h"
 #include "SubEncoderSettings.h"
+#include "TandrelHost.h"
 #include "TestSupport.h"
 
 using apptest::ShownMenus;
@@ -291,4 +293,63 @@ TEST_F(SubEncoderDialog, AnEncoderFolderWithNothingToOfferReturnsTheEntryUnchang
   EXPECT_EQ(done.entry.settings, L"as it was");
   EXPECT_TRUE(boxes.Boxes().empty()) << "nothing was chosen, so nothing failed";
   EXPECT_TRUE(EncoderCalls().empty());
+}
+
+// "Add Encoder" on the page, in this process: the new entry's dialog opens
+// on the first encoder of the folder, which cannot be loaded. Confirmed
+// without an encoder that loaded, no blank entry is added and the user hears
+// why; an encoder picked and loaded makes the entry.
+TEST_F(SubEncoderDialog, AnAddedEntryStaysOnlyWithAnEncoderThatLoaded) {
+  struct Case {
+    bool onlyBroken;   // the folder offers nothing but the broken encoder
+    const wchar_t* pick;  // the encoder picked before OK, or none
+    const wchar_t* settings;
+  } cases[] = {{false, nullptr, L""},
+               {false, L"Stub",
+                L" -enc1=\"Stub=\" -encMopt1=\" -tofolder={mqt}[origdrive]{mqt}"
+                L" -dynamic={mqt}[origpath]\\[origfilename]{mqt}\""},
+               {true, nullptr, L""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pick ? "picked" : c.onlyBroken ? "only the broken one" : "first one broken");
+    if (c.onlyBroken) {
+      for (const wchar_t* name : {L"Stub", L"Other"})
+        ASSERT_TRUE(DeleteFileW((folder.Path() + L"encoder\\" + name + L".dll").c_str()));
+    }
+    apptest::AppBoxRecorder boxes;
+    tandreltest::HostWindow host;
+    tandrel::frmEncoderSettings page;
+    ASSERT_TRUE(page.Show(host.hwnd, 10, 10, L""));
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread driver([&] {
+      for (DWORD t = GetTickCount(); GetTickCount() - t < 30000; Sleep(50)) {
+        HWND dialog = FindWindowW(L"#32770", L"Trevalo: [Tandrel]");
+        if (!dialog || !IsWindowVisible(dialog)) continue;
+        Sleep(300);
+        if (c.pick) Pick(dialog, kEncoders, c.pick);
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        break;
+      }
+      SetEvent(done);
+    });
+    PostMessageW(page.hwnd, WM_COMMAND, MAKEWPARAM(1004, BN_CLICKED), (LPARAM)GetDlgItem(page.hwnd, 1004));
+    while (WaitForSingleObject(done, 0) != WAIT_OBJECT_0) tandreltest::Pump(1);
+    driver.join();
+    CloseHandle(done);
+    tandreltest::Pump();
+    XString text;
+    page.BuildSettings(text, ENC_PEEK_SETTINGS);
+    EXPECT_EQ(std::wstring(text.GetText()), c.settings);
+    EXPECT_EQ(page.EncoderList().GetCount(), c.pick ? 1 : 0);
+    EXPECT_EQ(IsWindowEnabled(GetDlgItem(page.hwnd, 1005)) != 0, c.pick != nullptr);
+    const std::vector<apptest::SeenBox> seen = boxes.Boxes();
+    ASSERT_GE(seen.size(), 1u);
+    EXPECT_NE(seen[0].text.find(L"'Broken' could not be loaded"), std::wstring::npos);
+    if (c.pick) {
+      EXPECT_EQ(seen.size(), 1u);
+    } else {
+      ASSERT_EQ(seen.size(), 2u);
+      EXPECT_EQ(seen[1].text, L"No encoder could be loaded, so the entry was not added.");
+      EXPECT_EQ(seen[1].owner, page.hwnd);
+    }
+  }
 }
