@@ -13,10 +13,12 @@
 #include "CodecDiscovery.h"
 #include "CodecSettings.h"
 #include "CommandLine.h"
+#include "DspEffectChain.h"
 #include "OptionsDriving.h"
 #include "Registry.h"
 #include "SavedDword.h"
 #include "SavedString.h"
+#include "SpecialFolders.h"
 #include "TestSupport.h"
 
 using namespace optionstest;
@@ -211,4 +213,70 @@ TEST_F(OptionsWindow, SecondCopyHandsItsFilesOver) {
   ASSERT_EQ(halberon.WaitExit(240000), 0u);
   EXPECT_TRUE(trvtest::FileExists(input + L"first.mp4"));
   EXPECT_TRUE(trvtest::FileExists(input + L"third.mp4"));
+}
+
+// ---- List & Rename opened from the window, and the run after it ----
+
+namespace {
+
+constexpr int kListRenameList = 1008;
+
+template <class Condition>
+bool WaitUntil(Condition holds, DWORD timeoutMs = 60000) {
+  for (DWORD start = GetTickCount(); !holds(); Sleep(50))
+    if (GetTickCount() - start >= timeoutMs) return false;
+  return true;
+}
+
+// Opens List & Rename from the options window as its button does; the
+// window, or null.
+HWND OpenListRename(HWND options) {
+  PostMessageW(options, WM_COMMAND, MAKEWPARAM(kListRename, BN_CLICKED),
+               (LPARAM)GetDlgItem(options, kListRename));
+  HWND found = nullptr;
+  WaitUntil([&] {
+    found = FindWindowW(L"#32770", L"Trevalo Halberon: List & Rename Files");
+    return found && IsWindowVisible(found);
+  });
+  return found;
+}
+
+// Ends a window with one of its buttons and waits until it has gone.
+bool Leave(HWND window, int button) {
+  PostMessageW(window, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+  return WaitUntil([&] { return !IsWindow(window); });
+}
+
+std::wstring Shown(const std::wstring& path) { return PathToDisplay(path.c_str(), true).GetText(); }
+
+}  // namespace
+
+// The names List & Rename lists are the run's: the chain's tag effect
+// rewrites the title both for the listed name and for the output.
+TEST_F(OptionsWindow, ListRenameNamesWithTheChainsTagEffects) {
+  ASSERT_TRUE(CreateDirectoryW((program + L"DSPs").c_str(), nullptr));
+  ASSERT_TRUE(Place(trvtest::BinDir() + L"conversion_fixtures\\id_tag_effect.dll",
+                    program + L"DSPs\\ID Tag Processing.dll"));
+  const std::wstring out = root / L"out\\";
+  XKeyedStrings effects;
+  effects.Add(L"ID Tag Processing", L" -mode=rewrite -title=Rewritten");
+  ASSERT_TRUE(WriteOutputSettings(L"MKV (MPEG-4)", XString((out + L"{_._}[title]").c_str()),
+                                  BuildDspEffectChain(effects)));
+  RegWriteString(L"MKV (MPEG-4)", LastCodecValueName().GetText(), HKEY_CURRENT_USER, kProductKey);
+  const std::wstring clip = input + L"clip.mkv";
+  ASSERT_TRUE(trvtest::MakeClip(clip, 1.0, L"-c:v mpeg4 -metadata title=Orig"));
+  HWND w = Start({clip});
+  ASSERT_NE(w, nullptr);
+  HWND lr = OpenListRename(w);
+  ASSERT_NE(lr, nullptr);
+  std::wstring listed;
+  EXPECT_TRUE(WaitUntil([&] {
+    return !(listed = RemoteListCell(GetDlgItem(lr, kListRenameList), 0, 0)).empty();
+  }));
+  EXPECT_EQ(listed, Shown(out + L"Rewritten")) << XString(listed.c_str()).GetAnsi();
+  ASSERT_TRUE(Leave(lr, IDOK));
+  PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  ASSERT_EQ(halberon.WaitExit(240000), 0u);
+  EXPECT_TRUE(trvtest::FileExists(out + L"Rewritten.mkv"));
+  EXPECT_FALSE(trvtest::FileExists(out + L"Orig.mkv"));
 }
