@@ -280,3 +280,44 @@ TEST_F(OptionsWindow, ListRenameNamesWithTheChainsTagEffects) {
   EXPECT_TRUE(trvtest::FileExists(out + L"Rewritten.mkv"));
   EXPECT_FALSE(trvtest::FileExists(out + L"Orig.mkv"));
 }
+
+// List & Rename under a template without tags examines the files for their
+// sizes alone; a switch to an entry whose template uses tags then still
+// names every output with its title.
+TEST_F(OptionsWindow, AnEntryChosenAfterListRenameNamesEveryOutputWithItsTags) {
+  const std::wstring out = root / L"out\\";
+  ASSERT_TRUE(WriteOutputSettings(L"MKV (MPEG-4)", XString((out + L"{_._}[origfilename]").c_str()),
+                                  XString()));
+  ASSERT_TRUE(WriteOutputSettings(L"MP4 (H264)",
+                                  XString((out + L"{_._}[title] [origfilename]").c_str()), XString()));
+  RegWriteString(L"MKV (MPEG-4)", LastCodecValueName().GetText(), HKEY_CURRENT_USER, kProductKey);
+  const std::wstring tagged = root / L"tagged.mkv";
+  ASSERT_TRUE(trvtest::MakeClip(tagged, 1.0, L"-c:v mpeg4 -metadata title=Orig"));
+  const int kClips = 30;
+  std::vector<std::wstring> clips, names;
+  for (int i = 0; i < kClips; ++i) {
+    names.push_back((i < 10 ? L"c0" : L"c") + std::to_wstring(i));
+    clips.push_back(input + names.back() + L".mkv");
+    ASSERT_TRUE(CopyFileW(tagged.c_str(), clips.back().c_str(), FALSE));
+  }
+  HWND w = Start(clips);
+  ASSERT_NE(w, nullptr);
+  HWND lr = OpenListRename(w);
+  ASSERT_NE(lr, nullptr);
+  // Every row has its size: every file has been examined as far as the
+  // template needs.
+  HWND rows = GetDlgItem(lr, kListRenameList);
+  EXPECT_TRUE(WaitUntil([&] { return !RemoteListCell(rows, kClips - 1, 3).empty(); }));
+  EXPECT_EQ(RemoteListCell(rows, 0, 0), Shown(out + L"c00"));
+  ASSERT_TRUE(Leave(lr, IDOK));
+  Pick(w, kEncoderList, ComboIndexOf(GetDlgItem(w, kEncoderList), L"MP4 (H264)"));
+  PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  ASSERT_EQ(halberon.WaitExit(300000), 0u);
+  int named = 0;
+  for (const std::wstring& name : names) {
+    const bool made = trvtest::FileExists(out + L"Orig " + name + L".mp4");
+    EXPECT_TRUE(made) << XString(name.c_str()).GetAnsi();
+    named += made ? 1 : 0;
+  }
+  EXPECT_EQ(named, kClips);
+}
