@@ -321,3 +321,43 @@ TEST_F(OptionsWindow, AnEntryChosenAfterListRenameNamesEveryOutputWithItsTags) {
   }
   EXPECT_EQ(named, kClips);
 }
+
+// A bare name typed with F2 keeps the row's output folder: the output is
+// written there, and nothing into the folder the program runs in.
+TEST_F(OptionsWindow, ABareNameTypedInListRenameKeepsTheOutputFolder) {
+  const std::wstring out = root / L"out\\", here = root / L"here\\";
+  ASSERT_TRUE(CreateDirectoryW(here.c_str(), nullptr));
+  ASSERT_TRUE(WriteOutputSettings(L"MKV (MPEG-4)", XString((out + L"{_._}[origfilename]").c_str()),
+                                  XString()));
+  RegWriteString(L"MKV (MPEG-4)", LastCodecValueName().GetText(), HKEY_CURRENT_USER, kProductKey);
+  const std::wstring clip = input + L"clip.mkv";
+  ASSERT_TRUE(trvtest::MakeClip(clip, 1.0, L"-c:v mpeg4"));
+  // The program starts in a folder of its own, which it inherits.
+  wchar_t started[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, started);
+  ASSERT_TRUE(SetCurrentDirectoryW(here.c_str()));
+  HWND w = Start({clip});
+  SetCurrentDirectoryW(started);
+  ASSERT_NE(w, nullptr);
+  HWND lr = OpenListRename(w);
+  ASSERT_NE(lr, nullptr);
+  HWND rows = GetDlgItem(lr, kListRenameList);
+  EXPECT_TRUE(WaitUntil([&] { return !RemoteListCell(rows, 0, 0).empty(); }));
+  SendMessageW(rows, LVM_SETSELECTIONMARK, 0, 0);
+  SendMessageW(rows, WM_KEYDOWN, VK_HOME, 0);
+  SendMessageW(rows, WM_KEYDOWN, VK_F2, 0);
+  HWND edit = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (edit = FindWindowExW(rows, nullptr, L"Edit", nullptr)) != nullptr; },
+                        10000));
+  SendMessageW(edit, WM_SETTEXT, 0, (LPARAM)L"JustAName");
+  SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
+  SendMessageW(edit, WM_CHAR, VK_RETURN, 0);
+  EXPECT_EQ(RemoteListCell(rows, 0, 0), L"JustAName");
+  ASSERT_TRUE(Leave(lr, IDOK));
+  PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  ASSERT_EQ(halberon.WaitExit(240000), 0u);
+  EXPECT_TRUE(trvtest::FileExists(out + L"JustAName.mkv"));
+  EXPECT_FALSE(trvtest::FileExists(out + L"clip.mkv"));
+  EXPECT_FALSE(trvtest::FileExists(here + L"JustAName.mkv"));
+  EXPECT_FALSE(trvtest::FileExists(program + L"JustAName.mkv"));
+}
