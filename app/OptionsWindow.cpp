@@ -8,6 +8,7 @@
 #include "Formatting.h"
 #include "CodecSettings.h"
 #include "HeaderBanner.h"
+#include "IdTagPass.h"
 #include "ListRenameWindow.h"
 #include "OptionString.h"
 #include "ShellOpen.h"
@@ -162,6 +163,9 @@ void frmConvertToOpt::OpenListRename() {
   ListRenameValues lr;
   ReadOutputSettings(entry.GetText(), lr.outputFolder, lr.namingTemplate);
   lr.encoderName = EncoderFromProfileEntry(entry.GetText());
+  // The names listed run the same tag pass as the run's: that of the chosen
+  // entry's chain, just stored above.
+  if (values.nameServices) values.nameServices->codecEntry = entry;
   listRenameOpen = true;
   ShowListAndRename(hwnd, sourceFiles, lr);
   listRenameOpen = false;

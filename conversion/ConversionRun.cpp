@@ -108,6 +108,7 @@ void ConversionRun::StartExamining() {
   else
     MediaInfoWanted =
         ConditionalRulesNeedMediaInfo() || TemplateUsesTags(settings_.namingTemplate);
+  wantedScanLevel_ = WantedScanLevel();
   prescanThread_.Start(PausablePrescanThread, &prescan_, 20000);
 }
 
@@ -197,7 +198,11 @@ void ConversionRun::UpdateSlots(bool paused) {
 
 bool ConversionRun::ExamineSources() {
   const int64_t total = sourceFiles_->GetCount();
-  while (examinedCount_ < total && ReadScanLevel(*sourceFiles_->GetAt(examinedCount_)) != 0)
+  // A record that List & Rename examined for sizes alone is examined again
+  // for its tags when this run's names or rules need them: until then its
+  // fields are the pre-scan's, and a name built from it would lack its tags.
+  while (examinedCount_ < total &&
+         ReadScanLevel(*sourceFiles_->GetAt(examinedCount_)) >= wantedScanLevel_)
     ++examinedCount_;
   return examinedCount_ >= total;
 }

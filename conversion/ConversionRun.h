@@ -207,6 +207,7 @@ class ConversionRun {
   int32_t wantedEncoders_ = 2;  // slots that may run at once
   int32_t rowsInUse_ = 1;       // rows shown; 1 = no row shown
   int32_t examinedCount_ = 0;
+  int32_t wantedScanLevel_ = 1;  // what the run's pre-scan reads of every record
   int64_t mediaTimeDone_ = 0;
   int64_t totalWork_ = 0;
   int64_t workDone_ = 0;

@@ -23,7 +23,9 @@ void RunIdTagEffects(const wchar_t* effectChain, XTagSet& tags);
 void RunIdTagDsps(const wchar_t* codecEntry, XTagSet& tags);
 
 // What the main program lends the output name builder: the naming extras of
-// its command line and the tag pass of the run's codec entry.
+// its command line and the tag pass of the chosen codec entry, which the
+// options window sets before List & Rename builds its names and the program
+// again before the run.
 class TagPassNameServices : public OutputNameServices {
  public:
   const XTagSet* extraTags = nullptr;  // lent; null or empty for none

@@ -47,6 +47,23 @@ XString DriveRoot(const XString& text) {
   return text.Left(3);
 }
 
+// How a typed Destination File text names its place. A drive root or a
+// share (after the display names are turned back into folders) names it on
+// its own; any other text without a root or a drive goes into the row's
+// output folder; one that leans on the current drive or its current folder
+// ("\x", "X:x") would put the output wherever the program happens to run,
+// and is refused.
+enum class TypedPlace { kFullPath, kInRowFolder, kRefused };
+
+TypedPlace PlaceOfTyped(const XString& text) {
+  const XString path = DisplayToPath(text.GetText());
+  if (!DriveRoot(path).IsEmpty()) return TypedPlace::kFullPath;
+  const wchar_t first = path.GetAt(1);
+  if (first == L'\\' && path.GetAt(2) == L'\\') return TypedPlace::kFullPath;
+  if (first == L'\\' || first == L'/' || path.GetAt(2) == L':') return TypedPlace::kRefused;
+  return TypedPlace::kInRowFolder;
+}
+
 XString SourceWithoutExtension(const XString& path) {
   XString extension;
   GetExtension(path, extension);
@@ -308,28 +325,71 @@ LRESULT frmListNRename::OnMessage(HWND window, UINT message, WPARAM wParam, LPAR
 }
 
 void frmListNRename::OnOk() {
-  ApplyChanges();
-  EndDialog(1);
+  if (ApplyChanges()) EndDialog(1);
 }
 
-void frmListNRename::ApplyChanges() {
+bool frmListNRename::ResolveTypedDestination(const XString& text, const XString& computed,
+                                             XString& destination) {
+  const TypedPlace place = PlaceOfTyped(text);
+  if (place == TypedPlace::kFullPath) {
+    destination = text;
+    return true;
+  }
+  XString message;
+  const int slash = computed.ReverseFindChar(L'\\');
+  if (place == TypedPlace::kInRowFolder && slash) {
+    // A bare name keeps the folder the row's own name would have gone to.
+    destination = computed.Left(slash);
+    destination += text;
+    return true;
+  }
+  if (place == TypedPlace::kRefused)
+    message.Format(L"The destination \"%s\" is not a full path.\r\n\r\nType the whole path "
+                   L"with its drive (such as C:\\Videos\\Name), or a name without a drive, "
+                   L"which goes into the row's output folder.",
+                   text.GetText());
+  else
+    message.Format(L"The destination \"%s\" names no folder, and the output folder of its row "
+                   L"is not known until the file has been examined.\r\n\r\nType the whole "
+                   L"path with its drive, or wait until the row shows its name.",
+                   text.GetText());
+  MessageBoxW(hwnd, message.GetText(), L"Trevalo Halberon", MB_OK | MB_ICONEXCLAMATION);
+  return false;
+}
+
+bool frmListNRename::ApplyChanges() {
   // A name still being typed counts, as when the editor loses the focus to
   // the button.
   _lstView.EndEdit();
   const int rows = _lstView.GetItemCount();
+  // Every row is resolved before any record is written: a refused name
+  // leaves the records as they were and the window open.
+  XStringList chosen;
   for (int i = 0; i < rows && i < sources->GetCount(); ++i) {
     SourceFileRecord* record = sources->GetAt(i);
     const XString computed = ComputeDestination(*record);
     XString text = _lstView.GetItemText(i, 0);
     if (text.GetLength() > kRowTextLimit) text = text.Left(kRowTextLimit);
+    XString destination = record->destination;
     if (text == computed.GetText()) {
       // Back to the name the run would give it: a rename can be taken back.
-      record->destination = L"";
+      destination = L"";
     } else if (!text.IsEmpty()) {
-      record->destination = text;
+      if (!ResolveTypedDestination(text, computed, destination)) {
+        _lstView.SelectItem(i, true);
+        SendMessageW(List(), LVM_ENSUREVISIBLE, i, FALSE);
+        return false;
+      }
+      if (destination == computed.GetText()) destination = L"";
     }
-    record->skip = _lstView.IsItemChecked(i) ? 0 : 1;
+    chosen.Add(destination);
   }
+  for (int64_t i = 0; i < chosen.GetCount(); ++i) {
+    SourceFileRecord* record = sources->GetAt(i);
+    record->destination = *chosen.GetAt(i);
+    record->skip = _lstView.IsItemChecked((int)i) ? 0 : 1;
+  }
+  return true;
 }
 
 void frmListNRename::SetAllChecks(bool on) {

@@ -82,8 +82,14 @@ class frmListNRename : public XWindow {
   XString ComputeDestination(SourceFileRecord& record);
   // "Converting <n> File(s) to <encoder>" and the free space.
   void UpdateSummary();
-  // Writes the rows into the records.
-  void ApplyChanges();
+  // Writes the rows into the records; false, with nothing written, when a
+  // typed destination was refused (the user has been told).
+  bool ApplyChanges();
+  // A typed destination: a full path as it is, a name or relative path
+  // inside the folder of the row's computed name; false after telling the
+  // user why it cannot be placed.
+  bool ResolveTypedDestination(const XString& text, const XString& computed,
+                               XString& destination);
   // Fills the columns and one row per record.
   void FillRows();
   // The type and size columns of the examined rows; the destinations that

@@ -12,6 +12,8 @@
 
 bool MediaInfoWanted = false;
 
+int32_t WantedScanLevel() { return MediaInfoWanted ? 2 : 1; }
+
 namespace {
 
 // Appends what the pipe holds now; answers the number of bytes added.
@@ -250,7 +252,7 @@ void ProbeFiles(XEvent* stopEvent, XKeyedList<SourceFileRecord>& list, int32_t p
   share.list = &list;
   share.stopEvent = stopEvent;
   share.gate = gate;
-  share.wanted = MediaInfoWanted ? 2 : 1;
+  share.wanted = WantedScanLevel();
   // Sizes alone need no child process: one thread is quickest.
   const int32_t threads = share.wanted == 2 && probes > 1 ? probes : 1;
   share.live = threads;

@@ -23,6 +23,10 @@ class SourceFileRecord;
 // The level the pre-scan aims at: 2 (size, duration, tags) when set, 1 (size)
 // when clear. Set by the window that starts the pre-scan, before it starts.
 extern bool MediaInfoWanted;
+// That level as a number: what a record's scanLevel shows once the pre-scan
+// started now has read it. A record examined less deeply before (a window
+// that wanted less) is below it and examined again.
+int32_t WantedScanLevel();
 
 // The member "duration" of the object when it is a JSON string, else "".
 XString GetDurationText(JSON::Object* object);

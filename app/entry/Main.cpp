@@ -173,6 +173,7 @@ void RunApplication(SourceFileList& list) {
     GetProgramFolder(values.programFolder);
     values.codecDownloadUrl = CodecDownloadUrl();
     values.currentCodecName = &codecEntry;
+    values.nameServices = &nameServices;
     frmConvertToOpt options(list, values);
     if (options.ShowModal() != 1) return;
   }

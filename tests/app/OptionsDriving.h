@@ -92,6 +92,34 @@ inline std::vector<HWND> PageChildren(HWND page, const wchar_t* className) {
   return found;
 }
 
+// A cell of a list view that another process owns: the item and its text
+// buffer are placed in that process, where the list reads and fills them.
+inline std::wstring RemoteListCell(HWND list, int row, int column) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(list, &pid);
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+  if (!process) return std::wstring();
+  constexpr size_t kChars = 2048;
+  std::vector<wchar_t> text(kChars, 0);
+  const size_t bytes = sizeof(LVITEMW) + kChars * sizeof(wchar_t);
+  char* remote = (char*)VirtualAllocEx(process, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  if (remote) {
+    LVITEMW item = {};
+    item.iSubItem = column;
+    item.pszText = (wchar_t*)(remote + sizeof item);
+    item.cchTextMax = (int)kChars;
+    if (WriteProcessMemory(process, remote, &item, sizeof item, nullptr) &&
+        WriteProcessMemory(process, remote + sizeof item, text.data(), kChars * sizeof(wchar_t), nullptr)) {
+      SendMessageW(list, LVM_GETITEMTEXTW, row, (LPARAM)remote);
+      ReadProcessMemory(process, remote + sizeof item, text.data(), (kChars - 1) * sizeof(wchar_t), nullptr);
+    }
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  }
+  CloseHandle(process);
+  text.back() = 0;
+  return text.data();
+}
+
 inline int Position(HWND bar) { return (int)SendMessageW(bar, TBM_GETPOS, 0, 0); }
 
 inline void MoveSlider(HWND bar, int position) {

@@ -13,10 +13,12 @@
 #include "CodecDiscovery.h"
 #include "CodecSettings.h"
 #include "CommandLine.h"
+#include "DspEffectChain.h"
 #include "OptionsDriving.h"
 #include "Registry.h"
 #include "SavedDword.h"
 #include "SavedString.h"
+#include "SpecialFolders.h"
 #include "TestSupport.h"
 
 using namespace optionstest;
@@ -244,4 +246,151 @@ TEST_F(OptionsWindow, FirstStartConvertsAnOddSizedSourceWithTheDefaults) {
   EXPECT_EQ(trvtest::RunAndWait(L"\"" + trvtest::ToolsDir() + L"ffmpeg.exe\" -v error -xerror -i \"" + out +
                                 L"\" -f null -"),
             0);
+}
+
+// ---- List & Rename opened from the window, and the run after it ----
+
+namespace {
+
+constexpr int kListRenameList = 1008;
+
+template <class Condition>
+bool WaitUntil(Condition holds, DWORD timeoutMs = 60000) {
+  for (DWORD start = GetTickCount(); !holds(); Sleep(50))
+    if (GetTickCount() - start >= timeoutMs) return false;
+  return true;
+}
+
+// Opens List & Rename from the options window as its button does; the
+// window, or null.
+HWND OpenListRename(HWND options) {
+  PostMessageW(options, WM_COMMAND, MAKEWPARAM(kListRename, BN_CLICKED),
+               (LPARAM)GetDlgItem(options, kListRename));
+  HWND found = nullptr;
+  WaitUntil([&] {
+    found = FindWindowW(L"#32770", L"Trevalo Halberon: List & Rename Files");
+    return found && IsWindowVisible(found);
+  });
+  return found;
+}
+
+// Ends a window with one of its buttons and waits until it has gone.
+bool Leave(HWND window, int button) {
+  PostMessageW(window, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+  return WaitUntil([&] { return !IsWindow(window); });
+}
+
+std::wstring Shown(const std::wstring& path) { return PathToDisplay(path.c_str(), true).GetText(); }
+
+}  // namespace
+
+// The names List & Rename lists are the run's: the chain's tag effect
+// rewrites the title both for the listed name and for the output.
+TEST_F(OptionsWindow, ListRenameNamesWithTheChainsTagEffects) {
+  ASSERT_TRUE(CreateDirectoryW((program + L"DSPs").c_str(), nullptr));
+  ASSERT_TRUE(Place(trvtest::BinDir() + L"conversion_fixtures\\id_tag_effect.dll",
+                    program + L"DSPs\\ID Tag Processing.dll"));
+  const std::wstring out = root / L"out\\";
+  XKeyedStrings effects;
+  effects.Add(L"ID Tag Processing", L" -mode=rewrite -title=Rewritten");
+  ASSERT_TRUE(WriteOutputSettings(L"MKV (MPEG-4)", XString((out + L"{_._}[title]").c_str()),
+                                  BuildDspEffectChain(effects)));
+  RegWriteString(L"MKV (MPEG-4)", LastCodecValueName().GetText(), HKEY_CURRENT_USER, kProductKey);
+  const std::wstring clip = input + L"clip.mkv";
+  ASSERT_TRUE(trvtest::MakeClip(clip, 1.0, L"-c:v mpeg4 -metadata title=Orig"));
+  HWND w = Start({clip});
+  ASSERT_NE(w, nullptr);
+  HWND lr = OpenListRename(w);
+  ASSERT_NE(lr, nullptr);
+  std::wstring listed;
+  EXPECT_TRUE(WaitUntil([&] {
+    return !(listed = RemoteListCell(GetDlgItem(lr, kListRenameList), 0, 0)).empty();
+  }));
+  EXPECT_EQ(listed, Shown(out + L"Rewritten")) << XString(listed.c_str()).GetAnsi();
+  ASSERT_TRUE(Leave(lr, IDOK));
+  PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  ASSERT_EQ(halberon.WaitExit(240000), 0u);
+  EXPECT_TRUE(trvtest::FileExists(out + L"Rewritten.mkv"));
+  EXPECT_FALSE(trvtest::FileExists(out + L"Orig.mkv"));
+}
+
+// List & Rename under a template without tags examines the files for their
+// sizes alone; a switch to an entry whose template uses tags then still
+// names every output with its title.
+TEST_F(OptionsWindow, AnEntryChosenAfterListRenameNamesEveryOutputWithItsTags) {
+  const std::wstring out = root / L"out\\";
+  ASSERT_TRUE(WriteOutputSettings(L"MKV (MPEG-4)", XString((out + L"{_._}[origfilename]").c_str()),
+                                  XString()));
+  ASSERT_TRUE(WriteOutputSettings(L"MP4 (H264)",
+                                  XString((out + L"{_._}[title] [origfilename]").c_str()), XString()));
+  RegWriteString(L"MKV (MPEG-4)", LastCodecValueName().GetText(), HKEY_CURRENT_USER, kProductKey);
+  const std::wstring tagged = root / L"tagged.mkv";
+  ASSERT_TRUE(trvtest::MakeClip(tagged, 1.0, L"-c:v mpeg4 -metadata title=Orig"));
+  const int kClips = 30;
+  std::vector<std::wstring> clips, names;
+  for (int i = 0; i < kClips; ++i) {
+    names.push_back((i < 10 ? L"c0" : L"c") + std::to_wstring(i));
+    clips.push_back(input + names.back() + L".mkv");
+    ASSERT_TRUE(CopyFileW(tagged.c_str(), clips.back().c_str(), FALSE));
+  }
+  HWND w = Start(clips);
+  ASSERT_NE(w, nullptr);
+  HWND lr = OpenListRename(w);
+  ASSERT_NE(lr, nullptr);
+  // Every row has its size: every file has been examined as far as the
+  // template needs.
+  HWND rows = GetDlgItem(lr, kListRenameList);
+  EXPECT_TRUE(WaitUntil([&] { return !RemoteListCell(rows, kClips - 1, 3).empty(); }));
+  EXPECT_EQ(RemoteListCell(rows, 0, 0), Shown(out + L"c00"));
+  ASSERT_TRUE(Leave(lr, IDOK));
+  Pick(w, kEncoderList, ComboIndexOf(GetDlgItem(w, kEncoderList), L"MP4 (H264)"));
+  PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  ASSERT_EQ(halberon.WaitExit(300000), 0u);
+  int named = 0;
+  for (const std::wstring& name : names) {
+    const bool made = trvtest::FileExists(out + L"Orig " + name + L".mp4");
+    EXPECT_TRUE(made) << XString(name.c_str()).GetAnsi();
+    named += made ? 1 : 0;
+  }
+  EXPECT_EQ(named, kClips);
+}
+
+// A bare name typed with F2 keeps the row's output folder: the output is
+// written there, and nothing into the folder the program runs in.
+TEST_F(OptionsWindow, ABareNameTypedInListRenameKeepsTheOutputFolder) {
+  const std::wstring out = root / L"out\\", here = root / L"here\\";
+  ASSERT_TRUE(CreateDirectoryW(here.c_str(), nullptr));
+  ASSERT_TRUE(WriteOutputSettings(L"MKV (MPEG-4)", XString((out + L"{_._}[origfilename]").c_str()),
+                                  XString()));
+  RegWriteString(L"MKV (MPEG-4)", LastCodecValueName().GetText(), HKEY_CURRENT_USER, kProductKey);
+  const std::wstring clip = input + L"clip.mkv";
+  ASSERT_TRUE(trvtest::MakeClip(clip, 1.0, L"-c:v mpeg4"));
+  // The program starts in a folder of its own, which it inherits.
+  wchar_t started[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, started);
+  ASSERT_TRUE(SetCurrentDirectoryW(here.c_str()));
+  HWND w = Start({clip});
+  SetCurrentDirectoryW(started);
+  ASSERT_NE(w, nullptr);
+  HWND lr = OpenListRename(w);
+  ASSERT_NE(lr, nullptr);
+  HWND rows = GetDlgItem(lr, kListRenameList);
+  EXPECT_TRUE(WaitUntil([&] { return !RemoteListCell(rows, 0, 0).empty(); }));
+  SendMessageW(rows, LVM_SETSELECTIONMARK, 0, 0);
+  SendMessageW(rows, WM_KEYDOWN, VK_HOME, 0);
+  SendMessageW(rows, WM_KEYDOWN, VK_F2, 0);
+  HWND edit = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (edit = FindWindowExW(rows, nullptr, L"Edit", nullptr)) != nullptr; },
+                        10000));
+  SendMessageW(edit, WM_SETTEXT, 0, (LPARAM)L"JustAName");
+  SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
+  SendMessageW(edit, WM_CHAR, VK_RETURN, 0);
+  EXPECT_EQ(RemoteListCell(rows, 0, 0), L"JustAName");
+  ASSERT_TRUE(Leave(lr, IDOK));
+  PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  ASSERT_EQ(halberon.WaitExit(240000), 0u);
+  EXPECT_TRUE(trvtest::FileExists(out + L"JustAName.mkv"));
+  EXPECT_FALSE(trvtest::FileExists(out + L"clip.mkv"));
+  EXPECT_FALSE(trvtest::FileExists(here + L"JustAName.mkv"));
+  EXPECT_FALSE(trvtest::FileExists(program + L"JustAName.mkv"));
 }

@@ -15,6 +15,7 @@
 #include "ConversionRun.h"
 #include "ConversionWindowDriver.h"
 #include "Examine.h"
+#include "RunSupport.h"
 #include "TestSupport.h"
 
 namespace {
@@ -224,6 +225,40 @@ TEST_F(RunWithoutWindow, PausedTicksHoldTheExamination) {
   ASSERT_TRUE(TickUntil(run, {kTickAllJobsEnded}));
   EXPECT_EQ(run.ExaminedCount(), 3);
   EXPECT_EQ(run.CurrentFileNumber(), 4);
+}
+
+// Sources that List & Rename examined for their sizes alone (its template
+// used no tags) are examined again once the run's template needs their
+// tags, and no name is built before: every output is named with its title.
+TEST_F(RunWithoutWindow, SourcesExaminedForSizesAloneAreExaminedAgainForTheirTags) {
+  const std::wstring probe = dir / L"ffprobe.exe";
+  ASSERT_TRUE(CreateHardLinkW(probe.c_str(), (trvtest::ToolsDir() + L"ffprobe.exe").c_str(), nullptr) ||
+              CopyFileW((trvtest::ToolsDir() + L"ffprobe.exe").c_str(), probe.c_str(), FALSE));
+  const std::wstring tagged = dir / L"tagged.mkv";
+  ASSERT_TRUE(trvtest::MakeClip(tagged, 1.0, L"-c:v mjpeg -metadata title=Orig"));
+  const int kClips = 30;
+  std::vector<std::wstring> names;
+  for (int i = 0; i < kClips; ++i) {
+    names.push_back((i < 10 ? L"c0" : L"c") + std::to_wstring(i));
+    const std::wstring path = dir / (names.back() + L".mkv");
+    ASSERT_TRUE(CopyFileW(tagged.c_str(), path.c_str(), FALSE));
+    list.AddNew()->path = path.c_str();
+  }
+  // What List & Rename's pre-scan leaves behind under "[origfilename]".
+  MediaInfoWanted = false;
+  ProbeFiles(nullptr, list, 1, nullptr);
+  for (int64_t i = 0; i < list.GetCount(); ++i) ASSERT_EQ(ReadScanLevel(*list.GetAt(i)), 1);
+
+  const std::wstring out = dir / L"out\\";
+  ASSERT_TRUE(WriteOutputSettings(values.codecEntry.GetText(),
+                                  XString((out + L"{_._}[title] [origfilename]").c_str()), XString()));
+  ConversionRun run(list, values);
+  ASSERT_TRUE(runtest::RunToTheEnd(run));
+  MediaInfoWanted = false;
+  ASSERT_EQ(run.Jobs().GetCount(), kClips);
+  for (int i = 0; i < kClips; ++i)
+    EXPECT_EQ(std::wstring(run.Jobs().GetAt(i)->destination.GetText()),
+              out + L"Orig " + names[i] + L".mp4");
 }
 
 // Started ahead of any window, a short list's first jobs are out before the

@@ -149,6 +149,15 @@ class ListRename : public ::testing::Test {
     thread.reset();
     return result;
   }
+  // The jobs of a run of LrEnc over the list, with their output paths.
+  void BuildJobsOfTheList(RunJobList& jobs) {
+    JobRunValues run;
+    run.codecName = L"LrEnc";
+    run.outputFolder = values.outputFolder;
+    run.namingTemplate = values.namingTemplate;
+    BuildJobList(list, run, jobs);
+    BuildJobDestinations(list, jobs);
+  }
   // Every row's type and size have been filled in by the timer.
   bool WaitFilled(HWND w) {
     return WaitUntil([&] {
@@ -283,18 +292,92 @@ TEST_F(ListRename, OkWritesChecksAndRenamesThatTheJobsFollow) {
   EXPECT_STREQ(list.GetAt(3)->destination.GetText(), L"") << "the rename back was not taken";
   EXPECT_STREQ(list.GetAt(4)->destination.GetText(), (dir / L"fixed\\blank").c_str());
 
-  JobRunValues run;
-  run.codecName = L"LrEnc";
-  run.outputFolder = values.outputFolder;
-  run.namingTemplate = values.namingTemplate;
   RunJobList jobs;
-  BuildJobList(list, run, jobs);
-  BuildJobDestinations(list, jobs);
+  BuildJobsOfTheList(jobs);
   ASSERT_EQ(jobs.GetCount(), 4);
   EXPECT_STREQ(jobs.GetAt(0)->destination.GetText(), (dir / L"out\\keep.mp4").c_str());
   EXPECT_STREQ(jobs.GetAt(1)->destination.GetText(), (dir / L"renamed\\chosen.mp4").c_str());
   EXPECT_STREQ(jobs.GetAt(2)->destination.GetText(), (dir / L"out\\back.mp4").c_str());
   EXPECT_STREQ(jobs.GetAt(3)->destination.GetText(), (dir / L"fixed\\blank.mp4").c_str());
+}
+
+// A Destination File typed without a drive goes into the folder the row's
+// own name would have gone to; a full path stays as it is typed. What OK
+// stores is what the jobs are named.
+TEST_F(ListRename, TypedNamesWithoutADriveStayInTheRowsOutputFolder) {
+  struct Case {
+    const wchar_t* clip;
+    std::wstring typed;
+    std::wstring stored;  // the record's destination after OK
+    std::wstring output;  // the job's output path
+  };
+  const std::wstring out = dir / L"out\\";
+  const Case cases[] = {
+      {L"bare.avi", L"JustAName", Shown(out + L"JustAName"), out + L"JustAName.mp4"},
+      {L"deeper.avi", L"sub\\Deeper", Shown(out + L"sub\\Deeper"), out + L"sub\\Deeper.mp4"},
+      {L"same.avi", L"same", L"", out + L"same.mp4"},
+      {L"full.avi", Shown(dir / L"elsewhere\\full"), Shown(dir / L"elsewhere\\full"),
+       dir / L"elsewhere\\full.mp4"},
+      {L"share.avi", L"\\\\server\\share\\clip", L"\\\\server\\share\\clip",
+       L"\\\\server\\share\\clip.mp4"},
+  };
+  for (const Case& c : cases) AddClip(c.clip);
+  HWND w = Open();
+  ASSERT_NE(w, nullptr);
+  int row = 0;
+  for (const Case& c : cases) ASSERT_TRUE(RenameRow(w, row++, c.typed));
+  Click(w, IDC_LR_OK);
+  EXPECT_EQ(Wait(), 1);
+
+  RunJobList jobs;
+  BuildJobsOfTheList(jobs);
+  ASSERT_EQ(jobs.GetCount(), (int64_t)(sizeof cases / sizeof cases[0]));
+  for (int64_t i = 0; i < jobs.GetCount(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(testing::Message() << (const char*)XString(c.typed.c_str()).GetAnsi());
+    EXPECT_EQ(std::wstring(list.GetAt(i)->destination.GetText()), c.stored);
+    EXPECT_EQ(std::wstring(jobs.GetAt(i)->destination.GetText()), c.output);
+  }
+}
+
+// A typed text that leans on the current drive or folder is refused with a
+// message: the window stays open and no record changes until a name that
+// can be placed is typed.
+TEST_F(ListRename, TypedTextsOnTheCurrentDriveOrFolderAreRefused) {
+  AddClip(L"a.avi");
+  AddClip(L"b.avi");
+  list.GetAt(0)->destination = (dir / L"earlier\\a").c_str();
+  list.GetAt(1)->skip = 1;
+  HWND w = Open();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(RenameRow(w, 1, L"kept"));
+  for (const wchar_t* typed : {L"\\rooted", L"C:onTheDrive", L"/rooted"}) {
+    SCOPED_TRACE(testing::Message() << (const char*)XString(typed).GetAnsi());
+    ASSERT_TRUE(RenameRow(w, 0, typed));
+    SetChecked(w, 1, true);
+    // Posted: the message box holds the window's thread.
+    PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDC_LR_OK, BN_CLICKED), (LPARAM)GetDlgItem(w, IDC_LR_OK));
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (box = FindWindowW(L"#32770", L"Trevalo Halberon")) != nullptr; },
+                          20000));
+    wchar_t text[512] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 512);
+    EXPECT_NE(std::wstring(text).find(std::wstring(L"\"") + typed + L"\" is not a full path"),
+              std::wstring::npos)
+        << (const char*)XString(text).GetAnsi();
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }, 20000));
+    EXPECT_TRUE(IsWindow(w));
+    EXPECT_EQ(std::wstring(list.GetAt(0)->destination.GetText()), dir / L"earlier\\a");
+    EXPECT_EQ(list.GetAt(1)->skip, 1u);
+    EXPECT_STREQ(list.GetAt(1)->destination.GetText(), L"");
+  }
+  ASSERT_TRUE(RenameRow(w, 0, L"placed"));
+  Click(w, IDC_LR_OK);
+  EXPECT_EQ(Wait(), 1);
+  EXPECT_EQ(std::wstring(list.GetAt(0)->destination.GetText()), Shown(dir / L"out\\placed"));
+  EXPECT_EQ(std::wstring(list.GetAt(1)->destination.GetText()), Shown(dir / L"out\\kept"));
+  EXPECT_EQ(list.GetAt(1)->skip, 0u);
 }
 
 TEST_F(ListRename, SummaryCountsTheTickedRows) {
