@@ -54,6 +54,13 @@ XString SourceWithoutExtension(const XString& path) {
   return path.Left(path.GetLength() - extension.GetLength());
 }
 
+// The Source Size column: a source that was not there when it was examined
+// says so rather than showing an empty file.
+XString SourceSizeText(const SourceFileRecord& record) {
+  if (record.fileSize == 0 && !PathExists(record.path)) return XString(L"File Not Found");
+  return FormatByteSize((int64_t)record.fileSize, 1);
+}
+
 }  // namespace
 
 INT_PTR ShowListAndRename(HWND owner, XKeyedList<SourceFileRecord>& sources,
@@ -257,7 +264,7 @@ void frmListNRename::FillExaminedRows() {
       frozen = true;
     }
     _lstView.SetItemText(GetFileTypeName(record->path.GetText()).GetText(), nextRow, 2);
-    _lstView.SetItemText(FormatByteSize((int64_t)record->fileSize, 1).GetText(), nextRow, 3);
+    _lstView.SetItemText(SourceSizeText(*record).GetText(), nextRow, 3);
     if (level == 2 && _lstView.GetItemText(nextRow, 0).IsEmpty())
       _lstView.SetItemText(ComputeDestination(*record).GetText(), nextRow, 0);
     ++nextRow;
