@@ -75,8 +75,9 @@ void frmListNRename::_lstView::OnCheckChanged(int, bool) {
   if (form) form->UpdateSummary();
 }
 
-void frmListNRename::_lstView::OnContextMenu(int, int, HWND) {
-  if (form) form->ShowContextMenu();
+// A click's menu opens at the click, a keyboard request's at the selected row.
+void frmListNRename::_lstView::OnContextMenu(int x, int y, HWND) {
+  if (form) form->ShowContextMenu(ContextMenuPoint(x, y));
 }
 
 bool frmListNRename::_lstView::CanEditByKey() { return form && !form->ignoreFlag; }
@@ -386,7 +387,7 @@ void frmListNRename::RunMenuCommand(int command) {
 
 void frmListNRename::BuildContextMenu() { BuildRowChecksMenu(contextMenu, kMenuIds); }
 
-void frmListNRename::ShowContextMenu() {
-  const uint32_t chosen = ShowRowChecksMenu(contextMenu, kMenuIds, hwnd);
+void frmListNRename::ShowContextMenu(POINT at) {
+  const uint32_t chosen = ShowRowChecksMenu(contextMenu, kMenuIds, hwnd, at);
   if (chosen) RunMenuCommand((int)chosen);
 }

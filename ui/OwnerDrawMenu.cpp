@@ -399,8 +399,12 @@ LRESULT OwnerDrawMenu::OnOwnerMessage(HWND, UINT message, WPARAM, LPARAM lParam,
 uint32_t TrackPopupMenuAtCursor(HMENU menu, HWND owner) {
   POINT p = {};
   GetCursorPos(&p);
+  return TrackPopupMenuAt(menu, owner, p);
+}
+
+uint32_t TrackPopupMenuAt(HMENU menu, HWND owner, POINT at) {
   const BOOL chosen =
-      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, p.x, p.y, 0, owner, nullptr);
+      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, 0, owner, nullptr);
   return chosen > 0 ? (uint32_t)chosen : 0;
 }
 
