@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include "AppMessageBox.h"
 #include "DspEffectChain.h"
 #include "Paths.h"
 #include "effect_chain_res.h"
@@ -124,10 +125,24 @@ void EffectChainEditor::LoadEffectChain(const XString& chain) {
   if (!list_) return;
   list_->RemoveAllRows();
   XKeyedStrings effects;
-  ReadDspEffectChain(chain.GetText(), effects);
+  XStringList refused;
+  ReadDspEffectChain(chain.GetText(), effects, &refused);
   for (int64_t i = 0; i < effects.GetCount(); ++i)
     InsertEffectRow(*effects.names[i], *effects.values[i], -1);
   list_->Invalidate(true);
+  if (refused.count > 0) TellRefusedEffects(refused, false);
+}
+
+void EffectChainEditor::TellRefusedEffects(const XStringList& refused, bool rowsKept) {
+  XString message(L"These DSP effects were left out: an effect name may not hold \\, /, : or .., "
+                  L"as effects are loaded only from the DSPs folder of the program.");
+  for (int64_t i = 0; i < refused.count; ++i) {
+    message += L"\r\n'";
+    message += *refused[i];
+    message += L"'";
+  }
+  if (rowsKept) message += L"\r\nThe current DSP effects are kept.";
+  ShowAppMessageBox(owner_, message.GetText(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 // ---- The Settings button ----

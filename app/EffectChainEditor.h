@@ -102,7 +102,7 @@ class EffectChainEditor {
 
   // The chain: the effect chain text of the rows, and replacing all rows by
   // the effects of a chain text (an effect that is not installed gets a row
-  // without icon).
+  // without icon; one whose name is refused gets none, and the user is told).
   XString BuildEffectChain() const;
   void LoadEffectChain(const XString& chain);
 
@@ -142,6 +142,8 @@ class EffectChainEditor {
   // One effect row as the list shows it.
   void InsertEffectRow(const XString& name, const XString& settings, int index);
   bool AddButtonEnabled() const;
+  // One message naming every effect a chain's reading refused.
+  void TellRefusedEffects(const XStringList& refused, bool rowsKept);
   static void OnSettingsButton(XValueList* list);
 
   HWND owner_ = nullptr;

@@ -183,7 +183,12 @@ bool EffectChainEditor::AddDroppedEffectFile(const XString& path) {
   if (!list_) return false;
   const XString chain = LoadDspEffectFile(path.GetText());
   XKeyedStrings effects;
-  ReadDspEffectChain(chain.GetText(), effects);
+  XStringList refused;
+  ReadDspEffectChain(chain.GetText(), effects, &refused);
+  if (effects.GetCount() == 0 && refused.count > 0) {
+    TellRefusedEffects(refused, true);
+    return false;
+  }
   if (effects.GetCount() == 0) {
     // Loading it would only empty the list: the current effects stay.
     XString message(L"No DSP effects could be read from '");

@@ -36,13 +36,6 @@ POINT SelectedItemPoint(const XTreeView& tree) {
   return at;
 }
 
-// The tracking that TrackPopupMenuAtCursor does, at a given point.
-uint32_t TrackPopupMenuAt(HMENU menu, HWND owner, POINT at) {
-  const BOOL chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x,
-                                     at.y, 0, owner, nullptr);
-  return chosen > 0 ? (uint32_t)chosen : 0;
-}
-
 XString EntryHeader(int kind, const ConversionResult& entry) {
   XString header(kind == 0 ? L"Error" : L"Information");
   header += L" converting to ";

@@ -186,6 +186,12 @@ XString ExitCodeErrorText(int64_t exitCode) {
   return text;
 }
 
+XString MissingSourceErrorText(const XString& sourcePath) {
+  XString text(sourcePath);
+  text += L": Source file not found";
+  return text;
+}
+
 // ---- Reading the child's output ----
 
 namespace {
@@ -367,6 +373,12 @@ bool OpenRun(JobRun& run) {
   EncodeJob& job = run.job;
   if (!run.durationKnown) job.durationMs = -1;
   if (IsSignalled(run.stopEvent)) return false;
+  // The child would only say "No such file or directory" after the path,
+  // which the user is shown as a fault of the destination.
+  if (!PathExists(job.sourcePath)) {
+    job.AddError(MissingSourceErrorText(job.sourcePath).GetText());
+    return false;
+  }
   if (!run.outPipe.Create(false)) {
     job.AddError(L"Error creating StdOut Pipe");
     return false;

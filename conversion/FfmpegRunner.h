@@ -75,6 +75,8 @@ bool MoveOutputIntoPlace(const XString& temporaryPath, const XString& destinatio
 
 // The error texts of a child that failed without saying why.
 XString ExitCodeErrorText(int64_t exitCode);
+// "<source>: Source file not found", for a source gone when its job starts.
+XString MissingSourceErrorText(const XString& sourcePath);
 constexpr const wchar_t* kOverwriteError =
     L"Error overwriting destination file (check no other program has the file open and the file is "
     L"not read only)";

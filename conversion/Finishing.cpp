@@ -157,7 +157,8 @@ XString FinalizingStatusText() { return XString(L"Finalizing DSP Effects..."); }
 
 XString CompletedInText(uint32_t elapsedMs) {
   XString text(L"Completed in ");
-  text += FormatTimeSpan(elapsedMs / 1000, true);
+  // The long form of no whole second is empty.
+  text += elapsedMs < 1000 ? XString(L"less than 1 Second") : FormatTimeSpan(elapsedMs / 1000, true);
   return text;
 }
 

@@ -116,8 +116,8 @@ XString ConvertedFilesLine(int32_t jobCount, const wchar_t* codecName);
 XString FinishedWindowTitle();
 // "Finalizing DSP Effects...".
 XString FinalizingStatusText();
-// "Completed in " and the elapsed time in the long form ("Completed in "
-// alone under a second).
+// "Completed in " and the elapsed time in the long form ("Completed in less
+// than 1 Second" under a second).
 XString CompletedInText(uint32_t elapsedMs);
 // The state after FinishConversion: 2 (finalizing) on the first pass with an
 // effect chain, otherwise 3 (finished).

@@ -71,6 +71,13 @@ XString SourceWithoutExtension(const XString& path) {
   return path.Left(path.GetLength() - extension.GetLength());
 }
 
+// The Source Size column: a source that was not there when it was examined
+// says so rather than showing an empty file.
+XString SourceSizeText(const SourceFileRecord& record) {
+  if (record.fileSize == 0 && !PathExists(record.path)) return XString(L"File Not Found");
+  return FormatByteSize((int64_t)record.fileSize, 1);
+}
+
 }  // namespace
 
 INT_PTR ShowListAndRename(HWND owner, XKeyedList<SourceFileRecord>& sources,
@@ -85,8 +92,9 @@ void frmListNRename::_lstView::OnCheckChanged(int, bool) {
   if (form) form->UpdateSummary();
 }
 
-void frmListNRename::_lstView::OnContextMenu(int, int, HWND) {
-  if (form) form->ShowContextMenu();
+// A click's menu opens at the click, a keyboard request's at the selected row.
+void frmListNRename::_lstView::OnContextMenu(int x, int y, HWND) {
+  if (form) form->ShowContextMenu(ContextMenuPoint(x, y));
 }
 
 bool frmListNRename::_lstView::CanEditByKey() { return form && !form->ignoreFlag; }
@@ -274,7 +282,7 @@ void frmListNRename::FillExaminedRows() {
       frozen = true;
     }
     _lstView.SetItemText(GetFileTypeName(record->path.GetText()).GetText(), nextRow, 2);
-    _lstView.SetItemText(FormatByteSize((int64_t)record->fileSize, 1).GetText(), nextRow, 3);
+    _lstView.SetItemText(SourceSizeText(*record).GetText(), nextRow, 3);
     if (level == 2 && _lstView.GetItemText(nextRow, 0).IsEmpty())
       _lstView.SetItemText(ComputeDestination(*record).GetText(), nextRow, 0);
     ++nextRow;
@@ -439,7 +447,7 @@ void frmListNRename::RunMenuCommand(int command) {
 
 void frmListNRename::BuildContextMenu() { BuildRowChecksMenu(contextMenu, kMenuIds); }
 
-void frmListNRename::ShowContextMenu() {
-  const uint32_t chosen = ShowRowChecksMenu(contextMenu, kMenuIds, hwnd);
+void frmListNRename::ShowContextMenu(POINT at) {
+  const uint32_t chosen = ShowRowChecksMenu(contextMenu, kMenuIds, hwnd, at);
   if (chosen) RunMenuCommand((int)chosen);
 }

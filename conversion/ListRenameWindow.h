@@ -98,7 +98,7 @@ class frmListNRename : public XWindow {
   // "Check All", "Uncheck All" or "Give All Unique Filenames"; also reached
   // by a WM_COMMAND with the command's id.
   void RunMenuCommand(int command);
-  void ShowContextMenu();
+  void ShowContextMenu(POINT at);
   void BuildContextMenu();
   void SetAllChecks(bool on);
   // Appends the suffix to every row that has a text.

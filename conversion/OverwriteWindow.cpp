@@ -43,8 +43,9 @@ int RowImage(const OverwriteItem& entry, const XString& extension, XStringList& 
 
 int frmOverwrite::_lstView::GetItemHeight() { return ScaleForDpi(18); }
 
-void frmOverwrite::_lstView::OnContextMenu(int, int, HWND) {
-  if (form) form->ShowContextMenu();
+// A click's menu opens at the click, a keyboard request's at the selected row.
+void frmOverwrite::_lstView::OnContextMenu(int x, int y, HWND) {
+  if (form) form->ShowContextMenu(ContextMenuPoint(x, y));
 }
 
 frmOverwrite::frmOverwrite(OverwriteItemList& list, HWND owner) : items(&list) {
@@ -238,7 +239,7 @@ void frmOverwrite::RunMenuCommand(int command) {
 
 void frmOverwrite::BuildContextMenu() { BuildRowChecksMenu(contextMenu, kMenuIds); }
 
-void frmOverwrite::ShowContextMenu() {
-  const uint32_t chosen = ShowRowChecksMenu(contextMenu, kMenuIds, hwnd);
+void frmOverwrite::ShowContextMenu(POINT at) {
+  const uint32_t chosen = ShowRowChecksMenu(contextMenu, kMenuIds, hwnd, at);
   if (chosen) RunMenuCommand((int)chosen);
 }

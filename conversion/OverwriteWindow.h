@@ -55,8 +55,8 @@ class frmOverwrite : public XWindow {
   void FillRows();
   // Reads every row back into its item.
   void ApplyRows();
-  // The list's context menu at the cursor; runs the chosen command.
-  void ShowContextMenu();
+  // The list's context menu at a screen point; runs the chosen command.
+  void ShowContextMenu(POINT at);
   // Fills contextMenu with its owner-drawn items.
   void BuildContextMenu();
   // "Check All", "Uncheck All" or "Give All Unique Filenames"; also reached

@@ -36,9 +36,9 @@ void BuildRowChecksMenu(OwnerDrawMenu& menu, const RowChecksMenuIds& ids) {
   menu.InsertItem(0, ids.uniqueNames, separator);
 }
 
-uint32_t ShowRowChecksMenu(OwnerDrawMenu& menu, const RowChecksMenuIds& ids, HWND owner) {
+uint32_t ShowRowChecksMenu(OwnerDrawMenu& menu, const RowChecksMenuIds& ids, HWND owner, POINT at) {
   BuildRowChecksMenu(menu, ids);
-  const uint32_t chosen = menu.menuHandle ? TrackPopupMenuAtCursor(menu.menuHandle, owner) : 0;
+  const uint32_t chosen = menu.menuHandle ? TrackPopupMenuAt(menu.menuHandle, owner, at) : 0;
   menu.Clear();
   return chosen;
 }

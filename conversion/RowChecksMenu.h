@@ -14,6 +14,6 @@ struct RowChecksMenuIds {
 
 // Fills the menu anew with the three commands and their icons.
 void BuildRowChecksMenu(OwnerDrawMenu& menu, const RowChecksMenuIds& ids);
-// Shows the menu at the cursor over the owner; the chosen command or 0.
+// Shows the menu at a screen point over the owner; the chosen command or 0.
 // The menu is emptied afterwards.
-uint32_t ShowRowChecksMenu(OwnerDrawMenu& menu, const RowChecksMenuIds& ids, HWND owner);
+uint32_t ShowRowChecksMenu(OwnerDrawMenu& menu, const RowChecksMenuIds& ids, HWND owner, POINT at);

@@ -23,13 +23,20 @@ XString FormatShortDate(const SYSTEMTIME& time) {
 }
 
 XString FormatTime24(const SYSTEMTIME& time) {
-  int need = GetTimeFormatW(LOCALE_USER_DEFAULT, TIME_FORCE24HOURFORMAT, &time, nullptr, nullptr, 0);
+  // Forcing 24 hours keeps the picture's AM/PM marker ("16:16:40 PM"): it is
+  // left out as well.
+  const DWORD flags = TIME_FORCE24HOURFORMAT | TIME_NOTIMEMARKER;
+  int need = GetTimeFormatW(LOCALE_USER_DEFAULT, flags, &time, nullptr, nullptr, 0);
   if (need <= 0) return XString();
   std::vector<wchar_t> buf(need + 5, 0);
-  if (!GetTimeFormatW(LOCALE_USER_DEFAULT, TIME_FORCE24HOURFORMAT, &time, nullptr, buf.data(),
-                      need))
+  if (!GetTimeFormatW(LOCALE_USER_DEFAULT, flags, &time, nullptr, buf.data(), need))
     return XString();
-  return XString(buf.data());
+  XString text(buf.data());
+  // The blank that stood beside the marker (after the time, or before it in
+  // pictures that put the marker first).
+  text.TrimLeft();
+  text.TrimRight();
+  return text;
 }
 
 uint32_t GetPathDriveType(const wchar_t* path) {

@@ -8,7 +8,8 @@
 
 // The date in the user's short date format; empty when the system call fails.
 XString FormatShortDate(const SYSTEMTIME& time);
-// The time in the user's time format, forced to 24 hours; empty on failure.
+// The time in the user's time format, forced to 24 hours and without an
+// AM/PM marker; empty on failure.
 XString FormatTime24(const SYSTEMTIME& time);
 
 // GetDriveTypeW of the path with a backslash appended unless it ends with one

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <initializer_list>
+
 #include "OptionString.h"
 #include "XFile.h"
 
@@ -23,7 +25,13 @@ XString BuildDspEffectChain(const XKeyedStrings& effects) {
   return out;
 }
 
-void ReadDspEffectChain(const wchar_t* chain, XKeyedStrings& effects) {
+bool IsAcceptedEffectName(const XString& name) {
+  for (const wchar_t* part : {L"\\", L"/", L":", L".."})
+    if (name.Find(part) != 0) return false;
+  return true;
+}
+
+void ReadDspEffectChain(const wchar_t* chain, XKeyedStrings& effects, XStringList* refused) {
   effects.Clear();
   XKeyedStrings items;
   ParseOptions(items, chain, 1);
@@ -34,7 +42,12 @@ void ReadDspEffectChain(const wchar_t* chain, XKeyedStrings& effects) {
     value.Replace(kOptQuote, L"\"");
     const int eq = value.FindChar(L'=');
     if (eq == 0) continue;
-    effects.Add(value.Left(eq - 1).GetText(), value.From(eq + 1).GetText());
+    const XString effect = value.Left(eq - 1);
+    if (!IsAcceptedEffectName(effect)) {
+      if (refused) refused->Add(effect);
+      continue;
+    }
+    effects.Add(effect.GetText(), value.From(eq + 1).GetText());
   }
 }
 

@@ -1,6 +1,7 @@
 #include "OwnerDrawMenu.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "XWindow.h"
 
@@ -295,7 +296,7 @@ void OwnerDrawMenu::BuildItem(const MenuItemDesc& desc, DrawList& look, HICON ic
     DrawListTextElement t;
     t.x = c + 10;
     t.y = (int32_t)(DL_CENTRE | DL_LESS_HALF_SIZE);
-    t.text = desc.text;
+    t.text = MenuCaptionAsShown(desc.text);
     t.height = ScaleForDpi(13);
     t.colour = RGB(0, 0, 0);
     t.stateMask = kMaskEnabled;
@@ -398,7 +399,25 @@ LRESULT OwnerDrawMenu::OnOwnerMessage(HWND, UINT message, WPARAM, LPARAM lParam,
 uint32_t TrackPopupMenuAtCursor(HMENU menu, HWND owner) {
   POINT p = {};
   GetCursorPos(&p);
+  return TrackPopupMenuAt(menu, owner, p);
+}
+
+uint32_t TrackPopupMenuAt(HMENU menu, HWND owner, POINT at) {
   const BOOL chosen =
-      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, p.x, p.y, 0, owner, nullptr);
+      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, 0, owner, nullptr);
   return chosen > 0 ? (uint32_t)chosen : 0;
+}
+
+XString MenuCaptionAsShown(const XString& caption) {
+  std::vector<wchar_t> shown;
+  for (const wchar_t* c = caption.GetText(); *c; ++c) {
+    if (*c != L'&') {
+      shown.push_back(*c);
+    } else if (c[1] == L'&') {
+      shown.push_back(L'&');
+      ++c;
+    }
+  }
+  shown.push_back(L'\0');
+  return XString(shown.data());
 }

@@ -78,5 +78,11 @@ class OwnerDrawMenu {
   OwnerDrawMenuItem* FindRecord(uint32_t commandId);
 };
 
-// Shows a menu at the cursor and returns the chosen command id (0: none).
+// A menu caption as an item shows it: "&&" stands for one "&", and a single
+// "&" only marks the access key, which is drawn without an underline.
+XString MenuCaptionAsShown(const XString& caption);
+
+// Shows a menu at the cursor, or at a screen point, and returns the chosen
+// command id (0: none).
 uint32_t TrackPopupMenuAtCursor(HMENU menu, HWND owner);
+uint32_t TrackPopupMenuAt(HMENU menu, HWND owner, POINT at);

@@ -133,6 +133,23 @@ int XListView::GetFirstSelected() const {
   return (int)SendMessageW(list, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED);
 }
 
+POINT XListView::ContextMenuPoint(int x, int y) const {
+  if (x != -1 || y != -1) return POINT{x, y};
+  POINT at = {0, 0};
+  if (!list) return at;
+  int row = (int)SendMessageW(list, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_FOCUSED | LVNI_SELECTED);
+  if (row < 0) row = GetFirstSelected();
+  RECT r = {};
+  r.left = LVIR_LABEL;
+  if (row >= 0 && SendMessageW(list, LVM_GETITEMRECT, row, (LPARAM)&r)) {
+    RECT client;
+    GetClientRect(list, &client);
+    if (r.bottom > client.top && r.top < client.bottom) at = {r.left, r.bottom};
+  }
+  ClientToScreen(list, &at);
+  return at;
+}
+
 void XListView::GetSelectedItems(XPtrArray& out) const {
   out.Free();
   if (!list) return;
@@ -352,7 +369,10 @@ LRESULT XListView::OnOwnerMessage(HWND, UINT message, WPARAM wParam, LPARAM lPar
       return 0;
     }
     case WM_CONTEXTMENU:
-      if ((HWND)wParam == list) OnContextMenu(LOWORD(lParam), HIWORD(lParam), list);
+      // Signed: screens left of or above the main one have negative
+      // coordinates, and a keyboard request comes as -1, -1 (in the low 32
+      // bits only, on a 64-bit system).
+      if ((HWND)wParam == list) OnContextMenu((short)LOWORD(lParam), (short)HIWORD(lParam), list);
       return 0;
     case WM_NOTIFY: {
       NMHDR* header = (NMHDR*)lParam;

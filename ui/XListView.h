@@ -56,6 +56,7 @@ class XListView : public XSubClassCtrl {
   virtual void OnDoubleClick(int item, int subItem, POINT point);
   virtual void OnRightClick(int item, int subItem, POINT point);
   virtual void OnRightDoubleClick(int item, int subItem, POINT point);
+  // The request's screen point; -1, -1 for a request from the keyboard.
   virtual void OnContextMenu(int x, int y, HWND listWindow);
   virtual void OnColumnResized(int column);
   virtual void OnColumnsReordered();
@@ -80,6 +81,10 @@ class XListView : public XSubClassCtrl {
   bool IsItemChecked(int row) const;
   void SetItemChecked(int row, bool checked);
   int HitTestCursor() const;
+  // Where a context menu opens for a request at x, y: that point, or for a
+  // request from the keyboard below the selected row when it is in view,
+  // else the list's top left corner (screen coordinates).
+  POINT ContextMenuPoint(int x, int y) const;
   int CheckBoxColumnLeft() const;
   bool HandleCheckBoxClick();
 

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <vector>
+
 #include "ShellOpen.h"
 #include "XWindow.h"
 
@@ -441,13 +443,13 @@ bool XValueList::OnDragMessage(int code, LRESULT* result) {
         editor.EndEdit();
         int from = dragFrom;
         rows.Move(from, i);
-        // The list box's strings follow the rows.
-        wchar_t buffer[1024] = {};
-        LRESULT n = SendMessageW(listWindow, LB_GETTEXTLEN, from, 0);
-        if (n >= 0 && n < 1024) SendMessageW(listWindow, LB_GETTEXT, from, (LPARAM)buffer);
+        // The list box's strings follow the rows, however long they are.
+        const LRESULT n = SendMessageW(listWindow, LB_GETTEXTLEN, from, 0);
+        std::vector<wchar_t> text(n > 0 ? (size_t)n + 1 : 1, L'\0');
+        if (n > 0) SendMessageW(listWindow, LB_GETTEXT, from, (LPARAM)text.data());
         SendMessageW(listWindow, LB_DELETESTRING, from, 0);
         int to = from < i ? i - 1 : i;
-        SendMessageW(listWindow, LB_INSERTSTRING, to < GetCount() - 1 ? to : -1, (LPARAM)buffer);
+        SendMessageW(listWindow, LB_INSERTSTRING, to < GetCount() - 1 ? to : -1, (LPARAM)text.data());
         Invalidate(true);
         SetSelection(to);
       }

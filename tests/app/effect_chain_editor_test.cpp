@@ -365,6 +365,73 @@ TEST_F(EffectChainEditorTest, ASelectionFileDroppedOnTheListReplacesTheChain) {
   EXPECT_TRUE(run.Ended());
 }
 
+// An effect is DSPs\<name>.dll: a name holding a path, from a selection
+// file or from a stored chain, gives no row, so nothing outside DSPs\ is
+// ever loaded, and the user is told once, with every name left out.
+TEST_F(EffectChainEditorTest, EffectNamesHoldingAPathAreLeftOutAndToldOnce) {
+  // What "..\x" would reach from DSPs\: a working effect.
+  const std::wstring outside = folder.Path() + L"x.dll";
+  ASSERT_TRUE(CopyFileW((trvtest::BinDir() + L"app_fixtures\\effect_fixture.dll").c_str(), outside.c_str(), FALSE));
+  trvtest::ScratchDir files(L"trvselections");
+  const std::wstring mixed = files / L"mixed.dspeffect";
+  ASSERT_TRUE(trvtest::WriteBytes(mixed, Utf16Bytes(L"-dspeffect1=\"..\\x=-a\" -dspeffect2=\"Echo=-delay=5\" "
+                                                    L"-dspeffect3=\"C:\\t\\x=-b\" -dspeffect4=\"DSPs/../x=-c\"")));
+  const std::wstring onlyBad = files / L"bad.dspeffect";
+  ASSERT_TRUE(trvtest::WriteBytes(onlyBad, Utf16Bytes(L"-dspeffect1=\"..\\x=-a\"")));
+  AppBoxRecorder boxes;
+  EffectHostRun run(folder.Path());
+  ASSERT_NE(run.dialog, nullptr);
+
+  bool loaded = false;
+  run.OnUi([&] { loaded = run.Host().editor.AddDroppedEffectFile(mixed.c_str()); });
+  EXPECT_TRUE(loaded);
+  EXPECT_EQ(run.Rows(), (Rows{{L"Echo", L"-delay=5"}}));
+  auto told = boxes.Boxes();
+  ASSERT_EQ(told.size(), 1u);
+  for (const wchar_t* name : {L"'..\\x'", L"'C:\\t\\x'", L"'DSPs/../x'"})
+    EXPECT_NE(told[0].text.find(name), std::wstring::npos) << Narrow(told[0].text);
+  EXPECT_EQ(told[0].owner, run.dialog);
+  EXPECT_EQ(told[0].caption, L"Trevalo Halberon");
+
+  // Every row's Settings button binds only what lies in DSPs\.
+  folder.ClearCalls();
+  run.Select(0);
+  HWND button = nullptr;
+  run.OnUi([&] { button = run.Host().list.editor.button; });
+  ASSERT_NE(button, nullptr);
+  PostMessageW(button, BM_CLICK, 0, 0);
+  HWND settings = WaitForDialogTitled(L"Trevalo DSP Settings: Echo");
+  ASSERT_NE(settings, nullptr);
+  PostMessageW(settings, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitGone(settings));
+  const std::vector<std::string> calls = folder.Calls();
+  ASSERT_FALSE(calls.empty());
+  for (const std::string& call : calls) EXPECT_EQ(call.rfind("Echo:", 0), 0u) << call;
+  EXPECT_EQ(GetModuleHandleW(outside.c_str()), nullptr);
+
+  // A file holding refused names only keeps the rows: one message again.
+  boxes.Clear();
+  run.OnUi([&] { loaded = run.Host().editor.AddDroppedEffectFile(onlyBad.c_str()); });
+  EXPECT_FALSE(loaded);
+  EXPECT_EQ(run.Names(), (std::vector<std::wstring>{L"Echo"}));
+  told = boxes.Boxes();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].text.find(L"'..\\x'"), std::wstring::npos) << Narrow(told[0].text);
+  EXPECT_NE(told[0].text.find(L"kept"), std::wstring::npos) << Narrow(told[0].text);
+
+  // A stored chain (the registry's, or a sub-encoder's options) is read the same way.
+  boxes.Clear();
+  run.LoadChain(L"-dspeffect1=\"Reverb=\" -dspeffect2=\"x/..=-z\"");
+  EXPECT_EQ(run.Names(), (std::vector<std::wstring>{L"Reverb"}));
+  told = boxes.Boxes();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].text.find(L"'x/..'"), std::wstring::npos) << Narrow(told[0].text);
+  boxes.Clear();
+  run.LoadChain(L"-dspeffect1=\"Reverb=\"");
+  EXPECT_TRUE(boxes.Boxes().empty()) << "nothing refused, nothing said";
+  EXPECT_TRUE(run.Ended());
+}
+
 namespace {
 
 class RecordingShell : public ShellServices {

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ struct WindowCase {
   int32_t jobs;
   std::vector<int> jobSources;       // source of each job, in order
   std::vector<const wchar_t*> names; // destination name of each job, beside the sources
+  std::vector<size_t> missing;       // source files listed but not made
 };
 
 const WindowCase kWindowCases[] = {
@@ -48,6 +50,8 @@ const WindowCase kWindowCases[] = {
      L" -encMopt2=\" -tofolder={mqt}%DIR%{mqt} -dynamic={mqt}[origfilename] b{mqt}\"", {0}, 2,
      2, {0, 0}, {L"source 0.mp4", L"source 0 b.mp4"}},
     {"EveryFileSkippedEndsAtOnce", L"WinEnc", L" -cli_cmd=\"-an\"", {1, 1}, 2, 0, {}, {}},
+    {"AMissingSourceIsReportedAsMissing", L"WinEnc", L" -cli_cmd=\"-an\"", {0, 0}, 2, 2, {0, 1},
+     {L"source 0.mp4", L"source 1.mp4"}, {1}},
 };
 
 // How the title line and the encoder icon behind it stand: the gap from the
@@ -118,7 +122,10 @@ TEST_P(ConversionWindowRun, BuildsDispatchesCollectsAndEnds) {
   XKeyedList<SourceFileRecord> list;
   for (size_t i = 0; i < c.skips.size(); ++i) {
     std::wstring path = dir / (L"source " + std::to_wstring(i) + L".avi");
-    ASSERT_TRUE(trvtest::WriteBytes(path, std::string(1000 * (i + 1), 'v')));
+    const bool made = std::find(c.missing.begin(), c.missing.end(), i) == c.missing.end();
+    if (made) {
+      ASSERT_TRUE(trvtest::WriteBytes(path, std::string(1000 * (i + 1), 'v')));
+    }
     SourceFileRecord* r = list.AddNew();
     r->path = path.c_str();
     r->skip = c.skips[i];
@@ -127,13 +134,14 @@ TEST_P(ConversionWindowRun, BuildsDispatchesCollectsAndEnds) {
   // The run collects an error per job and so ends by itself in the errors
   // window; the test closes that window as a user would.
   int64_t errorsShown = -1;
-  XString errorsTitle;
+  XString errorsTitle, errorsText;
   int iconGap = -1, titleSlack = -1, expectedGap = 0;
   convtest::UiTicker closer([&] {
     frmConverting* w = convtest::OpenConversionWindow();
     if (!w || !w->errorsInfo.hwnd || !IsWindowVisible(w->errorsInfo.hwnd)) return false;
     errorsShown = w->Run().ErrorResults().GetCount();
     errorsTitle = convtest::WindowText(w->errorsInfo.hwnd).c_str();
+    errorsText = w->errorsInfo.BuildClipboardText();
     TitleLineFit(w->hwnd, iconGap, titleSlack, expectedGap);
     PostMessageW(w->errorsInfo.hwnd, WM_CLOSE, 0, 0);
     return true;
@@ -184,6 +192,16 @@ TEST_P(ConversionWindowRun, BuildsDispatchesCollectsAndEnds) {
                  EncoderFromProfileEntry(c.encoder).GetText());
   }
   for (int64_t i = 0; i < list.GetCount(); ++i) EXPECT_NE(ReadScanLevel(*list.GetAt(i)), 0);
+  // A source that is gone is reported as missing, by its path, and only it:
+  // the others fail for their missing encoder program.
+  const std::wstring shown = errorsText.GetText();
+  for (size_t i = 0; i < c.skips.size() && c.jobs > 0; ++i) {
+    const std::wstring line = std::wstring(list.GetAt((int64_t)i)->path.GetText()) + L": Source file not found";
+    const bool missing = std::find(c.missing.begin(), c.missing.end(), i) != c.missing.end();
+    EXPECT_EQ(shown.find(L"   " + line + L"\r\n") != std::wstring::npos, missing)
+        << i << ": " << (const char*)errorsText.GetAnsi();
+  }
+  EXPECT_EQ(shown.find(L"Error writing to destination"), std::wstring::npos);
   delete window;
 }
 

@@ -496,6 +496,20 @@ INSTANTIATE_TEST_SUITE_P(
                  kProgramOutsideError}),
     [](const ::testing::TestParamInfo<FailCase>& i) { return "case" + std::to_string(i.index); });
 
+// A source gone by the time its job starts is named as missing; no child
+// runs and nothing is made beside the destination.
+TEST_F(RunnerJobs, AMissingSourceIsReportedAsMissing) {
+  ScratchDir dir(L"trvgone");
+  const std::wstring src = dir / L"gone.avi";
+  const std::wstring dest = dir / L"out\\gone.mp4";
+  EncodeJob job;
+  Run(job, L"-c:v mpeg4 -an", src, dest);
+  EXPECT_EQ(Errors(job), src + L": Source file not found\n");
+  EXPECT_EQ(job.errorFlag.load(), 1);
+  EXPECT_FALSE(FileExists(dest));
+  EXPECT_TRUE(OtherFiles(dir.Path(), {}).empty()) << "something was made for a missing source";
+}
+
 TEST_F(RunnerJobs, ErrorLinesAreTrimmedAndChatterSkipped) {
   ScratchDir dir(L"trvchat");
   std::wstring src = dir / L"src.avi";

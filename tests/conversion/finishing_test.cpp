@@ -366,10 +366,18 @@ TEST(FinishingTexts, LinesTitleAndCompletedTime) {
   EXPECT_EQ(W(ConvertedFilesLine(0, L"Enc")), L"Converted 0 Files to Enc");
   EXPECT_EQ(W(FinishedWindowTitle()), L"[Finished] Trevalo Halberon");
   EXPECT_EQ(W(FinalizingStatusText()), L"Finalizing DSP Effects...");
-  EXPECT_EQ(W(CompletedInText(999)), L"Completed in ");
-  EXPECT_EQ(W(CompletedInText(45999)), L"Completed in 45 Seconds");
-  EXPECT_EQ(W(CompletedInText(3600500)), L"Completed in 1 Hour 0 Minutes");
-  EXPECT_EQ(W(CompletedInText(5 * 86400000u + 3 * 3600000u)), L"Completed in 5 Days 3 Hours");
+  const struct {
+    uint32_t ms;
+    const wchar_t* text;
+  } completed[] = {
+      {0, L"Completed in less than 1 Second"},
+      {999, L"Completed in less than 1 Second"},
+      {1000, L"Completed in 1 Second"},
+      {45999, L"Completed in 45 Seconds"},
+      {3600500, L"Completed in 1 Hour 0 Minutes"},
+      {5 * 86400000u + 3 * 3600000u, L"Completed in 5 Days 3 Hours"},
+  };
+  for (const auto& c : completed) EXPECT_EQ(W(CompletedInText(c.ms)), c.text) << c.ms;
 }
 
 TEST(FinishingSteps, FinalizeOnlyOnTheFirstPassWithAnEffectChain) {

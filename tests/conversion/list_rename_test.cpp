@@ -223,6 +223,24 @@ TEST_F(ListRename, ShowsFourColumnsAndARowPerSourceThatFillsInAsItIsExamined) {
   EXPECT_EQ(list.GetAt(1)->skip, 1u);
 }
 
+// A listed file that is not there is marked so, not shown as an empty file;
+// an empty file that is there still shows its size.
+TEST_F(ListRename, AMissingSourceIsMarkedNotFound) {
+  AddClip(L"real.avi");
+  list.AddNew()->path = (dir / L"in\\gone.avi").c_str();
+  const std::wstring empty = dir / L"in\\empty.avi";
+  ASSERT_TRUE(trvtest::WriteBytes(empty, ""));
+  list.AddNew()->path = empty.c_str();
+  HWND w = Open();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(WaitFilled(w));
+  EXPECT_NE(Cell(w, 0, 3).find(L"KB"), std::wstring::npos);
+  EXPECT_EQ(Cell(w, 1, 3), L"File Not Found");
+  EXPECT_EQ(Cell(w, 2, 3), std::wstring(FormatByteSize(0, 1).GetText()));
+  Click(w, IDC_LR_CANCEL);
+  EXPECT_EQ(Wait(), 0);
+}
+
 // A template of tags: a row's destination stays empty until its file has
 // been examined with ffprobe, and is then named from the file's tags.
 TEST_F(ListRename, TagTemplateRowsWaitForTheExaminationAndFillRowByRow) {

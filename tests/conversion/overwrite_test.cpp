@@ -765,6 +765,48 @@ TEST_F(OverwriteWindow, ContextMenuIsOwnerDrawnWithItsIcons) {
   EXPECT_EQ(Wait(), 0);
 }
 
+// The menu key (a request at -1, -1) opens the menu below the selected row,
+// wherever the cursor is; a click opens it at the click.
+TEST_F(OverwriteWindow, KeyboardMenuOpensAtTheSelectedRow) {
+  Existing({L"a.mp4", L"b.mp4", L"c.mp4"});
+  Jobs({L"a.mp4", L"b.mp4", L"c.mp4"});
+  HWND w = Open();
+  ASSERT_NE(w, nullptr);
+  HWND list = GetDlgItem(w, IDC_OW_LIST);
+  SelectRow(w, 2);
+  RECT row = {};
+  row.left = LVIR_LABEL;
+  ASSERT_TRUE(SendMessageW(list, LVM_GETITEMRECT, 2, (LPARAM)&row));
+  POINT below = {row.left, row.bottom};
+  ClientToScreen(list, &below);
+  RECT r;
+  GetWindowRect(list, &r);
+  const POINT click = {r.left + 90, r.top + 30};
+  struct Case {
+    LPARAM at;
+    POINT expected;
+  } cases[] = {{(LPARAM)(DWORD)0xFFFFFFFF, below}, {MAKELPARAM(click.x, click.y), click}};
+  for (const Case& c : cases) {
+    SetForegroundWindow(w);
+    SetCursorPos(5, 5);
+    PostMessageW(list, WM_CONTEXTMENU, (WPARAM)list, c.at);
+    HWND popup = nullptr;
+    for (int i = 0; i < 500 && !popup; ++i) {
+      Sleep(10);
+      popup = trvtest::ShownPopupMenu();
+    }
+    ASSERT_NE(popup, nullptr);
+    RECT shown;
+    GetWindowRect(popup, &shown);
+    EXPECT_EQ(shown.left, c.expected.x);
+    EXPECT_EQ(shown.top, c.expected.y);
+    PostMessageW(w, WM_KEYDOWN, VK_ESCAPE, 0);
+    for (int i = 0; i < 500 && trvtest::ShownPopupMenu(); ++i) Sleep(10);
+  }
+  Click(w, IDC_OW_CANCEL);
+  EXPECT_EQ(Wait(), 0);
+}
+
 TEST_F(OverwriteWindow, ContextMenuChecksAndUnchecksEveryRow) {
   Existing({L"a.mp4", L"b.mp4"});
   Jobs({L"a.mp4", L"b.mp4"});

@@ -113,19 +113,29 @@ TEST(DriveDate, ShortDateFollowsTheUserPicture) {
   EXPECT_EQ(W(FormatShortDate(bad)), L"");
 }
 
-TEST(DriveDate, TimeIsForcedToTwentyFourHours) {
-  SYSTEMTIME st = Sample();
-  XString t = FormatTime24(st);
-  ASSERT_FALSE(t.IsEmpty());
-  wchar_t sep[10] = L":";
+TEST(DriveDate, TimeIsForcedToTwentyFourHoursWithoutAMarker) {
+  wchar_t sep[10] = L":", am[32] = L"", pm[32] = L"";
   GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STIME, sep, 10);
-  // The evening hour is not turned into its twelve-hour form.
-  EXPECT_EQ(W(t).find(std::wstring(L"21") + sep + L"07" + sep + L"03"), 0u) << N(W(t));
-  st.wHour = 0;
-  std::wstring midnight = W(FormatTime24(st));
-  EXPECT_EQ(midnight.find(L"12"), std::wstring::npos) << N(midnight);
-  EXPECT_NE(midnight.find(std::wstring(L"07") + sep + L"03"), std::wstring::npos) << N(midnight);
-  SYSTEMTIME bad = st;
+  GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_S1159, am, 32);
+  GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_S2359, pm, 32);
+  struct Case {
+    WORD hour;
+    const wchar_t* shownHour;  // the picture may or may not pad it
+  } cases[] = {{21, L"21"}, {16, L"16"}, {12, L"12"}, {0, L"0"}, {9, L"9"}};
+  for (const Case& c : cases) {
+    SYSTEMTIME st = Sample();
+    st.wHour = c.hour;
+    const std::wstring t = W(FormatTime24(st));
+    const std::wstring rest = std::wstring(sep) + L"07" + sep + L"03";
+    // The whole text is the time: no marker, no blank around it.
+    EXPECT_TRUE(t == c.shownHour + rest || t == L"0" + (c.shownHour + rest)) << c.hour << ": " << N(t);
+    for (const wchar_t* marker : {am, pm}) {
+      if (marker[0]) {
+        EXPECT_EQ(t.find(marker), std::wstring::npos) << N(t);
+      }
+    }
+  }
+  SYSTEMTIME bad = Sample();
   bad.wMinute = 61;
   EXPECT_EQ(W(FormatTime24(bad)), L"");
 }

@@ -86,6 +86,42 @@ TEST(DspEffectChain, ReadingRules) {
   for (const Case& c : cases) EXPECT_EQ(c.effects, Read(c.chain)) << c.chain;
 }
 
+// An effect is loaded as DSPs\<name>.dll: a name that could reach outside
+// that folder is refused, its item left out and its name handed back.
+TEST(DspEffectChain, NamesThatCouldLeaveTheEffectsFolderAreRefused) {
+  struct Case {
+    const wchar_t* chain;
+    Effects effects;
+    std::vector<std::wstring> refused;
+  };
+  const Case cases[] = {
+      {L"-dspeffect1=\"..\\..\\x=1\" -dspeffect2=\"Echo=2\"", {{L"Echo", L"2"}}, {L"..\\..\\x"}},
+      {L"-dspeffect1=\"sub/x=1\"", {}, {L"sub/x"}},
+      {L"-dspeffect1=\"C:x=1\"", {}, {L"C:x"}},
+      {L"-dspeffect1=\"..=1\"", {}, {L".."}},
+      {L"-dspeffect1=\"a..b=1\"", {}, {L"a..b"}},
+      {L"-dspeffect1=\"\\\\server\\share\\x=1\"", {}, {L"\\\\server\\share\\x"}},
+      // only the name is judged: the settings may hold paths
+      {L"-dspeffect1=\"Echo=-file=C:\\a\\..\\b.txt\" -dspeffect2=\"Multi-CPU Force=4\"",
+       {{L"Echo", L"-file=C:\\a\\..\\b.txt"}, {L"Multi-CPU Force", L"4"}}, {}},
+      {L"-dspeffect1=\"My.Effect v1.2=\"", {{L"My.Effect v1.2", L""}}, {}},
+  };
+  for (const Case& c : cases) {
+    XKeyedStrings list;
+    XStringList refused;
+    ReadDspEffectChain(c.chain, list, &refused);
+    Effects effects;
+    for (int64_t i = 0; i < list.GetCount(); ++i)
+      effects.push_back({list.names.GetAt(i)->GetText(), list.values.GetAt(i)->GetText()});
+    EXPECT_EQ(c.effects, effects) << c.chain;
+    std::vector<std::wstring> names;
+    for (int64_t i = 0; i < refused.count; ++i) names.push_back(refused[i]->GetText());
+    EXPECT_EQ(c.refused, names) << c.chain;
+    // Readers that do not ask for the refused names get the same effects.
+    EXPECT_EQ(c.effects, Read(c.chain)) << c.chain;
+  }
+}
+
 TEST(DspEffectFile, SavesOneLineWithoutMarkOrLineEnd) {
   trvtest::ScratchDir dir(L"h-settings");
   std::wstring path = dir / L"chain.dspeffect";

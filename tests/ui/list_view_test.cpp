@@ -716,10 +716,56 @@ TEST_F(ListViewTest, ItemHeightAndContextMenuFromTheForm) {
   EXPECT_EQ(30u, mis.itemHeight);
   EXPECT_EQ(TRUE, GetWindowLongPtrW(dialog, DWLP_MSGRESULT));
 
-  view.events.clear();
-  SendMessageW(dialog, WM_CONTEXTMENU, (WPARAM)list, MAKELPARAM(300, 200));
-  SendMessageW(dialog, WM_CONTEXTMENU, (WPARAM)dialog, MAKELPARAM(5, 5));
-  EXPECT_EQ("menu 300 200", Joined(view.events));
+  // The point is read signed: screens left of or above the main one, and the
+  // keyboard's -1, -1 in the low 32 bits of a 64-bit LPARAM.
+  struct Case {
+    LPARAM at;
+    const char* seen;
+  } cases[] = {
+      {MAKELPARAM(300, 200), "menu 300 200"},
+      {MAKELPARAM((WORD)-20, (WORD)-5), "menu -20 -5"},
+      {(LPARAM)(DWORD)0xFFFFFFFF, "menu -1 -1"},
+      {(LPARAM)-1, "menu -1 -1"},
+  };
+  for (const Case& c : cases) {
+    view.events.clear();
+    SendMessageW(dialog, WM_CONTEXTMENU, (WPARAM)list, c.at);
+    SendMessageW(dialog, WM_CONTEXTMENU, (WPARAM)dialog, MAKELPARAM(5, 5));
+    EXPECT_EQ(c.seen, Joined(view.events));
+  }
+}
+
+// A click's menu opens where the click was; a keyboard request's below the
+// selected row, or at the list's corner when no row is selected.
+TEST_F(ListViewTest, ContextMenuPointFollowsTheClickOrTheSelectedRow) {
+  POINT corner = {0, 0};
+  ClientToScreen(list, &corner);
+  struct Case {
+    int selected;  // -1: none
+    int x, y;
+  } cases[] = {{3, 300, 200}, {3, -20, -5}, {3, -1, -1}, {0, -1, -1}, {kRows - 1, -1, -1}, {-1, -1, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.selected * 1000 + c.x);
+    LVITEMW none = {};
+    none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(list, LVM_SETITEMSTATE, (WPARAM)-1, (LPARAM)&none);
+    if (c.selected >= 0) view.SelectItem(c.selected, true);
+    PumpDialog(dialog);
+    POINT want = {c.x, c.y};
+    const bool keyboard = c.x == -1 && c.y == -1;
+    if (keyboard && c.selected < 0) want = corner;
+    if (keyboard && c.selected >= 0) {
+      RECT r = {};
+      r.left = LVIR_LABEL;
+      ASSERT_TRUE(SendMessageW(list, LVM_GETITEMRECT, c.selected, (LPARAM)&r));
+      want = {r.left, r.bottom};
+      ClientToScreen(list, &want);
+      EXPECT_GT(want.y, corner.y) << "below the row, not at the corner";
+    }
+    const POINT at = view.ContextMenuPoint(c.x, c.y);
+    EXPECT_EQ(at.x, want.x);
+    EXPECT_EQ(at.y, want.y);
+  }
 }
 
 TEST_F(ListViewTest, CheckChangesAreReported) {

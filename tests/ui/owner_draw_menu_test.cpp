@@ -240,6 +240,51 @@ TEST(OwnerDrawMenu, AddItemWithoutBeforeIdGoesToTheTopAndDisabledItemsAreGreyed)
   EXPECT_EQ(m.GetItemById(701).disabled, 1);
 }
 
+// The item draws its caption as the system's menus show it; the menu keeps
+// the caption as it was given.
+TEST(OwnerDrawMenu, CaptionsFollowTheMenuAmpersandRules) {
+  struct Case {
+    const wchar_t* caption;
+    const wchar_t* shown;
+  } cases[] = {
+      {L"Trim Start && Ending Spaces", L"Trim Start & Ending Spaces"},
+      {L"View Current Error && Information Logs", L"View Current Error & Information Logs"},
+      {L"Save &As", L"Save As"},
+      {L"&&&Open", L"&Open"},
+      {L"A &&&& B", L"A && B"},
+      {L"Ends with &", L"Ends with "},
+      {L"Plain", L"Plain"},
+  };
+  OwnerDrawMenu m;
+  m.menuHandle = CreatePopupMenu();
+  uint32_t id = 720;
+  for (const Case& c : cases) {
+    EXPECT_STREQ(MenuCaptionAsShown(c.caption).GetText(), c.shown) << c.caption;
+    MenuItemDesc desc;
+    desc.text = c.caption;
+    desc.commandId = ++id;
+    ASSERT_EQ(m.AddItem(desc, 0, nullptr), id);
+    OwnerDrawMenuItem* r = m.FindRecord(id);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->look.texts.count, 2);
+    for (int t = 0; t < 2; ++t)  // the enabled and the greyed text
+      EXPECT_STREQ(DrawList::At<DrawListTextElement>(r->look.texts, t)->text.GetText(), c.shown) << c.caption;
+    EXPECT_STREQ(m.GetItemById(id).text.GetText(), c.caption);
+  }
+  // The item is measured by what it shows.
+  MenuItemDesc marked, bare;
+  marked.text = L"Save &As";
+  marked.commandId = 790;
+  bare.text = L"Save As";
+  bare.commandId = 791;
+  m.AddItem(marked, 0, nullptr);
+  m.AddItem(bare, 0, nullptr);
+  MEASUREITEMSTRUCT a = {}, b = {};
+  ASSERT_TRUE(Measure(m, 790, a));
+  ASSERT_TRUE(Measure(m, 791, b));
+  EXPECT_EQ(a.itemWidth, b.itemWidth);
+}
+
 TEST(OwnerDrawMenu, AddItemWithoutAMenuReportsNothingInserted) {
   OwnerDrawMenu m;
   EXPECT_FALSE(m.Load(399, 16, 16));

@@ -157,6 +157,23 @@ class ValueListTest : public ::testing::Test {
     Mouse(p, MOUSEEVENTF_LEFTDOWN);
     Mouse(p, MOUSEEVENTF_LEFTUP);
   }
+  // Drags row `from` by the mouse and drops it just above row `to`.
+  void Drag(int from, int to) {
+    Mouse(RowPoint(from, 60), MOUSEEVENTF_LEFTDOWN);
+    POINT mid = RowPoint((from + to) / 2, 60);
+    Mouse(mid, MOUSEEVENTF_MOVE);
+    POINT target = RowPoint(to, 60);
+    target.y -= 3;
+    Mouse(target, MOUSEEVENTF_MOVE);
+    Mouse(target, MOUSEEVENTF_LEFTUP);
+  }
+  std::wstring ListBoxText(int i) {
+    const LRESULT n = SendMessageW(lb, LB_GETTEXTLEN, i, 0);
+    if (n < 0) return L"<none>";
+    std::vector<wchar_t> text((size_t)n + 1, L'\0');
+    SendMessageW(lb, LB_GETTEXT, i, (LPARAM)text.data());
+    return text.data();
+  }
 };
 
 TEST_F(ValueListTest, CreationMeasuresRowsAndNamesItems) {
@@ -429,13 +446,7 @@ TEST_F(ValueListTest, DraggingRowsReordersThem) {
     SCOPED_TRACE(c.from * 10 + c.to);
     std::vector<std::wstring> before;
     for (int i = 0; i < list.GetCount(); ++i) before.push_back(W(list.Row(i)->name));
-    Mouse(RowPoint(c.from, 60), MOUSEEVENTF_LEFTDOWN);
-    POINT mid = RowPoint((c.from + c.to) / 2, 60);
-    Mouse(mid, MOUSEEVENTF_MOVE);
-    POINT target = RowPoint(c.to, 60);
-    target.y -= 3;
-    Mouse(target, MOUSEEVENTF_MOVE);
-    Mouse(target, MOUSEEVENTF_LEFTUP);
+    Drag(c.from, c.to);
     if (c.movedName && c.movedTo != c.from) {
       EXPECT_EQ(W(list.Row(c.movedTo)->name), c.movedName);
       EXPECT_EQ(list.GetSelection(), c.movedTo);
@@ -443,9 +454,28 @@ TEST_F(ValueListTest, DraggingRowsReordersThem) {
       for (int i = 0; i < list.GetCount(); ++i) EXPECT_EQ(W(list.Row(i)->name), before[i]) << i;
     }
     EXPECT_EQ(list.dragFrom, -1);
-    wchar_t text[64] = {};
-    SendMessageW(lb, LB_GETTEXT, 0, (LPARAM)text);
-    EXPECT_EQ(std::wstring(text), L"Output");
+    EXPECT_EQ(ListBoxText(0), L"Output");
+  }
+}
+
+// The list box's own text of a row (what accessibility tools read) moves
+// with the row whole, however long its value.
+TEST_F(ValueListTest, ADraggedRowKeepsItsWholeText) {
+  for (size_t length : {5u, 1023u, 1024u, 5000u}) {
+    SCOPED_TRACE(length);
+    // The press on the same row as the last one must not make a double click.
+    PumpDialogFor(dlg, GetDoubleClickTime() + 100);
+    list.RemoveAllRows();
+    const std::wstring value(length, L'v');
+    form.Add({VL_PLAIN, L"First", L"1"});
+    form.Add({VL_PLAIN, L"Second", L"2"});
+    form.Add({VL_PLAIN, L"Long", value.c_str()});
+    PumpDialogFor(dlg, 30);
+    Drag(2, 0);
+    ASSERT_EQ(W(list.Row(0)->name), L"Long");
+    EXPECT_EQ(ListBoxText(0), L"Long: " + value);
+    EXPECT_EQ(ListBoxText(1), L"First: 1");
+    EXPECT_EQ(ListBoxText(2), L"Second: 2");
   }
 }
 
