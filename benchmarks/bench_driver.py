@@ -33,9 +33,12 @@ import ctypes
 import os
 import re
 import sys
+import threading
 import time
 
 PR_SET_CHILD_SUBREAPER = 36
+# How often a step's loop looks at its output and at the reaped processes.
+POLL_SECONDS = 0.02
 TICK = os.sysconf("SC_CLK_TCK")
 BATCHES = {"short": (8, 10), "long": (4, 40), "many": (200, 1)}
 GOALS = {"short": 1.10, "long": 1.02}
@@ -97,6 +100,7 @@ class Step:
         self.threads = {}  # (Halberon pid, thread id) -> cpu seconds last seen
         self.own_samples = []  # (time, Halberon cpu seconds)
         self.own_hwm_kb = 0  # the program's peak resident size, from /proc
+        self.thread_times = {}  # (Halberon pid, thread id) -> [start, last seen], seconds since boot
 
 
 # Processes that belong to one step; the step is over when none is left.
@@ -145,6 +149,64 @@ def read_cmdline(pid):
         return ""
 
 
+class Reaper:
+    """Reaps every child of this script on a thread of its own.
+
+    A blocking waitid() returns the moment a process ends, so its end time is
+    taken then, not when a step's loop next comes round (that loop's scans of
+    /proc take tens of milliseconds on a busy machine). The zombie's
+    /proc/<pid>/stat still names the process and holds its start time.
+    """
+
+    def __init__(self):
+        self._lock = threading.Lock()
+        self._ended = []  # (pid, comm, cpu, start, end, wait status)
+        threading.Thread(target=self._run, daemon=True).start()
+
+    def _run(self):
+        while True:
+            try:
+                info = os.waitid(os.P_ALL, 0, os.WEXITED | os.WNOWAIT)
+            except ChildProcessError:
+                time.sleep(0.005)
+                continue
+            if info is None:
+                continue
+            end = boottime()
+            st = read_stat(info.si_pid)
+            comm = st[0] if st else "?"
+            start = st[2] if st else end
+            # Reaped and recorded under the lock: a process gone from /proc
+            # is always in the record (see settled).
+            with self._lock:
+                try:
+                    _, status, ru = os.wait4(info.si_pid, 0)
+                except ChildProcessError:
+                    continue
+                self._ended.append((info.si_pid, comm, ru.ru_utime + ru.ru_stime, start, end,
+                                    status))
+
+    def take(self):
+        with self._lock:
+            ended, self._ended = self._ended, []
+        return ended
+
+    def settled(self, ignore):
+        """True when no process of a step is alive and none waits to be taken."""
+        with self._lock:
+            return not self._ended and not transient_alive(ignore)
+
+
+_reaper = None
+
+
+def reaper():
+    global _reaper
+    if _reaper is None:
+        _reaper = Reaper()
+    return _reaper
+
+
 def run_step(wine, exe, args, prefix):
     step = Step()
     before = prefix_processes(prefix)
@@ -191,34 +253,27 @@ def run_step(wine, exe, args, prefix):
                             continue
                         tf = ts[ts.rindex(")") + 2:].split()
                         step.threads[(p, int(t))] = (int(tf[11]) + int(tf[12])) / TICK
+                        seen = step.thread_times.setdefault((p, int(t)), [int(tf[19]) / TICK, 0.0])
+                        seen[1] = boottime()
                     st = read_stat(p)
                     if st:
                         step.own_samples.append((boottime(), st[1]))
                     step.own_hwm_kb = max(step.own_hwm_kb, read_hwm_kb(p))
-        try:
-            info = os.waitid(os.P_ALL, 0, os.WEXITED | os.WNOWAIT | os.WNOHANG)
-        except ChildProcessError:
-            info = None
-        if info is None:
+        ended = reaper().take()
+        if not ended:
             if done_at is not None:
                 # Wine signals a process's end before its Linux process is
                 # gone: wait for the step's stragglers.
-                if not transient_alive(before) or now - done_at > 15:
+                if reaper().settled(before) or now - done_at > 15:
                     break
-            time.sleep(0.02)
+            time.sleep(POLL_SECONDS)
             continue
-        zpid = info.si_pid
-        st = read_stat(zpid)
-        end = boottime()
-        _, status, ru = os.wait4(zpid, 0)
-        cpu = ru.ru_utime + ru.ru_stime
-        comm = st[0] if st else "?"
-        start = st[2] if st else end
-        if zpid == pid:
-            step.rc = os.waitstatus_to_exitcode(status)
-            done_at = time.monotonic()
-        else:
-            step.procs.append((comm, cpu, start, end, zpid))
+        for zpid, comm, cpu, start, end, status in ended:
+            if zpid == pid:
+                step.rc = os.waitstatus_to_exitcode(status)
+                done_at = time.monotonic()
+            else:
+                step.procs.append((comm, cpu, start, end, zpid))
     try:
         while True:
             b = os.read(out_r, 65536)

@@ -7,11 +7,23 @@
 //   convert_bench.exe program ROOT BATCH SLOTS   Halberon.exe converts the batch, SLOTS at once
 //   convert_bench.exe direct ROOT BATCH SLOTS    the same ffmpeg command lines, SLOTS at once
 //   convert_bench.exe biglist ROOT SLOTS         Halberon.exe on the big list, watched from here
+//   convert_bench.exe biglist ROOT SLOTS NAMING WATCH
+//                                                 the same with NAMING "plain" (names from
+//                                                 the file names) or "tags" (names that need
+//                                                 each file's tags), watched for at most
+//                                                 WATCH seconds
 //   convert_bench.exe cleanup ROOT               settings put back, ROOT removed
 //
-// BATCHES is a comma-separated list of "short" (eight 10-second clips),
-// "long" (four 40-second clips) and "many" (two hundred 1-second clips), all
-// 1280x720. "program" and "direct" print one line:
+// Any step may end with --installed=FOLDER: the program is then the one the
+// suite's installer put into FOLDER, its settings are the prefix's own (no
+// profile suffix), and it is started exactly as the file manager starts it,
+// on a list file in the temporary folder: Halberon.exe -list_to_conv=LIST
+// -skip_ready_to_conv. Without it the program is a copy under ROOT\prog\
+// whose settings sit under a profile suffix of their own.
+//
+// BATCHES is a comma-separated list of "small" (sixteen 1-second clips),
+// "short" (eight 10-second clips), "long" (four 40-second clips) and "many"
+// (two hundred 1-second clips), all 1280x720. "program" and "direct" print one line:
 // "wall <s> ok <0|1> outputs <n> jobs <n> wincpu <s>". wincpu is what
 // GetProcessTimes reports for the finished processes; under Wine it leaves
 // out threads that ended before the process did, so the driver takes the
@@ -20,7 +32,8 @@
 // "biglist" starts the program on a list of BIG files and, from this second
 // process, sends WM_NULL to its window every 50 ms with a time-out, until
 // two seconds after the first encode started (the list read, examined and
-// turned into jobs); then it ends the program. It prints
+// turned into jobs) or until the watch is over; then it ends the program and
+// what it started. It prints
 // "window <s> firstencode <s> longestwait <ms> pings <n> peakws <MB> peakprivate <MB> ok <0|1>".
 //
 // Run it through benchmarks/run.sh, which provides Wine, a display and the
@@ -65,13 +78,54 @@ struct Batch {
   int clips;
   int seconds;
 };
-const Batch kBatches[] = {{L"short", 8, 10}, {L"long", 4, 40}, {L"many", 200, 1}};
+const Batch kBatches[] = {
+    {L"small", 16, 1}, {L"short", 8, 10}, {L"long", 4, 40}, {L"many", 200, 1}};
 // The big list's files are links of the many batch's clip.
 const wchar_t* const kBigBatch = L"big";
 constexpr DWORD kPingPeriodMs = 50;
 constexpr DWORD kPingTimeoutMs = 10000;
 constexpr DWORD kWatchAfterFirstEncodeMs = 2000;
 const wchar_t* const kSavedSkipFile = L"saved-skip.txt";
+constexpr int kDefaultWatchSeconds = 600;
+// The output naming of the big lists: from the file name alone, or with a
+// tag that only an examination of each file gives.
+const wchar_t* const kPlainNaming = L"[origfilename]";
+const wchar_t* const kTagNaming = L"[origfilename] [title]";
+const wchar_t* const kInstalledOption = L"--installed=";
+
+// Where the program runs from and how it is started.
+struct Layout {
+  std::wstring program;  // the folder of Halberon.exe, ffmpeg.exe and the encoders
+  std::wstring suffix;   // the settings' profile suffix; empty for the installed program
+  bool installed = false;
+};
+
+Layout CopiedLayout(const std::wstring& root) { return {root + L"prog\\", kSuffix, false}; }
+
+Layout InstalledLayout(std::wstring folder) {
+  for (auto& c : folder) if (c == L'/') c = L'\\';
+  if (folder.empty() || folder.back() != L'\\') folder += L'\\';
+  return {folder, L"", true};
+}
+
+// The command line a user's start gives: the file manager's list option
+// and the one that leaves the options window out.
+std::wstring ProgramCommandLine(const Layout& layout, const std::wstring& list) {
+  std::wstring cmd = L"\"" + layout.program + L"Halberon.exe\" -list_to_conv=\"" + list +
+                     L"\" -skip_ready_to_conv";
+  if (!layout.suffix.empty()) cmd += L" -additionalprofile=\"" + layout.suffix + L"\"";
+  return cmd;
+}
+
+// The file manager writes its list into the temporary folder, and the
+// program deletes a list it finds there once it has read it.
+std::wstring ListPath(const Layout& layout, const std::wstring& root, const std::wstring& batch) {
+  if (!layout.installed) return root + batch + L".lst";
+  wchar_t temp[MAX_PATH + 1] = {};
+  const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+  const std::wstring folder = n > 0 && n <= MAX_PATH ? temp : root;
+  return folder + L"trvbench-" + batch + L".lst";
+}
 
 double FileTimeSeconds(const FILETIME& t) {
   ULARGE_INTEGER u;
@@ -104,10 +158,9 @@ struct RunResult {
 };
 
 // The program over all clips.
-RunResult RunProgram(const std::wstring& program, const std::wstring& list) {
+RunResult RunProgram(const Layout& layout, const std::wstring& list) {
   RunResult r;
-  const std::wstring cmd = L"\"" + program + L"Halberon.exe\" -list_to_conv=\"" + list +
-                           L"\" -skip_ready_to_conv -additionalprofile=\"" + kSuffix + L"\"";
+  const std::wstring cmd = ProgramCommandLine(layout, list);
   LARGE_INTEGER a, b;
   QueryPerformanceCounter(&a);
   ChildProcess child;
@@ -223,8 +276,8 @@ XString DefaultEncoderSettings(const std::wstring& program) {
 }
 
 // The settings Prepare stored for the encoder entry.
-XString EncoderSettings() {
-  profileSuffix = kSuffix;
+XString EncoderSettings(const Layout& layout) {
+  profileSuffix = layout.suffix.c_str();
   XString settings = ReadCodecString(kEntry, kCodecEncoderSettings);
   profileSuffix = L"";
   return settings;
@@ -245,16 +298,26 @@ XString EffectChain(int slots) {
   return BuildDspEffectChain(effects);
 }
 
-int Prepare(const std::wstring& root, const std::vector<std::wstring>& batches, int bigCount) {
-  const std::wstring program = root + L"prog\\";
-  for (const std::wstring& d : {root, program, program + L"encoder\\",
+// The benchmark's own copy of the program, its tools and its encoder.
+bool LayOutProgram(const std::wstring& program) {
+  for (const std::wstring& d : {program, program + L"encoder\\",
                                 program + L"encoder\\" + kEntry + L"\\"})
     CreateDirectoryW(d.c_str(), nullptr);
-  if (!Place(trvtest::BinDir() + L"Halberon.exe", program + L"Halberon.exe") ||
-      !Place(trvtest::ToolsDir() + L"ffmpeg.exe", program + L"ffmpeg.exe") ||
-      !Place(trvtest::ToolsDir() + L"ffprobe.exe", program + L"ffprobe.exe") ||
-      !PlaceEncoder(program)) {
-    fwprintf(stderr, L"cannot lay out the program folder\n");
+  return Place(trvtest::BinDir() + L"Halberon.exe", program + L"Halberon.exe") &&
+         Place(trvtest::ToolsDir() + L"ffmpeg.exe", program + L"ffmpeg.exe") &&
+         Place(trvtest::ToolsDir() + L"ffprobe.exe", program + L"ffprobe.exe") &&
+         PlaceEncoder(program);
+}
+
+int Prepare(const std::wstring& root, const Layout& layout,
+            const std::vector<std::wstring>& batches, int bigCount) {
+  const std::wstring& program = layout.program;
+  CreateDirectoryW(root.c_str(), nullptr);
+  const bool laidOut = layout.installed ? trvtest::FileExists(program + L"Halberon.exe") &&
+                                              trvtest::FileExists(program + L"ffmpeg.exe")
+                                        : LayOutProgram(program);
+  if (!laidOut) {
+    fwprintf(stderr, L"no program folder at %ls\n", program.c_str());
     return 2;
   }
   const XString settings = DefaultEncoderSettings(program);
@@ -279,17 +342,17 @@ int Prepare(const std::wstring& root, const std::vector<std::wstring>& batches, 
   if (!trvtest::FileExists(root + kSavedSkipFile))
     trvtest::WriteBytes(root + kSavedSkipFile, std::to_string(skipFinished));
   RegWriteDword(1, L"WkvSkipedFinish", HKEY_CURRENT_USER, kProductKey);
-  profileSuffix = kSuffix;
+  profileSuffix = layout.suffix.c_str();
   RegWriteString(kEntry, LastCodecValueName().GetText(), HKEY_CURRENT_USER, kProductKey);
   WriteCodecString(kEntry, kCodecEncoderSettings, settings.GetText());
   return 0;
 }
 
-int Cleanup(const std::wstring& root) {
+int Cleanup(const std::wstring& root, const Layout& layout) {
   const std::string saved = trvtest::ReadBytes(root + kSavedSkipFile);
   RegWriteDword(saved.empty() ? 0 : (uint32_t)std::stoul(saved), L"WkvSkipedFinish",
                 HKEY_CURRENT_USER, kProductKey);
-  profileSuffix = kSuffix;
+  profileSuffix = layout.suffix.c_str();
   RegDeleteKeyValueW(HKEY_CURRENT_USER, kProductKey, LastCodecValueName().GetText());
   DeleteKeyTree(HKEY_CURRENT_USER, L"Software\\Morvane\\TrevaloVideo\\WkvCodec", kEntry);
   profileSuffix = L"";
@@ -303,41 +366,42 @@ void PrintResult(const RunResult& r, int outputs, int jobs) {
 }
 
 // Writes the batch's list and the output settings for a run into out.
-std::wstring PrepareProgramRun(const std::wstring& root, const std::wstring& batch, int clips,
-                               int slots, const std::wstring& out) {
+std::wstring PrepareProgramRun(const std::wstring& root, const Layout& layout,
+                               const std::wstring& batch, int clips, int slots,
+                               const std::wstring& out, const wchar_t* naming = kPlainNaming) {
   trvtest::DeleteTree(out);
   CreateDirectoryW(out.c_str(), nullptr);
-  profileSuffix = kSuffix;
-  WriteOutputSettings(kEntry, XString((out + L"{_._}[origfilename]").c_str()), EffectChain(slots));
+  profileSuffix = layout.suffix.c_str();
+  WriteOutputSettings(kEntry, XString((out + L"{_._}" + naming).c_str()), EffectChain(slots));
   XStringList lines;
   for (int i = 0; i < clips; ++i) lines.Add(ClipPath(root, batch, i).c_str());
-  const std::wstring list = root + batch + L".lst";
+  const std::wstring list = ListPath(layout, root, batch);
   WritePathListFile(XString(list.c_str()), lines);
   profileSuffix = L"";
   return list;
 }
 
-int Program(const std::wstring& root, const Batch& batch, int slots) {
+int Program(const std::wstring& root, const Layout& layout, const Batch& batch, int slots) {
   const std::wstring out = root + L"out-" + batch.name + std::to_wstring(slots) + L"\\";
-  const std::wstring list = PrepareProgramRun(root, batch.name, batch.clips, slots, out);
-  const RunResult r = RunProgram(root + L"prog\\", list);
+  const std::wstring list = PrepareProgramRun(root, layout, batch.name, batch.clips, slots, out);
+  const RunResult r = RunProgram(layout, list);
   const int outputs = CountFiles(out + L"*.mp4");
   PrintResult(r, outputs, batch.clips);
   return r.ok && outputs == batch.clips ? 0 : 1;
 }
 
-int Direct(const std::wstring& root, const Batch& batch, int slots) {
+int Direct(const std::wstring& root, const Layout& layout, const Batch& batch, int slots) {
   const std::wstring direct = root + L"direct-" + batch.name + std::to_wstring(slots) + L"\\";
   trvtest::DeleteTree(direct);
   CreateDirectoryW(direct.c_str(), nullptr);
   // The options as the program's slot and runner build them for the same job.
   const XString options = RewriteFilterOptions(
-      BuildJobOptions(EffectChain(slots), EncoderSettings(), GetProcessorCount()));
+      BuildJobOptions(EffectChain(slots), EncoderSettings(layout), GetProcessorCount()));
   std::vector<std::wstring> commands;
   for (int i = 0; i < batch.clips; ++i) {
     const std::wstring name = L"clip" + std::to_wstring(i);
     commands.push_back(FormatFfmpegCommandLine(
-                           XString((root + L"prog\\").c_str()), XString(L"ffmpeg.exe"),
+                           XString(layout.program.c_str()), XString(L"ffmpeg.exe"),
                            XString(ClipPath(root, batch.name, i).c_str()), options,
                            XString((direct + name + L".progress").c_str()),
                            XString((direct + name + L".mp4").c_str()))
@@ -407,14 +471,14 @@ void EndProcess(DWORD pid) {
   CloseHandle(h);
 }
 
-int BigList(const std::wstring& root, int slots) {
+int BigList(const std::wstring& root, const Layout& layout, int slots, const wchar_t* naming,
+            int watchSeconds) {
   int count = 0;
   while (trvtest::FileExists(ClipPath(root, kBigBatch, count))) ++count;
   if (count == 0) return 2;
   const std::wstring out = root + L"out-big\\";
-  const std::wstring list = PrepareProgramRun(root, kBigBatch, count, slots, out);
-  const std::wstring cmd = L"\"" + root + L"prog\\Halberon.exe\" -list_to_conv=\"" + list +
-                           L"\" -skip_ready_to_conv -additionalprofile=\"" + kSuffix + L"\"";
+  const std::wstring list = PrepareProgramRun(root, layout, kBigBatch, count, slots, out, naming);
+  const std::wstring cmd = ProgramCommandLine(layout, list);
   LARGE_INTEGER a, now;
   QueryPerformanceCounter(&a);
   ChildProcess child;
@@ -422,7 +486,7 @@ int BigList(const std::wstring& root, int slots) {
   const DWORD pid = GetProcessId(child.ProcessHandle());
   double windowAt = -1, firstEncodeAt = -1, longestWait = 0;
   int pings = 0;
-  bool ended = false;
+  bool ended = false, watched = false;
   for (;;) {
     if (child.Wait(kPingPeriodMs) == ChildWait::Ended) {
       ended = true;
@@ -430,7 +494,10 @@ int BigList(const std::wstring& root, int slots) {
     }
     QueryPerformanceCounter(&now);
     const double t = Seconds(a, now);
-    if (t > 600) break;
+    if (t > watchSeconds) {
+      watched = true;
+      break;
+    }
     HWND window = ProgramWindow(pid);
     if (window) {
       if (windowAt < 0) windowAt = t;
@@ -455,48 +522,65 @@ int BigList(const std::wstring& root, int slots) {
     child.Wait(10000);
     for (DWORD c : children) EndProcess(c);
   }
+  // The program was still at work when it was ended: it had started its
+  // encodes, or its window was watched for the whole time asked.
+  const bool ok = !ended && (firstEncodeAt >= 0 || (watched && pings > 0));
   const double mb = 1024.0 * 1024.0;
   wprintf(L"window %.3f firstencode %.3f longestwait %.1f pings %d peakws %.1f peakprivate %.1f "
           L"files %d ok %d\n",
           windowAt, firstEncodeAt, longestWait, pings,
           measured ? memory.PeakWorkingSetSize / mb : -1.0,
-          measured ? memory.PeakPagefileUsage / mb : -1.0, count,
-          firstEncodeAt >= 0 && !ended ? 1 : 0);
-  return firstEncodeAt >= 0 ? 0 : 1;
+          measured ? memory.PeakPagefileUsage / mb : -1.0, count, ok ? 1 : 0);
+  return ok ? 0 : 1;
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc < 3) {
-    fwprintf(stderr, L"usage: convert_bench prepare|program|direct|biglist|cleanup ROOT ...\n");
+  std::vector<std::wstring> args(argv + 1, argv + argc);
+  std::wstring installedFolder;
+  if (!args.empty() && args.back().compare(0, wcslen(kInstalledOption), kInstalledOption) == 0) {
+    installedFolder = args.back().substr(wcslen(kInstalledOption));
+    args.pop_back();
+  }
+  if (args.size() < 2) {
+    fwprintf(stderr, L"usage: convert_bench prepare|program|direct|biglist|cleanup ROOT ... "
+                     L"[--installed=FOLDER]\n");
     return 2;
   }
-  const std::wstring step = argv[1];
-  std::wstring root = argv[2];
+  const std::wstring step = args[0];
+  std::wstring root = args[1];
   for (auto& c : root) if (c == L'/') c = L'\\';
   if (root.back() != L'\\') root += L'\\';
+  const Layout layout =
+      installedFolder.empty() ? CopiedLayout(root) : InstalledLayout(installedFolder);
+  const auto arg = [&args](size_t i, const wchar_t* otherwise) {
+    return i < args.size() ? args[i] : std::wstring(otherwise);
+  };
   if (step == L"prepare") {
     std::vector<std::wstring> batches;
-    std::wstring names = argc > 3 ? argv[3] : L"short,long,many";
+    std::wstring names = arg(2, L"short,long,many");
     for (size_t at = 0; at <= names.size();) {
       size_t comma = names.find(L',', at);
       if (comma == std::wstring::npos) comma = names.size();
       if (comma > at) batches.push_back(names.substr(at, comma - at));
       at = comma + 1;
     }
-    return Prepare(root, batches, argc > 4 ? _wtoi(argv[4]) : 0);
+    return Prepare(root, layout, batches, _wtoi(arg(3, L"0").c_str()));
   }
-  if (step == L"cleanup") return Cleanup(root);
+  if (step == L"cleanup") return Cleanup(root, layout);
   if (step == L"biglist") {
-    const int slots = argc > 3 ? _wtoi(argv[3]) : 4;
-    return slots >= 1 && slots <= 8 ? BigList(root, slots) : 2;
+    const int slots = _wtoi(arg(2, L"4").c_str());
+    const std::wstring naming = arg(3, L"plain");
+    const int watch = _wtoi(arg(4, std::to_wstring(kDefaultWatchSeconds).c_str()).c_str());
+    if (slots < 1 || slots > 8 || watch < 1 || (naming != L"plain" && naming != L"tags")) return 2;
+    return BigList(root, layout, slots, naming == L"tags" ? kTagNaming : kPlainNaming, watch);
   }
-  if (argc < 5) return 2;
-  const Batch* batch = FindBatch(argv[3]);
-  const int slots = _wtoi(argv[4]);
+  if (args.size() < 4) return 2;
+  const Batch* batch = FindBatch(args[2]);
+  const int slots = _wtoi(args[3].c_str());
   if (!batch || slots < 1 || slots > 8) return 2;
-  if (step == L"program") return Program(root, *batch, slots);
-  if (step == L"direct") return Direct(root, *batch, slots);
+  if (step == L"program") return Program(root, layout, *batch, slots);
+  if (step == L"direct") return Direct(root, layout, *batch, slots);
   return 2;
 }
