@@ -5,7 +5,8 @@
 #include <windows.h>
 #include <cstdint>
 
-#include "WorkerThread.h"
+#include "XEvent.h"
+#include "XMutex.h"
 #include "XString.h"
 
 class SetupPackage;

@@ -11,6 +11,7 @@
 #include "DrawList.h"
 #include "WorkerThread.h"
 #include "XLists.h"
+#include "XMutex.h"
 #include "XString.h"
 #include "XWindow.h"
 
