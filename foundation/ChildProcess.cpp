@@ -1,6 +1,7 @@
 // Starting, waiting for, steering and ending one child program.
 #include "ChildProcess.h"
 
+#include "ChildStartLock.h"
 #include "XPipe.h"
 
 namespace {

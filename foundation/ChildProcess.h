@@ -3,8 +3,9 @@
 // main-thread handles. The holder closes the handles when it goes; it never
 // ends the child by itself (a program started and left to run stays).
 //
-// Every start goes through the process-wide child-start lock (XPipe.h), so
-// an inheritable handle made for one child cannot leak into another.
+// Every start goes through the process-wide child-start lock
+// (ChildStartLock.h), so an inheritable handle made for one child cannot leak
+// into another.
 #include <windows.h>
 #include <cstdint>
 

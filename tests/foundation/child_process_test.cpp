@@ -13,6 +13,7 @@
 
 #include "../common/TestSupport.h"
 #include "ChildProcess.h"
+#include "ChildStartLock.h"
 #include "XPipe.h"
 
 namespace {
