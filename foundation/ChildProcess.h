@@ -17,6 +17,11 @@
 // cost a console host process beside every child.
 constexpr uint32_t kPipedToolFlags = DETACHED_PROCESS | NORMAL_PRIORITY_CLASS;
 
+// The system's reason for refusing to start a program whose manifest asks
+// for administrator rights (ERROR_ELEVATION_REQUIRED; not every set of
+// headers names it).
+constexpr DWORD kErrorElevationRequired = 740;
+
 class XPipe;
 
 // The standard handles a child gets; null ones are left without a handle.
@@ -60,6 +65,9 @@ class ChildProcess {
   // the only ones and each pipe breaks when the child ends.
   bool StartOnPipes(const XString& commandLine, uint32_t creationFlags, XPipe& output,
                     XPipe* error);
+  // The system's error code of the last start it refused, as it stood right
+  // after the refusal; 0 after a start that succeeded.
+  DWORD StartError() const;
 
   // ---- Waiting ----
   // Waits for the child's end, or also for `other` (may be null) to be
@@ -91,4 +99,5 @@ class ChildProcess {
   HandleHolder process_;
   HandleHolder thread_;
   DWORD processId_ = 0;
+  DWORD startError_ = 0;
 };
