@@ -4,8 +4,7 @@
 // window waiting for a click.
 #include <windows.h>
 
-// The caption every box of the main program carries.
-constexpr const wchar_t* kProductCaption = L"Trevalo Halberon";
+#include "ProductCaption.h"
 
 // Shows a box and returns the button pressed (IDYES, IDOK, ...).
 typedef int (*AppMessageBoxFn)(HWND owner, const wchar_t* text, const wchar_t* caption, UINT style);

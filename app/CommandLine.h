@@ -17,7 +17,7 @@
 
 #include "SourceFileRecord.h"
 #include "TagSet.h"
-#include "WorkerThread.h"
+#include "XEvent.h"
 #include "XLists.h"
 #include "XString.h"
 

@@ -5,6 +5,7 @@
 
 #include "ConversionWindow.h"
 #include "Finishing.h"
+#include "ProductCaption.h"
 #include "Registry.h"
 #include "resource.h"
 
@@ -17,7 +18,7 @@ void frmConverting::OnClose() {
 
 void frmConverting::ConfirmCancel() {
   // The box pumps messages: the timer goes on and the run may end meanwhile.
-  const int answer = MessageBoxW(hwnd, L"Cancel Conversion?", L"Trevalo Halberon",
+  const int answer = MessageBoxW(hwnd, L"Cancel Conversion?", kProductCaption,
                                  MB_YESNO | MB_ICONQUESTION);
   if (answer == IDYES && run_.State() != kStateFinished) StartCancelling();
 }

@@ -9,6 +9,7 @@
 
 #include "WorkerThread.h"
 #include "XLists.h"
+#include "XMutex.h"
 #include "XPipe.h"
 #include "XString.h"
 

@@ -9,6 +9,7 @@
 #include "Formatting.h"
 #include "Paths.h"
 #include "OptionString.h"
+#include "ProductCaption.h"
 #include "Icons.h"
 #include "EncoderSlot.h"
 #include "FrameworkImages.h"
@@ -60,7 +61,7 @@ int32_t RowLabelControlId(int32_t row) {
 }
 
 XString GetProductTitle() {
-  XString title(L"Trevalo Halberon");
+  XString title(kProductCaption);
   XString folder;
   GetProgramFolder(folder);
   XFile file;

@@ -7,7 +7,7 @@
 
 #include "FfmpegRunner.h"
 #include "Paths.h"
-#include "WorkerThread.h"
+#include "XMutex.h"
 
 int32_t CopyPercent(uint64_t copied, uint64_t size) {
   if (size == 0) size = 1;

@@ -14,6 +14,7 @@
 #include "WorkerThread.h"
 #include "TempFile.h"
 #include "XFile.h"
+#include "XMutex.h"
 #include "XPipe.h"
 
 // ---- Pure pieces ----

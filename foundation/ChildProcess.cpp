@@ -1,6 +1,7 @@
 // Starting, waiting for, steering and ending one child program.
 #include "ChildProcess.h"
 
+#include "ChildStartLock.h"
 #include "XPipe.h"
 
 namespace {
@@ -66,6 +67,7 @@ class InheritList {
 bool ChildProcess::Start(const XString& commandLine, uint32_t creationFlags,
                          const ChildStdHandles* handles) {
   Close();
+  startError_ = 0;
   // CreateProcessW may write into the command line, so it gets a copy.
   XString buffer(commandLine);
   STARTUPINFOEXW six;
@@ -74,7 +76,10 @@ bool ChildProcess::Start(const XString& commandLine, uint32_t creationFlags,
   si.cb = sizeof si;
   ChildStdHandles none;
   InheritList inherit(handles ? *handles : none);
-  if (!inherit.IsReady()) return false;
+  if (!inherit.IsReady()) {
+    startError_ = GetLastError();
+    return false;
+  }
   if (handles) {
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdInput = handles->input;
@@ -96,6 +101,8 @@ bool ChildProcess::Start(const XString& commandLine, uint32_t creationFlags,
     ChildStartSharedLock childStart;
     ok = CreateProcessW(nullptr, buffer.text, nullptr, nullptr, inherit.Get() ? TRUE : FALSE,
                         creationFlags, nullptr, nullptr, &si, &pi);
+    // Read before releasing the lock, which may set it again.
+    if (!ok) startError_ = GetLastError();
   }
   if (!ok) return false;
   process_.Reset(pi.hProcess);
@@ -116,6 +123,8 @@ bool ChildProcess::StartOnPipes(const XString& commandLine, uint32_t creationFla
   output.CloseChildWriteHandle();
   return started;
 }
+
+DWORD ChildProcess::StartError() const { return startError_; }
 
 ChildWait ChildProcess::Wait(DWORD timeoutMs, HANDLE other) const {
   if (!process_.IsSet()) return ChildWait::Failed;

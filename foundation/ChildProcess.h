@@ -3,8 +3,9 @@
 // main-thread handles. The holder closes the handles when it goes; it never
 // ends the child by itself (a program started and left to run stays).
 //
-// Every start goes through the process-wide child-start lock (XPipe.h), so
-// an inheritable handle made for one child cannot leak into another.
+// Every start goes through the process-wide child-start lock
+// (ChildStartLock.h), so an inheritable handle made for one child cannot leak
+// into another.
 #include <windows.h>
 #include <cstdint>
 
@@ -15,6 +16,11 @@
 // no console at all, at normal priority. A console without a window would
 // cost a console host process beside every child.
 constexpr uint32_t kPipedToolFlags = DETACHED_PROCESS | NORMAL_PRIORITY_CLASS;
+
+// The system's reason for refusing to start a program whose manifest asks
+// for administrator rights (ERROR_ELEVATION_REQUIRED; not every set of
+// headers names it).
+constexpr DWORD kErrorElevationRequired = 740;
 
 class XPipe;
 
@@ -59,6 +65,9 @@ class ChildProcess {
   // the only ones and each pipe breaks when the child ends.
   bool StartOnPipes(const XString& commandLine, uint32_t creationFlags, XPipe& output,
                     XPipe* error);
+  // The system's error code of the last start it refused, as it stood right
+  // after the refusal; 0 after a start that succeeded.
+  DWORD StartError() const;
 
   // ---- Waiting ----
   // Waits for the child's end, or also for `other` (may be null) to be
@@ -90,4 +99,5 @@ class ChildProcess {
   HandleHolder process_;
   HandleHolder thread_;
   DWORD processId_ = 0;
+  DWORD startError_ = 0;
 };

@@ -5,7 +5,7 @@
 #include <windows.h>
 #include <cstdint>
 
-#include "WorkerThread.h"
+#include "XMutex.h"
 #include "XString.h"
 
 // Passed by pointer to every plug-in's create call and copied whole by the

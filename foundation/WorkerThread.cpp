@@ -1,4 +1,4 @@
-// Worker threads with a named stop event, and the kernel-object holders.
+// Worker threads with a named stop event.
 #include "WorkerThread.h"
 
 #include <process.h>
@@ -17,107 +17,7 @@ struct StartBlock {
 
 }  // namespace
 
-void XEvent::Create(const wchar_t* name) {
-  Close();
-  SetLastError(0);
-  handle = CreateEventW(nullptr, TRUE, FALSE, name);
-  existed = GetLastError() == ERROR_ALREADY_EXISTS;
-}
-
-void XEvent::Close() {
-  if (handle) CloseHandle(handle);
-  handle = nullptr;
-}
-
-bool IsSignalled(const XEvent* ev) {
-  return ev && ev->handle && WaitForSingleObject(ev->handle, 0) == WAIT_OBJECT_0;
-}
-
-bool IsSignalled(const HANDLE* handle) {
-  return handle && *handle && WaitForSingleObject(*handle, 0) == WAIT_OBJECT_0;
-}
-
-XMutex::XMutex(const wchar_t* name, bool waitable) {
-  if (!name && !waitable) {
-    InitializeCriticalSection(&section_);
-    local_ = true;
-    return;
-  }
-  SetLastError(0);
-  handle = CreateMutexW(nullptr, FALSE, name);
-  existed = GetLastError() == ERROR_ALREADY_EXISTS;
-}
-
-XMutex::~XMutex() {
-  Close();
-}
-
-DWORD XMutex::Acquire() {
-  if (local_) {
-    EnterCriticalSection(&section_);
-    return WAIT_OBJECT_0;
-  }
-  return handle ? WaitForSingleObject(handle, INFINITE) : 0;
-}
-
-void XMutex::Release() {
-  if (local_) {
-    LeaveCriticalSection(&section_);
-  } else if (handle) {
-    ReleaseMutex(handle);
-  }
-}
-
-DWORD XMutex::Lock() {
-  if (!IsReady()) return 0;
-  DWORD r = Acquire();
-  locked = 1;
-  return r;
-}
-
-bool XMutex::TryLock() {
-  bool taken = false;
-  if (local_) {
-    taken = TryEnterCriticalSection(&section_) != 0;
-  } else if (handle) {
-    DWORD r = WaitForSingleObject(handle, 0);
-    taken = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
-  }
-  if (taken) locked = 1;
-  return taken;
-}
-
-void XMutex::Unlock() {
-  if (!IsReady()) return;
-  Release();
-  locked = 0;
-}
-
-void XMutex::Close() {
-  if (handle) CloseHandle(handle);
-  handle = nullptr;
-  if (local_) DeleteCriticalSection(&section_);
-  local_ = false;
-  locked = 0;
-}
-
-XMutexLock::XMutexLock(XMutex& mutex) : mutex_(&mutex) {
-  // A mutex that is not ready locks nothing; its holder still counts as locked.
-  mutex_->Acquire();
-  locked = 1;
-}
-
-void XMutexLock::Unlock() {
-  if (locked) mutex_->Release();
-  locked = 0;
-}
-
 uint32_t NoOp(XEvent*, void*) { return 0; }
-
-bool XNetThrottle::Pause(uint32_t milliseconds) {
-  if (milliseconds) Sleep(milliseconds);
-  return true;
-}
 
 WorkerThread::~WorkerThread() {
   if (thread) {

@@ -12,6 +12,7 @@
 #include "SetupPackage.h"
 #include "SetupScript.h"
 #include "Text.h"
+#include "WorkerThread.h"
 #include "XFile.h"
 
 namespace {

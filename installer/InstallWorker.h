@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <cstdint>
 
-#include "WorkerThread.h"
+#include "XEvent.h"
 #include "XLists.h"
 #include "XString.h"
 

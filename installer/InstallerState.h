@@ -3,12 +3,26 @@
 // engine reads and writes, the lock of its progress fields and the named
 // event by which an uninstaller tells an install that Windows restarts.
 #include <windows.h>
+#include <atomic>
 #include <cstdint>
 
-#include "WorkerThread.h"
+#include "XEvent.h"
+#include "XMutex.h"
 #include "XString.h"
 
 class SetupPackage;
+
+// A count that one thread raises while another reads it. The record is reset
+// by assigning a fresh one, so a copy takes the value.
+struct SharedCount : std::atomic<int32_t> {
+  SharedCount() : std::atomic<int32_t>(0) {}
+  SharedCount(const SharedCount& other) : std::atomic<int32_t>(other.load()) {}
+  SharedCount& operator=(const SharedCount& other) {
+    store(other.load());
+    return *this;
+  }
+  using std::atomic<int32_t>::operator=;
+};
 
 struct InstallerState {
   HINSTANCE instance = nullptr;
@@ -31,10 +45,10 @@ struct InstallerState {
   uint8_t uninstallRestartRequired = 0;
   uint64_t totalSizeKiB = 0;
   int32_t filesInstalled = 0;     // files the worker has put in place
-  volatile int32_t finishActionsDone = 0;  // finish actions performed, the restart counted
+  SharedCount finishActionsDone;  // finish actions performed, the restart counted
   HWND finishOwner = nullptr;     // owner of the finish thread's message boxes
   int32_t containerTotal = 0;     // sub-installers a container will run
-  volatile int32_t containerCurrent = 0;  // sub-installers started so far
+  SharedCount containerCurrent;   // sub-installers started so far
   XString projectName{L"Setup"};
   XString caption{L"Setup"};
   XString programVersion;

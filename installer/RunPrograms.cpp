@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include "ByteBlock.h"
+#include "ChildProcess.h"
 #include "Exchange.h"
 #include "InstallerMessages.h"
 #include "InstallerState.h"
@@ -16,33 +17,27 @@
 #include "XFile.h"
 
 bool ExecuteCommandLine(const wchar_t* commandLine, bool wait, DWORD* lastError, DWORD* exitCode) {
-  XString writable(commandLine);
-  STARTUPINFOW si = {sizeof si};
-  PROCESS_INFORMATION pi = {};
-  if (!CreateProcessW(nullptr, writable.text, nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS,
-                      nullptr, nullptr, &si, &pi)) {
-    if (lastError) *lastError = GetLastError();
+  ChildProcess child;
+  if (!child.Start(XString(commandLine), NORMAL_PRIORITY_CLASS)) {
+    if (lastError) *lastError = child.StartError();
     return false;
   }
   // Messages go on being handled meanwhile: a window of this thread (the
   // container's progress) stays drawn and answers while the program runs.
-  while (wait && MsgWaitForMultipleObjects(1, &pi.hProcess, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
+  HANDLE process = child.ProcessHandle();
+  while (wait && MsgWaitForMultipleObjects(1, &process, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
   }
-  if (wait && exitCode && !GetExitCodeProcess(pi.hProcess, exitCode)) *exitCode = 1;
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  if (wait && exitCode && !child.GetExitCode(*exitCode)) *exitCode = 1;
+  // The holder closes the child's handles; a program not waited for runs on.
   return true;
 }
 
 namespace {
-
-// CreateProcessW's answer for a program whose manifest asks for elevation.
-const DWORD kElevationRequired = 740;
 
 bool ShellRun(const wchar_t* verb, const wchar_t* program, const wchar_t* parameters, bool wait) {
   SHELLEXECUTEINFOW info = {};
@@ -160,7 +155,7 @@ void RunSetupFile(const wchar_t* programText, const wchar_t* parametersText, boo
     ExpandPathMacros(command);
     DWORD code = 0;
     if (!ExecuteCommandLine(command.GetText(), wait, &code, exitCode)) {
-      if (code == kElevationRequired) {
+      if (code == kErrorElevationRequired) {
         if (!RunAsAdministrator(program.GetText(), parameters.GetText(), wait)) error = true;
       } else {
         XString name;

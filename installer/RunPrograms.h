@@ -6,9 +6,10 @@
 
 #include "XString.h"
 
-// CreateProcessW of the command line (no application name, normal priority);
-// waits without limit when asked. False when it could not be started; the
-// system's error code is then in lastError (when given).
+// Starts the command line as a child program (no application name, normal
+// priority, no handle inherited); waits without limit when asked. False when
+// it could not be started; the system's error code is then in lastError
+// (when given).
 bool ExecuteCommandLine(const wchar_t* commandLine, bool wait, DWORD* lastError = nullptr,
                         DWORD* exitCode = nullptr);
 // Starts the program with the verb "runas"; waits when asked.

@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <cstdint>
 
-#include "WorkerThread.h"
+#include "XEvent.h"
 #include "XString.h"
 
 // The uninstaller role, for the command line's arguments. Its exit code is

@@ -13,7 +13,7 @@
 
 #include "Json.h"
 #include "TagSet.h"
-#include "WorkerThread.h"
+#include "XEvent.h"
 #include "XLists.h"
 #include "XPipe.h"
 #include "XString.h"

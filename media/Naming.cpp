@@ -5,7 +5,7 @@
 #include <cwchar>
 
 #include "Registry.h"
-#include "WorkerThread.h"
+#include "XMutex.h"
 
 namespace {
 

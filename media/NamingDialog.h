@@ -13,7 +13,7 @@
 #include "HeaderBanner.h"
 #include "OwnerDrawMenu.h"
 #include "TagSet.h"
-#include "WorkerThread.h"
+#include "XMutex.h"
 #include "XButton.h"
 #include "XString.h"
 #include "XWindow.h"

@@ -4,7 +4,7 @@
 #include "Examine.h"
 #include "Handle.h"
 #include "Paths.h"
-#include "WorkerThread.h"
+#include "XMutex.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include "Paths.h"
 #include "Process.h"
+#include "ProductCaption.h"
 #include "TempFile.h"
 #include "XFile.h"
 
@@ -72,7 +73,7 @@ void LaunchConverter(const XStringList& files, const XString& serverFolder) {
 
   XString command = ConverterCommandLine(serverFolder, listPath);
   if (!RunCommandLine(command.GetText(), NORMAL_PRIORITY_CLASS)) {
-    MessageBoxW(nullptr, L"Error running Halberon", L"Trevalo Halberon",
+    MessageBoxW(nullptr, L"Error running Halberon", kProductCaption,
                 MB_TOPMOST | MB_ICONERROR);
     DeleteFileRetry(listPath);
   }

@@ -7,7 +7,7 @@
 #include <windows.h>
 
 #include "Bitmaps.h"
-#include "WorkerThread.h"
+#include "XMutex.h"
 #include "XButton.h"
 
 // Width of each cap of the tab images.

@@ -1,13 +1,14 @@
 #include "OwnerDrawMenu.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "XWindow.h"
 
 namespace {
 
-volatile LONG g_nextAutomaticId = (LONG)kFirstAutomaticMenuId;
+std::atomic<LONG> g_nextAutomaticId{(LONG)kFirstAutomaticMenuId};
 
 // Encoded draw-list coordinates: the far edge, the far edge less n, the middle.
 constexpr int32_t kFar = (int32_t)DL_FAR;
@@ -91,10 +92,10 @@ void FitLook(DrawList& look, int width, int height) {
 }  // namespace
 
 uint32_t TakeAutomaticMenuId() {
-  return (uint32_t)(InterlockedIncrement(&g_nextAutomaticId) - 1);
+  return (uint32_t)g_nextAutomaticId.fetch_add(1);
 }
 
-uint32_t PeekAutomaticMenuId() { return (uint32_t)g_nextAutomaticId; }
+uint32_t PeekAutomaticMenuId() { return (uint32_t)g_nextAutomaticId.load(); }
 
 OwnerDrawMenu::~OwnerDrawMenu() { Clear(); }
 

@@ -11,7 +11,7 @@
 
 #include "Bitmaps.h"
 #include "DrawList.h"
-#include "WorkerThread.h"
+#include "XMutex.h"
 #include "XPtrArray.h"
 #include "XSubClassCtrl.h"
 #include "XToolTip.h"

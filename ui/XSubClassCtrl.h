@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <cstdint>
 
-#include "WorkerThread.h"
+#include "XMutex.h"
 
 class XSubClassCtrl {
  public:

@@ -12,7 +12,7 @@ struct ToolTipState {
   // Waited on together with the messages sent to the waiting thread.
   XMutex mutex{nullptr, XMutex::kWaitable};
   WorkerThread hover;
-  volatile DWORD hoverThreadId = 0;
+  std::atomic<DWORD> hoverThreadId{0};
 };
 
 ToolTipState& State() {

@@ -6,11 +6,13 @@
 // pointer leaves. Popups are created, painted and destroyed on that thread
 // only; the UI thread asks it and waits.
 #include <windows.h>
+#include <atomic>
 #include <cstdint>
 
 #include "DrawList.h"
 #include "WorkerThread.h"
 #include "XLists.h"
+#include "XMutex.h"
 #include "XString.h"
 #include "XWindow.h"
 
@@ -77,7 +79,7 @@ class XToolTip : public XWindow {
   uint32_t showDelay = 0;    // 0 = 1000 ms
   uint32_t displayTime = 0;  // 0 = 10000 ms; kToolTipNoLimit = no limit, no fading
   uint8_t noFade = 0;
-  volatile uint8_t hideRequested = 0;
+  std::atomic<uint8_t> hideRequested{0};
   uint32_t hoverStart = 0;  // 0 = not resting
   uint32_t shownAt = 0;
   uint8_t shown = 0;

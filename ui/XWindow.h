@@ -5,7 +5,7 @@
 #include <windows.h>
 #include <cstdint>
 
-#include "WorkerThread.h"
+#include "XMutex.h"
 #include "XLists.h"
 #include "XString.h"
 

@@ -17,6 +17,7 @@
 #include "Paths.h"
 #include "Handle.h"
 #include "Process.h"
+#include "ProductCaption.h"
 #include "ShellOpen.h"
 #include "TempFile.h"
 #include "Registry.h"
@@ -182,7 +183,7 @@ void RunApplication(SourceFileList& list) {
   // Without a chosen encoder there are no settings to convert with.
   if (codecEntry.IsEmpty()) {
     MessageBoxW(nullptr, L"No encoder has been chosen yet: there is nothing to convert with.",
-                L"Trevalo Halberon", MB_OK | MB_ICONEXCLAMATION);
+                kProductCaption, MB_OK | MB_ICONEXCLAMATION);
     return;
   }
   if (RegReadDword(L"Debug", HKEY_CURRENT_USER, kProductKey) == 0) {

@@ -13,6 +13,7 @@
 
 #include "../common/TestSupport.h"
 #include "ChildProcess.h"
+#include "ChildStartLock.h"
 #include "XPipe.h"
 
 namespace {
@@ -102,6 +103,20 @@ TEST(ChildProcessTest, NothingHeldAnswersFalseEverywhere) {
   EXPECT_FALSE(child.SuspendMainThread());
   EXPECT_FALSE(child.ResumeMainThread());
   EXPECT_FALSE(child.SetPriority(THREAD_PRIORITY_NORMAL, NORMAL_PRIORITY_CLASS));
+}
+
+// The reason the system gave stays readable after the start returned (an
+// installer tells a program that needs elevation by it), and a start that
+// succeeds leaves none behind.
+TEST(ChildProcessTest, ARefusedStartKeepsTheSystemsReason) {
+  trvtest::ScratchDir dir;
+  ChildProcess child;
+  const std::wstring absent = L"\"" + (dir / L"absent.exe") + L"\"";
+  EXPECT_FALSE(child.Start(XString(absent.c_str()), CREATE_NO_WINDOW));
+  EXPECT_EQ(child.StartError(), (DWORD)ERROR_FILE_NOT_FOUND);
+  ASSERT_TRUE(child.Start(Command(L"child_process_child", L"exit 0"), CREATE_NO_WINDOW));
+  EXPECT_EQ(child.StartError(), 0u);
+  EXPECT_EQ(child.Wait(kHangGuardMs), ChildWait::Ended);
 }
 
 TEST(ChildProcessTest, WaitsForTheChildOrTheOtherHandle) {

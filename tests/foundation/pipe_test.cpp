@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "../common/TestSupport.h"
+#include "ChildStartLock.h"
 #include "XPipe.h"
 
 namespace {

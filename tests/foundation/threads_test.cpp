@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "WorkerThread.h"
+#include "XEvent.h"
+#include "XMutex.h"
+#include "XNetThrottle.h"
 
 namespace {
 

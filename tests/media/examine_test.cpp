@@ -6,6 +6,7 @@
 
 #include "Examine.h"
 #include "SourceFileRecord.h"
+#include "WorkerThread.h"
 #include "plugins/FixtureSupport.h"
 
 using mediatest::CopyFixture;

@@ -9,4 +9,4 @@ set_target_properties(effect_fixture PROPERTIES PREFIX "" OUTPUT_NAME effect_fix
   ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib/app_fixtures)
 target_include_directories(effect_fixture PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
 add_dependencies(app_tests effect_fixture)
-configure_file(${CMAKE_SOURCE_DIR}/ui/res/program.ico ${TRV_APP_FIXTURES}/effect_fixture.ico COPYONLY)
+configure_file(${TRV_UI_PROGRAM_ICON} ${TRV_APP_FIXTURES}/effect_fixture.ico COPYONLY)
