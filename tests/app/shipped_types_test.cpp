@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "DialogThread.h"
+#include "DropBlock.h"
 
 #include "CodecDiscovery.h"
 #include "CommandLine.h"
@@ -61,23 +62,6 @@ std::vector<std::wstring> Paths(const XKeyedList<SourceFileRecord>& list) {
   std::vector<std::wstring> v;
   for (int64_t i = 0; i < list.GetCount(); ++i) v.push_back(list.GetAt(i)->path.GetText());
   return v;
-}
-
-HGLOBAL MakeDrop(const std::vector<std::wstring>& names) {
-  size_t bytes = sizeof(DROPFILES) + sizeof(wchar_t);
-  for (const auto& n : names) bytes += (n.size() + 1) * sizeof(wchar_t);
-  HGLOBAL mem = GlobalAlloc(GHND, bytes);
-  if (!mem) return nullptr;
-  auto* df = static_cast<DROPFILES*>(GlobalLock(mem));
-  df->pFiles = sizeof(DROPFILES);
-  df->fWide = TRUE;
-  wchar_t* at = reinterpret_cast<wchar_t*>(df + 1);
-  for (const auto& n : names) {
-    memcpy(at, n.c_str(), (n.size() + 1) * sizeof(wchar_t));
-    at += n.size() + 1;
-  }
-  GlobalUnlock(mem);
-  return mem;
 }
 
 std::vector<std::wstring> Drop(const std::vector<std::wstring>& names) {
