@@ -37,7 +37,7 @@ void frmConvertToOpt::_CmdClose::OnClick(int) {
 void frmConvertToOpt::_cmdHelp::OnClick(int) {
   XString page;
   GetProgramFolder(page);
-  page += L"Help\\Vqn\\Vqn.htm";
+  page += kOptionsHelpPage;
   OpenWithShell(page.GetText());
 }
 

@@ -21,6 +21,9 @@
 #include "XValueList.h"
 #include "XWindow.h"
 
+// The page the Help button opens, under the program folder.
+constexpr const wchar_t* kOptionsHelpPage = L"Help\\Vqn\\Vqn.htm";
+
 // Dialog resource and controls.
 constexpr int kOptionsDialog = 102;
 constexpr int kOptionsEncoderList = 1001;

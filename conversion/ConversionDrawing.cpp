@@ -145,7 +145,7 @@ void frmConverting::CloseButton::OnClick(int) {
 void frmConverting::HelpButton::OnClick(int) {
   XString page;
   GetProgramFolder(page);
-  page += L"Help\\Vqn\\Vqn.htm";
+  page += kConversionHelpPage;
   OpenWithShell(page.GetText());
 }
 

@@ -23,6 +23,9 @@
 #include "XString.h"
 #include "XWindow.h"
 
+// The page the Help button opens, under the program folder.
+constexpr const wchar_t* kConversionHelpPage = L"Help\\Vqn\\Vqn.htm";
+
 // The banner's text for a whole percentage: "[ 5%] ...", "[100%] ...".
 XString BannerText(int32_t percent);
 

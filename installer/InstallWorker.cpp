@@ -11,6 +11,7 @@
 #include "Registry.h"
 #include "RegistryRead.h"
 #include "RunPrograms.h"
+#include "ScriptRegistry.h"
 #include "SetupPackage.h"
 #include "SetupScript.h"
 #include "Shortcuts.h"
@@ -77,7 +78,7 @@ void WriteBinary(HKEY hive, const XString& key, const XString& name, const XStri
   std::string bytes(size_t(size), '\0');
   if (size && file.Read(&bytes[0], uint32_t(size)) < size) return;
   file.Close();
-  RegWriteValue(bytes.data(), uint32_t(size), REG_BINARY, name.GetText(), hive, key.GetText());
+  WriteScriptValue(hive, key, name, REG_BINARY, bytes.data(), uint32_t(size));
 }
 
 }  // namespace
@@ -93,11 +94,12 @@ void ApplyRegistryCommand(const XString& hiveWord, const XString& keyText, const
   } else if (type == L"DWORD") {
     if (hive == HKEY_CURRENT_USER && HandToParent(kTagHkcuDword, name, key, data)) return;
     uint32_t value = uint32_t(uint64_t(data.ToInt()));
-    RegWriteValue(&value, sizeof value, REG_DWORD, name.GetText(), hive, key.GetText());
+    WriteScriptValue(hive, key, name, REG_DWORD, &value, sizeof value);
   } else {
     ExpandPathMacros(data);
     if (hive == HKEY_CURRENT_USER && HandToParent(kTagHkcuString, name, key, data)) return;
-    RegWriteString(data.GetText(), name.GetText(), hive, key.GetText());
+    WriteScriptValue(hive, key, name, REG_SZ, data.GetText(),
+                     uint32_t((data.GetLength() + 1) * sizeof(wchar_t)));
   }
 }
 

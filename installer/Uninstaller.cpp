@@ -14,6 +14,7 @@
 #include "ProgressDialog.h"
 #include "Registry.h"
 #include "RunPrograms.h"
+#include "ScriptRegistry.h"
 #include "SetupScript.h"
 #include "Text.h"
 #include "UninstallRecord.h"
@@ -181,15 +182,9 @@ uint32_t UninstallWorker(XEvent*, void* ownerWindow) {
           record.Arg();
           record.Arg();
         } else if (line == L"[Registry]") {
-          XString hive = record.Arg(), key = Expanded(record.Arg());
-          record.Arg();
-          XString name = record.Arg();
-          record.Arg();
-          HKEY root = HiveFromWord(hive), opened = nullptr;
-          if (root && RegOpenKeyExW(root, key.GetText(), 0, KEY_ALL_ACCESS, &opened) == ERROR_SUCCESS) {
-            RegDeleteValueW(opened, name.GetText());
-            RegCloseKey(opened);
-          }
+          XString hive = record.Arg(), key = Expanded(record.Arg()), type = record.Arg(),
+                  name = record.Arg(), data = record.Arg();
+          if (HKEY root = HiveFromWord(hive)) RemoveScriptValue(root, key, type, name, data);
         }
       }
       KeepSharedFiles(removal);

@@ -47,7 +47,7 @@ void dlgNaming::_CmdClose::OnClick(int) { closeRequested = true; }
 void dlgNaming::_cmdHelp::OnClick(int) {
   XString page;
   GetProgramFolder(page);
-  page += L"Help\\Vqn\\Naming.htm";
+  page += kNamingHelpPage;
   OpenWithShell(page.GetText());
 }
 

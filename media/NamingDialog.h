@@ -18,6 +18,9 @@
 #include "XString.h"
 #include "XWindow.h"
 
+// The page the Help button opens, under the program folder.
+constexpr const wchar_t* kNamingHelpPage = L"Help\\Vqn\\Naming.htm";
+
 // ---- The dialog's texts and rules, usable without a window ----
 
 // The dialog's resource in the main program; a plug-in that carries the

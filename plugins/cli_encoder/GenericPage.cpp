@@ -63,7 +63,7 @@ void frmEncoderSettings::OnInit() {
   buttonGroup.StartTimer(hwnd);
   AddHelpButton(buttonGroup, helpButton, DialogUnitsToPixelsX(283, hwnd),
                 DialogUnitsToPixelsY(0, hwnd));
-  helpButton.helpFile = L"Help\\Codec\\Cordanne\\help.htm";
+  helpButton.helpFile = kGenericPageHelpFile;
   bitmap.LoadResource(kGenericBitmap);
   XKeyedStrings options;
   ParseOptions(options, settingsText.GetText());

@@ -11,6 +11,9 @@
 #include "XString.h"
 #include "XWindow.h"
 
+// The page the Help button opens, under the host program's folder.
+constexpr const wchar_t* kGenericPageHelpFile = L"Help\\Codec\\Cordanne\\help.htm";
+
 // Dialog resource and its controls.
 constexpr int kGenericPageDialog = 101;
 constexpr int kGenericEncoderLabel = 1004;

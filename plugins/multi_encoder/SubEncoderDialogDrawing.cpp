@@ -1,6 +1,7 @@
 // The sub-encoder dialog's look: the white background, the grey "Encoding"
 // panel and the headings, and its help.
 #include "SubEncoderDialog.h"
+#include "SubEncoderPage.h"
 
 #include "HeaderBanner.h"
 #include "OptionString.h"
@@ -37,7 +38,7 @@ void frmConvertToOpt::OnSysCommand(uint32_t command) {
   if (command != SC_CONTEXTHELP) return;
   SetCursor(LoadCursorW(nullptr, IDC_ARROW));
   XString help = programFolder;
-  help += L"Help\\Vqn\\tandrel.htm";
+  help += kTandrelHelpPage;
   OpenWithShell(help.GetText());
 }
 

@@ -166,7 +166,7 @@ void frmEncoderSettings::AddHelpButton() {
   look.toolTipText = L"Displays Help For This Codec";
   look.style = 3;
   helpButton.helpPath = HostProgramFolder();
-  helpButton.helpPath += L"Help\\Vqn\\tandrel.htm";
+  helpButton.helpPath += kTandrelHelpPage;
   buttons.AddImageButton(&helpButton, look, 0);
 }
 

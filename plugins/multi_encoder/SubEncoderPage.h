@@ -17,6 +17,10 @@
 #include "XValueList.h"
 #include "XWindow.h"
 
+// The page the Help button and the window's context help open, under the
+// host program's folder.
+constexpr const wchar_t* kTandrelHelpPage = L"Help\\Vqn\\tandrel.htm";
+
 namespace tandrel {
 
 class frmEncoderSettings : public XWindow {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "DialogThread.h"
+#include "DropBlock.h"
 
 #include "CodecDiscovery.h"
 #include "CommandLine.h"
@@ -472,24 +473,6 @@ TEST_F(CommandLineTest, DroppedFolderDoesNotFollowLinks) {
   XStringList dropped = MakeList({root + L"one\\to-elsewhere"});
   AddDroppedPaths(viaLink, dropped, extensions);
   EXPECT_EQ(Paths(viaLink), (std::vector<std::wstring>{root + L"one\\to-elsewhere\\linked.mp4"}));
-}
-
-// The block a WM_DROPFILES message carries (free it with GlobalFree).
-HGLOBAL MakeDrop(const std::vector<std::wstring>& names) {
-  size_t bytes = sizeof(DROPFILES) + sizeof(wchar_t);
-  for (const auto& n : names) bytes += (n.size() + 1) * sizeof(wchar_t);
-  HGLOBAL mem = GlobalAlloc(GHND, bytes);
-  if (!mem) return nullptr;
-  auto* df = static_cast<DROPFILES*>(GlobalLock(mem));
-  df->pFiles = sizeof(DROPFILES);
-  df->fWide = TRUE;
-  wchar_t* at = reinterpret_cast<wchar_t*>(df + 1);
-  for (const auto& n : names) {
-    memcpy(at, n.c_str(), (n.size() + 1) * sizeof(wchar_t));
-    at += n.size() + 1;
-  }
-  GlobalUnlock(mem);
-  return mem;
 }
 
 TEST_F(CommandLineTest, DropNamesAreReadWhole) {

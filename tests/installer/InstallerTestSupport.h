@@ -41,6 +41,46 @@ inline bool ReadValue64(HKEY hive, const wchar_t* path, const wchar_t* name, std
   return ok;
 }
 
+// The text of a value in the 64-bit view; empty when missing.
+inline std::wstring ReadString64(HKEY hive, const std::wstring& path, const wchar_t* name) {
+  std::string raw;
+  if (!ReadValue64(hive, path.c_str(), name, raw)) return std::wstring();
+  return std::wstring(reinterpret_cast<const wchar_t*>(raw.data()), raw.size() / 2).c_str();
+}
+
+// Sets the key's default value in the 64-bit view, creating the key.
+inline bool WriteDefault64(HKEY hive, const std::wstring& path, const std::wstring& text) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(hive, path.c_str(), 0, nullptr, 0, KEY_WRITE | KEY_WOW64_64KEY, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS)
+    return false;
+  LONG r = RegSetValueExW(key, nullptr, 0, REG_SZ, (const BYTE*)text.c_str(), DWORD((text.size() + 1) * 2));
+  RegCloseKey(key);
+  return r == ERROR_SUCCESS;
+}
+
+// The REG_DWORD value in the 64-bit view; 0 when missing.
+inline uint32_t ReadDword64(HKEY hive, const std::wstring& path, const wchar_t* name) {
+  std::string raw;
+  if (!ReadValue64(hive, path.c_str(), name, raw) || raw.size() != sizeof(uint32_t)) return 0;
+  return *reinterpret_cast<const uint32_t*>(raw.data());
+}
+
+// Deletes parent\name with everything below it in the 64-bit view.
+inline void DeleteTree64(HKEY hive, const wchar_t* parent, const wchar_t* name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(hive, parent, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS) return;
+  RegDeleteTreeW(key, name);
+  RegCloseKey(key);
+}
+
+inline bool KeyExists64(HKEY hive, const std::wstring& path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(hive, path.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
 // Records every box of the installer and answers it from a queue; with the
 // queue empty, OK for plain boxes, Cancel for Retry/Cancel, No for Yes/No.
 class Boxes {

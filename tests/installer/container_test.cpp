@@ -37,7 +37,7 @@ class Container : public ::testing::Test {
  protected:
   void TearDown() override {
     DeleteKeyTree(HKEY_CURRENT_USER, L"Software\\Morvane", L"TrevaloVideoInstallerTest");
-    DeleteKeyTree(HKEY_LOCAL_MACHINE, L"Software\\Morvane", L"TrevaloVideoInstallerTest");
+    trvinst::DeleteTree64(HKEY_LOCAL_MACHINE, L"Software\\Morvane", L"TrevaloVideoInstallerTest");
     RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, L"Software\\Brenlow", L"TrvForceTest");
   }
 
@@ -57,7 +57,8 @@ class Container : public ::testing::Test {
   bool Installed(const char* name) {
     return trvtest::FileExists(dir_ / (L"out\\" + std::wstring(name, name + strlen(name)) + L".txt"));
   }
-  std::wstring Last() { return RegReadString(L"Last", HKEY_LOCAL_MACHINE, kKey).GetText(); }
+  // Packages without programs use the 64-bit folders, and so the 64-bit view.
+  std::wstring Last() { return trvinst::ReadString64(HKEY_LOCAL_MACHINE, kKey, L"Last"); }
 
   trvtest::ScratchDir dir_;
   int count_ = 0;

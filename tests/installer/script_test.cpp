@@ -209,9 +209,9 @@ TEST(InstallWorker, MessagesAndTheQuestionThatStopsTheScript) {
     MessageRun run(script, true, {});
     EXPECT_TRUE(run.boxes.shown.empty()) << run.boxes.All();
     EXPECT_TRUE(run.succeeded);
-    EXPECT_EQ(RegReadDword(L"After", HKEY_LOCAL_MACHINE, key), 7u);
+    EXPECT_EQ(trvinst::ReadDword64(HKEY_LOCAL_MACHINE, key, L"After"), 7u);
   }
-  RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, key, L"After");
+  trvinst::DeleteTree64(HKEY_LOCAL_MACHINE, L"Software\\Morvane", L"TrevaloVideoInstallerTest");
   {
     MessageRun run(script, false, {IDOK, IDNO});
     ASSERT_EQ(run.boxes.shown.size(), 2u) << run.boxes.All();
@@ -222,14 +222,14 @@ TEST(InstallWorker, MessagesAndTheQuestionThatStopsTheScript) {
     // No ends the script and the install counts as incomplete.
     EXPECT_FALSE(run.succeeded);
     EXPECT_EQ(gInstaller.abortRequested, 0);
-    EXPECT_EQ(RegReadDword(L"After", HKEY_LOCAL_MACHINE, key), 0u);
+    EXPECT_EQ(trvinst::ReadDword64(HKEY_LOCAL_MACHINE, key, L"After"), 0u);
   }
   {
     MessageRun run(script, false, {IDOK, IDYES});
     EXPECT_TRUE(run.succeeded);
-    EXPECT_EQ(RegReadDword(L"After", HKEY_LOCAL_MACHINE, key), 7u);
+    EXPECT_EQ(trvinst::ReadDword64(HKEY_LOCAL_MACHINE, key, L"After"), 7u);
   }
-  DeleteKeyTree(HKEY_LOCAL_MACHINE, L"Software\\Morvane", L"TrevaloVideoInstallerTest");
+  trvinst::DeleteTree64(HKEY_LOCAL_MACHINE, L"Software\\Morvane", L"TrevaloVideoInstallerTest");
 }
 
 TEST(InstallerOptions, AreFoundInTheArgumentsOnly) {
@@ -344,8 +344,8 @@ TEST(InstallWorker, CancelInTheProgressWindowAbortsTheInstall) {
   EXPECT_EQ(boxes.shown[1].caption, L"Cancelled Installer");
   EXPECT_FALSE(succeeded);
   EXPECT_EQ(gInstaller.abortRequested, 1);
-  EXPECT_EQ(RegReadDword(L"After", HKEY_LOCAL_MACHINE, key), 0u);
-  DeleteKeyTree(HKEY_LOCAL_MACHINE, L"Software\\Morvane", L"TrevaloVideoInstallerTest");
+  EXPECT_EQ(trvinst::ReadDword64(HKEY_LOCAL_MACHINE, key, L"After"), 0u);
+  trvinst::DeleteTree64(HKEY_LOCAL_MACHINE, L"Software\\Morvane", L"TrevaloVideoInstallerTest");
 }
 
 }  // namespace

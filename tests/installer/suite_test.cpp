@@ -147,4 +147,62 @@ TEST_F(SuiteInstaller, InstallsSilentlyConvertsAndUninstallsEverything) {
   EXPECT_FALSE(KeyExists(appPath));
 }
 
+// The setup binds the shell extension to the video types where the 64-bit
+// file manager looks, and the uninstall takes exactly that away again.
+TEST_F(SuiteInstaller, BindsTheShellExtensionToVideoTypesUntilUninstalled) {
+  const std::wstring built = trvtest::EnvFolder(L"TRV_WIN64_BIN_DIR");
+  ASSERT_TRUE(trvtest::FileExists(built + L"Sarnet.dll"));
+  const std::wstring checker = built + L"installed_shell_check.exe";
+  ASSERT_TRUE(trvtest::FileExists(checker));
+  const std::wstring approved = L"Software\\Microsoft\\Windows\\CurrentVersion\\Shell Extensions\\Approved";
+  auto shellex = [](const std::wstring& ext) { return L"SystemFileAssociations\\" + ext + L"\\shellex\\"; };
+  const std::wstring tipSlot = L"{00021500-0000-0000-C000-000000000046}";
+  // Another program's handler for one of the types, there before the suite.
+  const std::wstring foreign = shellex(L".mkv") + L"ContextMenuHandlers\\OtherTool";
+  const wchar_t foreignClass[] = L"{0BADF00D-1111-2222-3333-444455556666}";
+  ASSERT_TRUE(trvinst::WriteDefault64(HKEY_CLASSES_ROOT, foreign, foreignClass));
+
+  std::wstring setup = trvtest::BinDir() + L"TrevaloVideoSetup.exe";
+  trvinst::RemoteBoxAnswerer boxes(L"Trevalo Video Installer", IDCANCEL);
+  ASSERT_EQ(trvtest::RunAndWait(L"\"" + setup + L"\" --silent", 300000), 0);
+  EXPECT_TRUE(boxes.Texts().empty());
+
+  std::wstring ourClass;
+  for (const wchar_t* ext : {L".mkv", L".mp4"}) {
+    SCOPED_TRACE(ext);
+    const std::wstring menuClass =
+        trvinst::ReadString64(HKEY_CLASSES_ROOT, shellex(ext) + L"ContextMenuHandlers\\Trevalo Video", nullptr);
+    const std::wstring tipClass = trvinst::ReadString64(HKEY_CLASSES_ROOT, shellex(ext) + tipSlot, nullptr);
+    ASSERT_FALSE(menuClass.empty());
+    EXPECT_EQ(tipClass, menuClass);
+    ourClass = menuClass;
+    EXPECT_FALSE(trvinst::ReadString64(HKEY_LOCAL_MACHINE, approved, menuClass.c_str()).empty());
+    // The object made from the class found there answers for a real clip.
+    const std::wstring clip = dir_ / (L"clip" + std::wstring(ext));
+    ASSERT_TRUE(trvtest::MakeClip(clip, 1.0));
+    const std::wstring report = dir_ / L"report.txt";
+    EXPECT_EQ(trvtest::RunAndWait(L"\"" + checker + L"\" " + menuClass + L" \"" + clip + L"\" \"" +
+                                  report + L"\""),
+              0);
+    const std::wstring answers = trvinst::ReadWide(report);
+    EXPECT_NE(answers.find(L"menu=Convert To\r\n"), std::wstring::npos) << trvinst::Narrow(answers);
+    EXPECT_NE(answers.find(L"160 x 120"), std::wstring::npos) << trvinst::Narrow(answers);
+  }
+  EXPECT_EQ(trvinst::ReadString64(HKEY_CLASSES_ROOT, foreign, nullptr), foreignClass);
+
+  std::wstring uninstall = UninstallString();
+  ASSERT_FALSE(uninstall.empty());
+  trvinst::ClickThrough clicker(false);
+  EXPECT_EQ(trvtest::RunAndWait(uninstall, 120000), 0);
+  for (const wchar_t* ext : {L".mkv", L".mp4", L".y4m"}) {
+    SCOPED_TRACE(ext);
+    EXPECT_FALSE(trvinst::KeyExists64(HKEY_CLASSES_ROOT, shellex(ext) + L"ContextMenuHandlers\\Trevalo Video"));
+    EXPECT_FALSE(trvinst::KeyExists64(HKEY_CLASSES_ROOT, shellex(ext) + tipSlot));
+  }
+  EXPECT_TRUE(trvinst::ReadString64(HKEY_LOCAL_MACHINE, approved, ourClass.c_str()).empty());
+  // The other program's handler stays.
+  EXPECT_EQ(trvinst::ReadString64(HKEY_CLASSES_ROOT, foreign, nullptr), foreignClass);
+  RegDeleteKeyExW(HKEY_CLASSES_ROOT, foreign.c_str(), KEY_WOW64_64KEY, 0);
+}
+
 }  // namespace

@@ -48,6 +48,7 @@ class Uninstall : public ::testing::Test {
     RemoveDirectoryW(UninstallFolder().GetText());
     DeleteKeyTree(HKEY_CURRENT_USER, L"Software\\Morvane", L"TrevaloVideoInstallerTest");
     DeleteKeyTree(HKEY_LOCAL_MACHINE, L"Software\\Morvane", L"TrevaloVideoInstallerTest");
+    trvinst::DeleteTree64(HKEY_LOCAL_MACHINE, L"Software\\Morvane", L"TrevaloVideoInstallerTest");
   }
   trvinst::SavedPendingRenames savedRenames_;
   trvtest::ScratchDir dir_;
@@ -104,7 +105,9 @@ TEST_F(Uninstall, SharedFilesVariantsFoldersRegistryAndShortcuts) {
   ExpandPathMacros(lnk);
   ASSERT_TRUE(LocateInstallFromShortcut(lnk.GetText(), target));
   EXPECT_EQ(std::wstring(target.GetText()), folderA + L"tool.exe");
-  EXPECT_EQ(std::wstring(RegReadString(L"Where", HKEY_LOCAL_MACHINE, kTestKey).GetText()), folderA);
+  // A package for 64-bit Windows writes its registry lines into the 64-bit view.
+  EXPECT_EQ(trvinst::ReadString64(HKEY_LOCAL_MACHINE, kTestKey, L"Where"), folderA);
+  EXPECT_TRUE(ReadExistingString(HKEY_LOCAL_MACHINE, kTestKey, L"Where").IsEmpty());
 
   // A goes; the file B installed too stays.
   UninstallHere(L"TrvTestA");
@@ -121,8 +124,8 @@ TEST_F(Uninstall, SharedFilesVariantsFoldersRegistryAndShortcuts) {
   ExpandPathMacros(startFolder);
   EXPECT_FALSE(trvtest::FileExists(startFolder.GetText()));
   // Registry values go, their keys stay; the uninstall entry goes whole.
-  EXPECT_TRUE(RegReadString(L"Where", HKEY_LOCAL_MACHINE, kTestKey).IsEmpty());
-  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kTestKey));
+  EXPECT_TRUE(trvinst::ReadString64(HKEY_LOCAL_MACHINE, kTestKey, L"Where").empty());
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kTestKey, KEY_WOW64_64KEY));
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, key.GetText()));
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE,
                          L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\tool.exe"));
@@ -138,6 +141,39 @@ TEST_F(Uninstall, SharedFilesVariantsFoldersRegistryAndShortcuts) {
   UninstallHere(L"TrvTestB");
   EXPECT_FALSE(trvtest::FileExists(shared));
   EXPECT_FALSE(trvtest::FileExists(pf + L"TrvTestShared"));
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.All();
+  CoUninitialize();
+}
+
+// A line that sets a key's default value makes the key an entry of the
+// install (a handler entry, say): it goes with the parents it leaves empty,
+// unless another program has taken it over since or shares its parent.
+TEST_F(Uninstall, EntryKeysGoWithTheirEmptiedParentsUnlessTakenOver) {
+  const std::wstring types = std::wstring(kTestKey) + L"\\Types\\";
+  const std::string typesLine = trvinst::Narrow(types);
+  std::string script = Lines({"[Project Name]", "TrvTestA", "[NoOfferUninstallOld]", "[Windows Version]", "4",
+                              "[Install To]", "<Program Files>\\TrvTestMaker\\A\\",
+                              "[CopyFile]", "text", "<Destination>x.txt"});
+  for (const char* key : {"alone\\Handlers\\Ours", "shared\\Handlers\\Ours", "taken\\Slot"})
+    script += Lines({"[Registry]", "HKLM", (typesLine + key).c_str(), "STRING", "", "<Destination>ours"});
+  std::wstring exe = dir_ / L"a.exe";
+  ASSERT_TRUE(trvinst::MakePackage(exe, script, {{"text", "t"}}));
+  Boxes boxes;
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  ASSERT_TRUE(trvinst::InstallHere(exe)) << boxes.All();
+  const std::wstring ours = trvinst::ProgramFiles64() + L"TrvTestMaker\\A\\ours";
+  for (const wchar_t* key : {L"alone\\Handlers\\Ours", L"shared\\Handlers\\Ours", L"taken\\Slot"})
+    EXPECT_EQ(trvinst::ReadString64(HKEY_LOCAL_MACHINE, types + key, nullptr), ours) << key;
+  // Another program's handler beside ours, and one that replaced ours.
+  ASSERT_TRUE(trvinst::WriteDefault64(HKEY_LOCAL_MACHINE, types + L"shared\\Handlers\\Theirs", L"theirs"));
+  ASSERT_TRUE(trvinst::WriteDefault64(HKEY_LOCAL_MACHINE, types + L"taken\\Slot", L"theirs"));
+
+  UninstallHere(L"TrvTestA");
+  EXPECT_FALSE(trvinst::KeyExists64(HKEY_LOCAL_MACHINE, types + L"alone"));
+  EXPECT_FALSE(trvinst::KeyExists64(HKEY_LOCAL_MACHINE, types + L"shared\\Handlers\\Ours"));
+  EXPECT_EQ(trvinst::ReadString64(HKEY_LOCAL_MACHINE, types + L"shared\\Handlers\\Theirs", nullptr), L"theirs");
+  EXPECT_EQ(trvinst::ReadString64(HKEY_LOCAL_MACHINE, types + L"taken\\Slot", nullptr), L"theirs");
+  EXPECT_TRUE(trvinst::KeyExists64(HKEY_LOCAL_MACHINE, types));
   EXPECT_TRUE(boxes.shown.empty()) << boxes.All();
   CoUninitialize();
 }
