@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Starts the main program under Wine on your own files, as a user starts it:
 # lays out a program folder in build/program/ (Halberon.exe, ffmpeg.exe,
-# ffprobe.exe and the encoders the build made), writes your files into a path
-# list file as the file manager's "Convert To" does, then runs
+# ffprobe.exe, the encoders the build made and the list of video types),
+# writes your files into a path list file as the file manager's "Convert To"
+# does, then runs
 #   Halberon.exe -list_to_conv=<list>
 # on your display (DISPLAY) in your Wine prefix (WINEPREFIX, else Wine's
 # default). The options window comes first; "Convert >>" converts.
@@ -15,6 +16,8 @@ mkdir -p "$prog"
 cp "$top/build/win64/bin/Halberon.exe" "$top/tools/ffmpeg.exe" "$top/tools/ffprobe.exe" "$prog/"
 rm -rf "$prog/encoder" && cp -r "$top/build/win64/bin/encoder" "$prog/"
 [ -d "$top/build/win64/bin/Help" ] && cp -r "$top/build/win64/bin/Help" "$prog/"
+# The list of video types the open dialog and drops on the window take.
+cp "$top/build/win64/bin/decoders.bin" "$prog/"
 # The list file: UTF-16LE, each path followed by CR LF. Without files the
 # program asks for them with its open dialog.
 list=$prog/files.lst
