@@ -6,6 +6,7 @@
 
 #include "AppMessageBox.h"
 #include "DspEffectChain.h"
+#include "EffectSettingsDialog.h"
 #include "Paths.h"
 #include "effect_chain_res.h"
 
@@ -77,8 +78,6 @@ void EffectChainEditor::Attach(HWND ownerWindow, XValueList* list, const XString
                                const EffectAreaIds& ids) {
   owner_ = ownerWindow;
   ids_ = ids;
-  settingsDialog_.dialogId = ids.settingsDialog;
-  settingsDialog_.cancelKeepsSettings = ids.cancelKeepsSettings;
   list_ = list;
   programFolder_ = programFolder;
   AddBackslash(programFolder_);
@@ -158,8 +157,9 @@ void EffectChainEditor::EditEffectSettings() {
   XValueListRow* row = selected == LB_ERR ? nullptr : list_->Row((int)selected);
   if (!row) return;
   const XString name(row->name);
-  const XString settings =
-      settingsDialog_.Run(list_->owner, EffectDllPath(programFolder_, name), row->value);
+  EffectSettingsDialog dialog(EffectDllPath(programFolder_, name), row->value, ids_.settingsDialog,
+                              ids_.cancelKeepsSettings);
+  const XString settings = dialog.ShowModal(list_->owner);
   // The dialog pumps messages: the row may have gone meanwhile.
   row = list_ ? list_->Row((int)selected) : nullptr;
   if (!row || row->name != name) return;

@@ -26,7 +26,6 @@
 #include <cstdint>
 
 #include "Bitmaps.h"
-#include "EffectSettingsDialog.h"
 #include "OwnerDrawMenu.h"
 #include "XLists.h"
 #include "XString.h"
@@ -136,7 +135,6 @@ class EffectChainEditor {
   HWND Owner() const { return owner_; }
   const XString& ProgramFolder() const { return programFolder_; }
   OwnerDrawMenu& Menu() { return menu_; }
-  EffectSettingsDialog& SettingsDialog() { return settingsDialog_; }
 
  private:
   // One effect row as the list shows it.
@@ -151,5 +149,4 @@ class EffectChainEditor {
   EffectAreaIds ids_ = ProgramEffectAreaIds();
   XString programFolder_;
   OwnerDrawMenu menu_;
-  EffectSettingsDialog settingsDialog_;
 };

@@ -9,6 +9,7 @@
 #include "Dialogs.h"
 #include "DspEffectChain.h"
 #include "EffectChainEditor.h"
+#include "EffectSettingsDialog.h"
 #include "Paths.h"
 #include "ShellOpen.h"
 
@@ -142,7 +143,8 @@ void EffectChainEditor::AddEffect(const XString& dllPath) {
   XString name;
   GetNameWithoutExtension(dllPath, name);
   // The row is added however the dialog was closed.
-  const XString settings = settingsDialog_.Run(owner_, dllPath, XString());
+  EffectSettingsDialog dialog(dllPath, XString(), ids_.settingsDialog, ids_.cancelKeepsSettings);
+  const XString settings = dialog.ShowModal(owner_);
   if (!list_) return;
   const int selected = list_->GetSelection();
   const int last = list_->GetCount() - 1;

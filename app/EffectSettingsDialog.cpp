@@ -1,7 +1,6 @@
 #include "EffectSettingsDialog.h"
 
 #include "Paths.h"
-#include "effect_chain_res.h"
 
 namespace {
 
@@ -11,16 +10,19 @@ constexpr int kPageTopDialogUnits = 14;
 
 }  // namespace
 
-EffectSettingsDialog::EffectSettingsDialog() : dialogId(IDD_EFFECT_SETTINGS) {}
+EffectSettingsDialog::EffectSettingsDialog(const XString& dllPath, const XString& settingsText,
+                                           int dialogResource, bool cancelKeeps)
+    : effectPath(dllPath),
+      settings(settingsText),
+      dialogId(dialogResource),
+      cancelKeepsSettings(cancelKeeps) {}
 
 EffectSettingsDialog::~EffectSettingsDialog() {
   Destroy();
   ReleaseEffect();
 }
 
-XString EffectSettingsDialog::Run(HWND owner, const XString& dllPath, const XString& settingsText) {
-  effectPath = dllPath;
-  settings = settingsText;
+XString EffectSettingsDialog::ShowModal(HWND owner) {
   ShowDialog(dialogId, owner, true);
   return XString(settings);
 }

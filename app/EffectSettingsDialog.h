@@ -1,6 +1,7 @@
 #pragma once
 // The effect settings dialog: a modal window that binds one effect plug-in
 // for the time it is shown and hosts the effect's own settings page in it.
+// One object serves one showing.
 // Every way of closing it (OK, Escape, the close box) takes the page's
 // settings: the page has no way of discarding its changes.
 #include <windows.h>
@@ -12,19 +13,20 @@
 class EffectSettingsDialog : public XWindow {
  public:
   XString effectPath;  // the effect DLL's full path
-  clTrDSP effect;      // bound from OnShow to OnDestroy of one run
+  clTrDSP effect;      // bound from OnShow to OnDestroy
   XString settings;    // in: what the page is shown with; out: what it ended with
   int dialogId;        // the dialog resource of the linking module
   // Cancel and Escape end the dialog like OK (the program's); false leaves
   // them without effect (the plug-in's).
-  bool cancelKeepsSettings = true;
+  bool cancelKeepsSettings;
 
-  EffectSettingsDialog();
+  EffectSettingsDialog(const XString& dllPath, const XString& settingsText, int dialogResource,
+                       bool cancelKeeps);
   ~EffectSettingsDialog() override;
 
-  // Runs the dialog modally for one effect; returns the settings it ends with
+  // Runs the dialog modally over owner; answers the settings it ends with
   // (the given ones when the effect cannot be bound or makes no instance).
-  XString Run(HWND owner, const XString& dllPath, const XString& settingsText);
+  XString ShowModal(HWND owner);
 
   // The effect's page: bound and placed when shown, taken down when destroyed.
   void OnShow(uint32_t status) override;

@@ -43,16 +43,17 @@ bool ProfileNameAcceptable(const XString& text) {
 
 // ---- The dialog ----
 
-frmNewProfile::frmNewProfile(HWND owner, XString& result, const XString& encoder,
-                             const XStringList& existing)
+frmNewProfile::frmNewProfile(const XString& encoder, const XStringList& existing)
     : encoderName(encoder) {
   existingEntries.AddList(existing);
-  result = L"";
-  Destroy();
-  if (ShowDialog(IDD_NEW_PROFILE, owner, true) > 0) result = profileEntry;
 }
 
 frmNewProfile::~frmNewProfile() { existingEntries.Clear(); }
+
+XString frmNewProfile::ShowModal(HWND owner) {
+  if (ShowDialog(IDD_NEW_PROFILE, owner, true) > 0) return XString(profileEntry);
+  return XString();
+}
 
 XString frmNewProfile::NameFieldText() const { return GetWindowTextOf(GetDlgItem(IDC_PROFILE_NAME)); }
 

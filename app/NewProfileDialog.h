@@ -31,11 +31,11 @@ class frmNewProfile : public XWindow {
   XString encoderName;           // the encoder the new profile is fixed to
   XStringList existingEntries;   // copies of the profile entries that exist
 
-  // Runs the dialog modally; result becomes the new profile's entry text,
-  // or empty when no profile is to be made.
-  frmNewProfile(HWND owner, XString& result, const XString& encoder,
-                const XStringList& existing);
+  frmNewProfile(const XString& encoder, const XStringList& existing);
   ~frmNewProfile() override;
+  // Runs the dialog modally over owner; answers the new profile's entry
+  // text, or empty when no profile is to be made.
+  XString ShowModal(HWND owner);
 
   // The fields, and OK following the name field.
   void OnShow(uint32_t status) override;

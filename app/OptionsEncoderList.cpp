@@ -179,7 +179,10 @@ void frmConvertToOpt::ProfileCommand(bool deleting) {
     if (encoderList.entries.GetAt(k)->kind == kEntryProfile)
       existing.Add(encoderList.GetItemText(k).GetText());
   XString created;
-  { frmNewProfile dialog(hwnd, created, encoderName, existing); }
+  {
+    frmNewProfile dialog(encoderName, existing);
+    created = dialog.ShowModal(hwnd);
+  }
   if (created.IsEmpty()) {
     SendMessageW(encoderList.combo, CB_SETCURSEL, i, 0);
     return;

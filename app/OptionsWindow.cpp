@@ -167,7 +167,10 @@ void frmConvertToOpt::OpenListRename() {
   // entry's chain, just stored above.
   if (values.nameServices) values.nameServices->codecEntry = entry;
   listRenameOpen = true;
-  ShowListAndRename(hwnd, sourceFiles, lr);
+  {
+    frmListNRename window(sourceFiles, lr);
+    window.ShowModal(hwnd);
+  }
   listRenameOpen = false;
   UpdateFileCount();
 }

@@ -169,9 +169,9 @@ void OutputLocationList::OnChanged() {
     folder += L"{_._}[origpath]\\[origfilename]";
     AddOutputLocation(folder, false, true, false);
   } else if (picked == kEditNaming) {
-    XString copy = currentValue;
-    dlgNaming naming(combo, copy, namingDialogId);
-    AddOutputLocation(copy, false, true, false);
+    dlgNaming naming(currentValue, namingDialogId);
+    const bool edited = naming.ShowModal(combo) > 0;
+    AddOutputLocation(edited ? naming.templateText : currentValue, false, true, false);
   } else {
     currentValue = picked;
   }

@@ -80,12 +80,6 @@ XString SourceSizeText(const SourceFileRecord& record) {
 
 }  // namespace
 
-INT_PTR ShowListAndRename(HWND owner, XKeyedList<SourceFileRecord>& sources,
-                          const ListRenameValues& values) {
-  frmListNRename window(owner, sources, values);
-  return window.result;
-}
-
 int frmListNRename::_lstView::GetItemHeight() { return ScaleForDpi(18); }
 
 void frmListNRename::_lstView::OnCheckChanged(int, bool) {
@@ -99,16 +93,17 @@ void frmListNRename::_lstView::OnContextMenu(int x, int y, HWND) {
 
 bool frmListNRename::_lstView::CanEditByKey() { return form && !form->ignoreFlag; }
 
-frmListNRename::frmListNRename(HWND owner, XKeyedList<SourceFileRecord>& list,
-                               const ListRenameValues& given)
+frmListNRename::frmListNRename(XKeyedList<SourceFileRecord>& list, const ListRenameValues& given)
     : sources(&list), values(given) {
   outputExtension = EncoderOutputExtension(values.encoderName.GetText());
   _lstView.form = this;
   // Renaming edits the first column in the wrapper's own editor, whose text
   // has no length limit.
   _lstView.editMode = 1;
-  const INT_PTR r = ShowDialog(IDD_LISTRENAME, owner, true);
-  result = r == 1 ? 1 : 0;
+}
+
+INT_PTR frmListNRename::ShowModal(HWND owner) {
+  return ShowDialog(IDD_LISTRENAME, owner, true) == 1 ? 1 : 0;
 }
 
 frmListNRename::~frmListNRename() {

@@ -28,10 +28,6 @@ struct ListRenameValues {
   XString namingTemplate;
 };
 
-// Runs the window modally over owner; 1 after OK, 0 otherwise.
-INT_PTR ShowListAndRename(HWND owner, XKeyedList<SourceFileRecord>& sources,
-                          const ListRenameValues& values);
-
 class frmListNRename : public XWindow {
  public:
   class _lstView : public XListView {
@@ -55,12 +51,12 @@ class frmListNRename : public XWindow {
   int32_t nextRow = 0;        // the first row whose type and size are not shown yet
   BrushHolder backgroundBrush;
   class _lstView _lstView;    // control 1008
-  INT_PTR result = 0;
 
-  // Runs the dialog; `result` holds 1 after OK and 0 otherwise.
-  frmListNRename(HWND owner, XKeyedList<SourceFileRecord>& list, const ListRenameValues& given);
+  frmListNRename(XKeyedList<SourceFileRecord>& list, const ListRenameValues& given);
   // Stops the pre-scan (it may take up to its 20 s stop time-out).
   ~frmListNRename() override;
+  // Runs the dialog modally over owner; 1 after OK, 0 otherwise.
+  INT_PTR ShowModal(HWND owner);
 
   void OnClose() override;
   void OnInit() override;

@@ -5,8 +5,8 @@
 #include "Paths.h"
 
 INT_PTR OverwriteAsker::Ask(OverwriteItemList& items, HWND owner) {
-  frmOverwrite window(items, owner);
-  return window.result == 1 ? 1 : 0;
+  frmOverwrite window(items);
+  return window.ShowModal(owner);
 }
 
 bool OutputFileExists(const XString& path) {

@@ -48,12 +48,14 @@ void frmOverwrite::_lstView::OnContextMenu(int x, int y, HWND) {
   if (form) form->ShowContextMenu(ContextMenuPoint(x, y));
 }
 
-frmOverwrite::frmOverwrite(OverwriteItemList& list, HWND owner) : items(&list) {
+frmOverwrite::frmOverwrite(OverwriteItemList& list) : items(&list) {
   _lstView.form = this;
   // Renaming edits the one column in place, in the wrapper's own editor.
   _lstView.editMode = 1;
-  INT_PTR r = ShowDialog(IDD_OVERWRITE, owner, true);
-  result = r == 1 ? 1 : 0;
+}
+
+INT_PTR frmOverwrite::ShowModal(HWND owner) {
+  return ShowDialog(IDD_OVERWRITE, owner, true) == 1 ? 1 : 0;
 }
 
 frmOverwrite::~frmOverwrite() {

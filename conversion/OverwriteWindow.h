@@ -2,9 +2,7 @@
 // frmOverwrite: the modal window that lists the jobs whose outputs are taken.
 // Each row is a destination without its extension, checked to overwrite;
 // F2 renames, removing the check mark skips, "No to All" skips every row,
-// "Cancel" ends the run. The constructor runs the dialog; `result` holds 1
-// after "Overwrite" or "No to All" (items filled from the rows) and 0 after
-// "Cancel", Esc or the close box.
+// "Cancel" ends the run.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -33,10 +31,12 @@ class frmOverwrite : public XWindow {
   BrushHolder backgroundBrush;
   OverwriteItemList* items;  // lent
   OwnerDrawMenu contextMenu;  // built for each showing, emptied after it
-  INT_PTR result = 0;
 
-  frmOverwrite(OverwriteItemList& list, HWND owner);
+  explicit frmOverwrite(OverwriteItemList& list);
   ~frmOverwrite() override;
+  // Runs the dialog modally over owner: 1 after "Overwrite" or "No to All"
+  // (the items filled from the rows), 0 after "Cancel", Esc or the close box.
+  INT_PTR ShowModal(HWND owner);
 
   void OnClose() override;
   void OnInit() override;

@@ -37,7 +37,8 @@ bool RunInstall() {
 }
 
 int RunAsParent() {
-  ProgressDialog waiting(L"Processing Installer");
+  ProgressDialog waiting;
+  waiting.Show(L"Processing Installer");
   const OSVERSIONINFOW& v = GetWindowsVersion();
   if (!HasAdminRights() && IsWindowsXpOrLater() && v.dwMajorVersion < 6)
     InstallerMessage(nullptr,

@@ -5,11 +5,14 @@
 
 class ProgressDialog {
  public:
-  // Shows the window (not in a silent run) with the heading.
-  explicit ProgressDialog(const wchar_t* heading);
+  ProgressDialog() = default;
   ~ProgressDialog();  // closes it
   ProgressDialog(const ProgressDialog&) = delete;
   ProgressDialog& operator=(const ProgressDialog&) = delete;
+
+  // Shows the window with the heading; false when none is shown (a silent
+  // run, or it could not be made).
+  bool Show(const wchar_t* heading);
 
   HWND Window() const { return window_; }
 

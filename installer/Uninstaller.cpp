@@ -242,7 +242,8 @@ int UninstallerMain(const wchar_t* arguments) {
                      MB_ICONERROR);
     return 1;
   }
-  ProgressDialog waiting(L"Processing Installer");
+  ProgressDialog waiting;
+  waiting.Show(L"Processing Installer");
   const OSVERSIONINFOW& v = GetWindowsVersion();
   if (v.dwMajorVersion == 5 && (v.dwMinorVersion == 1 || v.dwMinorVersion == 2))
     InstallerMessage(nullptr,

@@ -30,17 +30,14 @@ static_assert(kNamingDialogResource == IDD_NAMING, "the program's naming dialog 
 
 // ---- Construction and the modal run ----
 
-dlgNaming::dlgNaming(HWND owner, XString& outputTemplate, int dialogId) {
-  templateText = outputTemplate;
-  Destroy();
-  dialogResult = DialogBoxParamW(Module(), MAKEINTRESOURCEW(dialogId), owner, DialogProcedure,
-                                 (LPARAM)this);
-  if (dialogResult > 0) outputTemplate = templateText;
-}
+dlgNaming::dlgNaming(const XString& outputTemplate, int dialogResource)
+    : templateText(outputTemplate), dialogId(dialogResource) {}
 
 // The members go in reverse order of declaration: the text, the menu, the
 // buttons, their group, the brush, the lock and the banner.
 dlgNaming::~dlgNaming() = default;
+
+INT_PTR dlgNaming::ShowModal(HWND owner) { return ShowDialog(dialogId, owner, true); }
 
 void dlgNaming::_CmdClose::OnClick(int) { closeRequested = true; }
 

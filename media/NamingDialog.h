@@ -80,13 +80,14 @@ class dlgNaming : public XWindow {
   _CmdClose closeButton;
   _cmdHelp helpButton;
   OwnerDrawMenu insertMenu;
-  XString templateText;
-  INT_PTR dialogResult = 0;  // what the modal run ended with (-1: no dialog)
+  XString templateText;  // in: the incoming output template; after OK: the edited one
+  int dialogId;           // the dialog resource of the linking module
 
-  // Runs the dialog (resource dialogId of the linking module) modally;
-  // outputTemplate takes the edited text on OK.
-  dlgNaming(HWND owner, XString& outputTemplate, int dialogId = kNamingDialogResource);
+  explicit dlgNaming(const XString& outputTemplate, int dialogResource = kNamingDialogResource);
   ~dlgNaming() override;
+  // Runs the dialog modally over owner: 1 after OK (templateText then holds
+  // the edited template), 0 every other way out, -1 when it could not be made.
+  INT_PTR ShowModal(HWND owner);
 
   // Set-up and the example line.
   void OnInit() override;

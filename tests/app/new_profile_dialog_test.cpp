@@ -44,7 +44,8 @@ class NewProfileRun {
     state_->encoder = encoder.c_str();
     std::shared_ptr<State> s = state_;
     thread_.reset(new DialogThread([s] {
-      frmNewProfile form(nullptr, s->result, s->encoder, s->existing);
+      frmNewProfile form(s->encoder, s->existing);
+      s->result = form.ShowModal(nullptr);
       s->returned = true;
     }));
     dialog = thread_->WaitForDialog();

@@ -142,7 +142,10 @@ class ListRename : public ::testing::Test {
     return path;
   }
   HWND Open() {
-    thread.reset(new trvtest::DialogThread([this] { result = ShowListAndRename(nullptr, list, values); }));
+    thread.reset(new trvtest::DialogThread([this] {
+      frmListNRename window(list, values);
+      result = window.ShowModal(nullptr);
+    }));
     return thread->WaitForDialog();
   }
   INT_PTR Wait() {

@@ -80,8 +80,9 @@ class NamingDialogRun {
   explicit NamingDialogRun(const std::wstring& incoming)
       : value_(incoming.c_str()),
         thread_([this] {
-          dlgNaming dialog(nullptr, value_);
-          result_ = dialog.dialogResult;
+          dlgNaming dialog(value_);
+          result_ = dialog.ShowModal(nullptr);
+          if (result_ > 0) value_ = dialog.templateText;
         }) {
     dialog = thread_.WaitForDialog();
   }
