@@ -99,7 +99,7 @@ void InstallFile(const wchar_t* entryName, const wchar_t* destinationText, bool&
   ExpandPathMacros(entry);
   CreateFolderTree(GetFolder(destination, folder));
   XTempFile unpacked;
-  unpacked.Create("Ins", nullptr);
+  unpacked.Create("Ins", nullptr, RunTempFolder().GetText());
   PayloadArchive* archive = gInstaller.setup ? gInstaller.setup->archive : nullptr;
   if (!archive || !archive->Extract(entry.GetText(), unpacked.path.GetText())) {
     InstallerMessage(owner,

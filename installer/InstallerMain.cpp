@@ -75,7 +75,8 @@ int InstallerMain(HINSTANCE instance, const wchar_t* commandLine) {
                      MB_ICONERROR);
   } else {
     bool failed = false;
-    SetupPackage* package = new SetupPackage(instance, failed);
+    // The elevated child's private folder is for the administrators alone.
+    SetupPackage* package = new SetupPackage(instance, failed, options.hasExchange);
     gInstaller.setup = package;
     if (!failed) {
       if (!options.hasExchange && RunContainerInstall(&code)) {

@@ -121,7 +121,7 @@ void RunSetupFile(const wchar_t* programText, const wchar_t* parametersText, boo
     if (entry.GetAt(1) == L'\\') entry.DropLeft(1);
     XString fileName;
     GetFileName(entry, fileName);
-    extractedFile.Create("", Cat(L"-", fileName.GetText()).GetAnsi());
+    extractedFile.Create("", Cat(L"-", fileName.GetText()).GetAnsi(), RunTempFolder().GetText());
     PayloadArchive* archive = gInstaller.setup ? gInstaller.setup->archive : nullptr;
     if (!archive || !archive->Extract(entry.GetText(), extractedFile.path.GetText())) {
       XString text;
