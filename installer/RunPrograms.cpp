@@ -15,6 +15,30 @@
 #include "Text.h"
 #include "XFile.h"
 
+namespace {
+
+// Waits for the program to end, handling messages meanwhile when asked (a
+// window of this thread, the container's progress, stays drawn and answers
+// while the program runs). A cancelled install stops waiting: the installer
+// ends in a bounded time and leaves the program to itself. False then.
+bool WaitForProgram(HANDLE process, bool pumpMessages) {
+  for (;;) {
+    DWORD woken = pumpMessages
+                      ? MsgWaitForMultipleObjects(1, &process, FALSE, 250, QS_ALLINPUT)
+                      : WaitForSingleObject(process, 250);
+    if (woken == WAIT_OBJECT_0) return true;
+    if (woken == WAIT_FAILED) return false;
+    if (gInstaller.abortRequested) return false;
+    MSG msg;
+    while (pumpMessages && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+}
+
+}  // namespace
+
 bool ExecuteCommandLine(const wchar_t* commandLine, bool wait, DWORD* lastError, DWORD* exitCode) {
   XString writable(commandLine);
   STARTUPINFOW si = {sizeof si};
@@ -24,16 +48,8 @@ bool ExecuteCommandLine(const wchar_t* commandLine, bool wait, DWORD* lastError,
     if (lastError) *lastError = GetLastError();
     return false;
   }
-  // Messages go on being handled meanwhile: a window of this thread (the
-  // container's progress) stays drawn and answers while the program runs.
-  while (wait && MsgWaitForMultipleObjects(1, &pi.hProcess, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-  }
-  if (wait && exitCode && !GetExitCodeProcess(pi.hProcess, exitCode)) *exitCode = 1;
+  bool ended = !wait || WaitForProgram(pi.hProcess, true);
+  if (wait && exitCode && (!ended || !GetExitCodeProcess(pi.hProcess, exitCode))) *exitCode = 1;
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   return true;
@@ -55,7 +71,7 @@ bool ShellRun(const wchar_t* verb, const wchar_t* program, const wchar_t* parame
   if (!ShellExecuteExW(&info)) return false;
   if (info.hProcess) {
     AllowSetForegroundWindow(GetProcessId(info.hProcess));
-    if (wait) WaitForSingleObject(info.hProcess, INFINITE);
+    if (wait) WaitForProgram(info.hProcess, false);
     CloseHandle(info.hProcess);
   }
   return true;
