@@ -68,11 +68,12 @@ void XTempFile::DeleteOwnFile() {
   ownsFile = 0;
 }
 
-void XTempFile::Create(const char* prefix, const char* extension) {
+void XTempFile::Create(const char* prefix, const char* extension, const wchar_t* folderText) {
   DeleteOwnFile();
   XString pre = prefix ? XString::FromMultiByte(prefix, false) : XString(L"TMP");
   XString ext = extension ? XString::FromMultiByte(extension, false) : XString();
-  XString folder = GetTempFolder();
+  XString folder = folderText ? XString(folderText) : GetTempFolder();
+  AddBackslash(folder);
 
   // Names the system reserved on the way to a name with an extension; each is
   // held until the final file exists, so no other caller can be handed the

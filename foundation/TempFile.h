@@ -36,11 +36,11 @@ class XTempFile {
   XTempFile& operator=(const XTempFile&) = delete;
 
   // Deletes the file held so far, then makes a new, empty file in the
-  // temporary folder: prefix ("TMP" when null, system code page; the system
-  // uses its first three characters), a unique part, ".tmp" and, when given,
-  // the extension (system code page) after it. When the file cannot be made,
+  // folder (the temporary folder when null): prefix ("TMP" when null, system
+  // code page; the system uses its first three characters), a unique part,
+  // ".tmp" and, when given, the extension (system code page) after it. When the file cannot be made,
   // `path` still names the last name tried, and nothing is deleted later.
-  void Create(const char* prefix, const char* extension);
+  void Create(const char* prefix, const char* extension, const wchar_t* folder = nullptr);
 
   // Deletes the file when this holder created it; the path is kept.
   void DeleteOwnFile();

@@ -118,7 +118,34 @@ int ExchangeFile::Process() {
   return performed;
 }
 
+bool ParentHasEnded() {
+  if (!gInstaller.parentEnded && gInstaller.parentProcess &&
+      WaitForSingleObject(gInstaller.parentProcess, 0) == WAIT_OBJECT_0)
+    gInstaller.parentEnded = 1;
+  return gInstaller.parentEnded != 0;
+}
+
+namespace {
+
+// The wait's end without the record performed: a cancel, or the parent gone.
+bool WaitCutShort() {
+  if (ParentHasEnded()) {
+    gInstaller.abortRequested = 1;
+    return true;
+  }
+  return gInstaller.abortRequested != 0;
+}
+
+// One step of a wait for the parent: ends early when the parent ends.
+void PauseForParent(DWORD milliseconds) {
+  if (gInstaller.parentProcess) WaitForSingleObject(gInstaller.parentProcess, milliseconds);
+  else Sleep(milliseconds);
+}
+
+}  // namespace
+
 bool WriteExchangeRecord(const XStringList& lines) {
+  if (WaitCutShort()) return false;
   XString block;
   for (int64_t i = 0; i < lines.GetCount(); ++i) {
     block += *lines[i];
@@ -127,12 +154,13 @@ bool WriteExchangeRecord(const XStringList& lines) {
   const XString& path = gInstaller.exchangeFilePath;
   bool written = false;
   for (int attempt = 0; attempt < 50 && !written; ++attempt) {
+    if (WaitCutShort()) return false;
     // Only the parent's file: an existing one, never a new one made here.
     HANDLE h = CreateFileW(path.GetText(), GENERIC_READ | GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-      Sleep(100);
+      PauseForParent(100);
       continue;
     }
     DWORD bytes = DWORD(block.GetLength() * sizeof(wchar_t)), put = 0;
@@ -141,14 +169,14 @@ bool WriteExchangeRecord(const XStringList& lines) {
               WriteFile(h, block.GetText(), bytes, &put, nullptr) && put == bytes &&
               SetEndOfFile(h);
     CloseHandle(h);
-    if (!written) Sleep(100);
+    if (!written) PauseForParent(100);
   }
   if (!written) return false;
   // The parent empties the file once the record has been performed.
   for (;;) {
     bool exists = false;
-    if (SizeOf(path, exists) == 0 || !exists) break;
-    Sleep(250);
+    if (SizeOf(path, exists) == 0 || !exists) return true;
+    if (WaitCutShort()) return false;
+    PauseForParent(250);
   }
-  return true;
 }

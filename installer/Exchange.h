@@ -55,5 +55,11 @@ int PerformExchangeRecords(const XStringList& lines);
 
 // The child's side: writes one record into the exchange file named by the
 // installer state, then waits until the parent has performed it (the file is
-// empty again, or gone). False when the file could not be opened.
+// empty again, or gone). False when the file could not be opened, and when
+// the install was cancelled or the parent has ended: nothing is written
+// once the parent has gone, the wait ends as soon as it goes, and the
+// install, which cannot go on without it, is aborted (parentEnded).
 bool WriteExchangeRecord(const XStringList& lines);
+// True once the parent process of the installer state has ended; records
+// that as parentEnded.
+bool ParentHasEnded();

@@ -3,12 +3,14 @@
 
 #include "InstallerMessages.h"
 #include "InstallerState.h"
+#include "LibrarySearch.h"
 #include "PathMacros.h"
 #include "Paths.h"
 #include "PayloadArchive.h"
 #include "Registry.h"
 #include "RunPrograms.h"
 #include "SetupPackage.h"
+#include "SystemLibraries.h"
 #include "TempFile.h"
 #include "Text.h"
 
@@ -23,14 +25,13 @@ bool operator<(const FileVersion& a, const FileVersion& b) {
 
 FileVersion GetFileVersion(const wchar_t* path) {
   FileVersion v;
-  DWORD ignored = 0;
-  DWORD size = GetFileVersionInfoSizeW(path, &ignored);
+  DWORD size = SystemFileVersionInfoSize(path);
   if (size < 2) return v;
   std::vector<uint8_t> block(size);
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT length = 0;
-  if (!GetFileVersionInfoW(path, 0, size, block.data()) ||
-      !VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) || !fixed ||
+  if (!SystemFileVersionInfo(path, size, block.data()) ||
+      !SystemVersionValue(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) || !fixed ||
       length < sizeof(VS_FIXEDFILEINFO))
     return v;
   v.major = fixed->dwFileVersionMS;
@@ -98,7 +99,7 @@ void InstallFile(const wchar_t* entryName, const wchar_t* destinationText, bool&
   ExpandPathMacros(entry);
   CreateFolderTree(GetFolder(destination, folder));
   XTempFile unpacked;
-  unpacked.Create("Ins", nullptr);
+  unpacked.Create("Ins", nullptr, RunTempFolder().GetText());
   PayloadArchive* archive = gInstaller.setup ? gInstaller.setup->archive : nullptr;
   if (!archive || !archive->Extract(entry.GetText(), unpacked.path.GetText())) {
     InstallerMessage(owner,
@@ -127,7 +128,7 @@ void RegisterDlls() {
   XStringList& list = DllRegistrationList();
   for (int64_t i = 0; i < list.GetCount(); ++i) {
     XString path = *list[i];
-    HMODULE module = LoadLibraryW(path.GetText());
+    HMODULE module = LoadInstalledLibrary(path.GetText());
     if (module) {
       typedef HRESULT(__stdcall * RegisterFn)();
       RegisterFn fn = reinterpret_cast<RegisterFn>(

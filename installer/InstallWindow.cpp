@@ -159,8 +159,14 @@ void InstallWindow::ShowFinishPage() {
   if (!succeeded) {
     SendMessageW(hwnd, WM_SETREDRAW, TRUE, 0);
     DrawInstallPage();
-    // Nobody watches a silent run: it ends, and the exit code tells.
-    if (gInstaller.silent) EndDialog(1);
+    if (gInstaller.parentEnded && !gInstaller.silent)
+      InstallerMessage(hwnd,
+                       L"The setup program that started this install has ended, so the install "
+                       L"was stopped. Run the setup again to install.",
+                       MB_ICONERROR);
+    // Nobody watches a silent run, and a parent that has gone waits for no
+    // result: it ends, and the exit code tells.
+    if (gInstaller.silent || gInstaller.parentEnded) EndDialog(1);
     return;
   }
   installDone = 1;

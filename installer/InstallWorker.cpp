@@ -63,7 +63,7 @@ bool HandToParent(const wchar_t* tag, const XString& name, const XString& key,
 void WriteBinary(HKEY hive, const XString& key, const XString& name, const XString& entry,
                  HWND owner) {
   XTempFile temporary;
-  temporary.Create("Ins", nullptr);
+  temporary.Create("Ins", nullptr, RunTempFolder().GetText());
   PayloadArchive* archive = gInstaller.setup ? gInstaller.setup->archive : nullptr;
   if (!archive || !archive->Extract(entry.GetText(), temporary.path.GetText())) {
     XString text;

@@ -11,6 +11,7 @@
 #include "InstallerOptions.h"
 #include "InstallWindow.h"
 #include "InstallerState.h"
+#include "ParentProcess.h"
 #include "ProgressDialog.h"
 #include "SetupPackage.h"
 #include "SetupScript.h"
@@ -76,14 +77,19 @@ int InstallerMain(HINSTANCE instance, const wchar_t* commandLine) {
                      MB_ICONERROR);
   } else {
     bool failed = false;
-    SetupPackage* package = new SetupPackage(instance, failed);
+    // The elevated child's private folder is for the administrators alone.
+    SetupPackage* package = new SetupPackage(instance, failed, options.hasExchange);
     gInstaller.setup = package;
     if (!failed) {
       if (!options.hasExchange && RunContainerInstall(&code)) {
         // A container never elevates: each sub-installer does so itself.
       } else if (options.hasExchange) {
         gInstaller.exchangeFilePath = options.exchangePath;
+        ParentProcess parent;
+        if (parent.Open()) gInstaller.parentProcess = parent.Handle();
+        else gInstaller.parentEnded = 1;
         code = RunInstall() ? 0 : 1;
+        gInstaller.parentProcess = nullptr;
       } else {
         code = RunAsParent();
       }

@@ -37,6 +37,8 @@ struct InstallerState {
   uint8_t restartRequired = 0;    // a file is replaced at the next restart
   uint8_t abortRequested = 0;     // cancelled or failed: the worker stops
   uint8_t scriptStopped = 0;      // the script was ended early (a question answered No)
+  uint8_t parentEnded = 0;        // the elevated child's parent has gone: no records are handed over
+  HANDLE parentProcess = nullptr; // the elevated child's parent, to wait on (held by InstallerMain)
   uint8_t progressChanged = 0;
   int32_t progressTotal = 0;
   int32_t progressCurrent = 0;

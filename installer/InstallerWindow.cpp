@@ -6,13 +6,14 @@
 #include "InstallerIds.h"
 #include "InstallerState.h"
 #include "InstallerTables.h"
+#include "SystemLibraries.h"
 
 void RegisterInstallerWindowClass() {
   static bool done = false;
   if (done) return;
   INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_PROGRESS_CLASS | ICC_LISTVIEW_CLASSES | ICC_LINK_CLASS |
                                               ICC_STANDARD_CLASSES};
-  InitCommonControlsEx(&icc);
+  SystemInitCommonControls(&icc);
   WNDCLASSEXW wc = {sizeof wc};
   GetClassInfoExW(nullptr, L"#32770", &wc);
   wc.cbSize = sizeof wc;
@@ -118,7 +119,7 @@ void InstallerWindow::OnEraseBackground(HDC dc) {
                     {0, r.bottom - third, 0xFF00, 0xFF00, 0xFF00, 0},
                     {r.right, r.bottom, 0xF500, 0xF500, 0xF500, 0}};
   GRADIENT_RECT g[2] = {{0, 1}, {2, 3}};
-  GradientFill(dc, v, 4, g, 2, GRADIENT_FILL_RECT_V);
+  SystemGradientFill(dc, v, 4, g, 2, GRADIENT_FILL_RECT_V);
   handled = 1;
 }
 

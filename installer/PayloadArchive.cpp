@@ -58,7 +58,8 @@ uint32_t PayloadChecksum(HANDLE handle) {
   return sum ? sum : 1;
 }
 
-PayloadArchive::PayloadArchive(HMODULE module) {
+PayloadArchive::PayloadArchive(HMODULE module, const wchar_t* folder) {
+  if (folder) tempFolder = folder;
   const void* bytes = nullptr;
   uint32_t size = 0;
   HRSRC info = FindResourceW(module, MAKEINTRESOURCEW(kPayloadResourceId), MAKEINTRESOURCEW(10));
@@ -85,7 +86,7 @@ PayloadArchive::~PayloadArchive() {
 }
 
 void PayloadArchive::CopyOut(const void* bytes, uint32_t size) {
-  copy.Create("bnw", nullptr);
+  copy.Create("bnw", nullptr, tempFolder.IsEmpty() ? nullptr : tempFolder.GetText());
   XFile out;
   out.name = copy.path;
   out.Open(GENERIC_WRITE, CREATE_ALWAYS, false, false);
@@ -156,7 +157,7 @@ bool PayloadArchive::Extract(const wchar_t* name, const wchar_t* destination) {
 bool PayloadArchive::ExtractEntry(const PayloadEntry& entry, const wchar_t* destination) {
   if (!file.IsOpen() || !file.Seek(entry.offset)) return false;
   XTempFile stored;
-  stored.Create("Ext", nullptr);
+  stored.Create("Ext", nullptr, tempFolder.IsEmpty() ? nullptr : tempFolder.GetText());
   XFile out;
   out.name = stored.path;
   out.Open(GENERIC_WRITE, CREATE_ALWAYS, false, false);

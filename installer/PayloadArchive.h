@@ -38,9 +38,11 @@ class PayloadArchive {
   XPtrArray entries;  // owned PayloadEntry records in directory order
   XFile file;         // the archive copy, open for reading
   XTempFile copy;     // the archive copy, deleted with the archive
+  XString tempFolder; // where the copy and the entries being unpacked go; empty: the temporary folder
 
-  // The archive of the module's RCDATA resource 24356.
-  explicit PayloadArchive(HMODULE module);
+  // The archive of the module's RCDATA resource 24356, copied into the
+  // folder (the temporary folder when null).
+  explicit PayloadArchive(HMODULE module, const wchar_t* folder = nullptr);
   // The archive held in memory (a package being checked before it is used).
   PayloadArchive(const void* bytes, uint32_t size);
   ~PayloadArchive();

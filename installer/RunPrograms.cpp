@@ -16,23 +16,38 @@
 #include "Text.h"
 #include "XFile.h"
 
+namespace {
+
+// Waits for the program to end, handling messages meanwhile when asked (a
+// window of this thread, the container's progress, stays drawn and answers
+// while the program runs). A cancelled install stops waiting: the installer
+// ends in a bounded time and leaves the program to itself. False then.
+bool WaitForProgram(HANDLE process, bool pumpMessages) {
+  for (;;) {
+    DWORD woken = pumpMessages
+                      ? MsgWaitForMultipleObjects(1, &process, FALSE, 250, QS_ALLINPUT)
+                      : WaitForSingleObject(process, 250);
+    if (woken == WAIT_OBJECT_0) return true;
+    if (woken == WAIT_FAILED) return false;
+    if (gInstaller.abortRequested) return false;
+    MSG msg;
+    while (pumpMessages && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+}
+
+}  // namespace
+
 bool ExecuteCommandLine(const wchar_t* commandLine, bool wait, DWORD* lastError, DWORD* exitCode) {
   ChildProcess child;
   if (!child.Start(XString(commandLine), NORMAL_PRIORITY_CLASS)) {
     if (lastError) *lastError = child.StartError();
     return false;
   }
-  // Messages go on being handled meanwhile: a window of this thread (the
-  // container's progress) stays drawn and answers while the program runs.
-  HANDLE process = child.ProcessHandle();
-  while (wait && MsgWaitForMultipleObjects(1, &process, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-  }
-  if (wait && exitCode && !child.GetExitCode(*exitCode)) *exitCode = 1;
+  bool ended = !wait || WaitForProgram(child.ProcessHandle(), true);
+  if (wait && exitCode && (!ended || !child.GetExitCode(*exitCode))) *exitCode = 1;
   // The holder closes the child's handles; a program not waited for runs on.
   return true;
 }
@@ -50,7 +65,7 @@ bool ShellRun(const wchar_t* verb, const wchar_t* program, const wchar_t* parame
   if (!ShellExecuteExW(&info)) return false;
   if (info.hProcess) {
     AllowSetForegroundWindow(GetProcessId(info.hProcess));
-    if (wait) WaitForSingleObject(info.hProcess, INFINITE);
+    if (wait) WaitForProgram(info.hProcess, false);
     CloseHandle(info.hProcess);
   }
   return true;
@@ -116,7 +131,7 @@ void RunSetupFile(const wchar_t* programText, const wchar_t* parametersText, boo
     if (entry.GetAt(1) == L'\\') entry.DropLeft(1);
     XString fileName;
     GetFileName(entry, fileName);
-    extractedFile.Create("", Cat(L"-", fileName.GetText()).GetAnsi());
+    extractedFile.Create("", Cat(L"-", fileName.GetText()).GetAnsi(), RunTempFolder().GetText());
     PayloadArchive* archive = gInstaller.setup ? gInstaller.setup->archive : nullptr;
     if (!archive || !archive->Extract(entry.GetText(), extractedFile.path.GetText())) {
       XString text;

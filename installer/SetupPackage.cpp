@@ -2,9 +2,10 @@
 #include "SetupPackage.h"
 
 #include "InstallerMessages.h"
+#include "InstallerState.h"
 #include "Paths.h"
 #include "PayloadArchive.h"
-#include "RandomSource.h"
+#include "PrivateFolder.h"
 #include "TempFile.h"
 #include "Text.h"
 
@@ -16,24 +17,10 @@ const wchar_t kBlocked[] =
 
 }  // namespace
 
-XString CreateUniqueTempFolder(const wchar_t* prefix) {
-  XString base = GetTempFolder();
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    XString path;
-    path.Format(L"%s%s%04X.tmp", base.GetText(), prefix, gRandomSource.Next(0x10000));
-    if (CreateDirectoryW(path.GetText(), nullptr)) {
-      AddBackslash(path);
-      return path;
-    }
-    if (GetLastError() != ERROR_ALREADY_EXISTS) break;
-  }
-  return XString();
-}
-
-SetupPackage::SetupPackage(HMODULE module, bool& failed) {
+SetupPackage::SetupPackage(HMODULE module, bool& failed, bool adminOnly) {
   failed = false;
-  folder = new XString(CreateUniqueTempFolder(L"BNW"));
-  archive = new PayloadArchive(module);
+  folder = new XString(CreateHeldFolder(GetTempFolder(), L"BNW", adminOnly, folderHold));
+  archive = new PayloadArchive(module, folder->IsEmpty() ? nullptr : folder->GetText());
   if (folder->IsEmpty() || !archive->Extract(L"setup.dat", ScriptPath().GetText())) failed = true;
   if (archive->Find(L"setup.bmp")) archive->Extract(L"setup.bmp", Cat(Folder(), L"setup.bmp").GetText());
   hasLicence = 0;
@@ -46,6 +33,8 @@ SetupPackage::SetupPackage(HMODULE module, bool& failed) {
 
 SetupPackage::~SetupPackage() {
   delete archive;
+  // Let go first: a folder held without delete sharing cannot be removed.
+  folderHold.Reset();
   if (folder && !folder->IsEmpty()) DeleteFolderTree(*folder, nullptr, true);
   delete folder;
 }
@@ -58,14 +47,26 @@ XString SetupPackage::Folder() const {
 
 XString SetupPackage::ScriptPath() const { return Cat(Folder(), L"setup.dat"); }
 
+XString RunTempFolder() {
+  XString folder = gInstaller.setup ? gInstaller.setup->Folder() : XString();
+  return folder.IsEmpty() ? GetTempFolder() : folder;
+}
+
 bool DeleteFolderTree(const XString& folder, const wchar_t* pattern, bool recurse) {
   if (folder.GetLength() < 3) return false;
   bool ok = true;
   {
     XFolderScan scan(folder, pattern ? pattern : L"*.*");
     while (scan.Next()) {
+      bool link = (scan.findData.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
       if (!scan.IsFolder()) {
+        // A file link goes as a link: deleting it never touches its target.
         if (!DeleteFileRetry(scan.found)) ok = false;
+      } else if (link) {
+        // Removed as the link it is; what it points to is never entered.
+        XString longForm;
+        if (!RemoveDirectoryW(MakeLongPath(longForm, scan.found, kLongPathLimit).GetText()))
+          ok = false;
       } else if (recurse) {
         if (!DeleteFolderTree(scan.found, pattern, true)) ok = false;
       }

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <cstdint>
 
+#include "Handle.h"
 #include "XString.h"
 
 class PayloadArchive;
@@ -13,11 +14,14 @@ class SetupPackage {
   PayloadArchive* archive = nullptr;  // owned
   uint8_t hasLicence = 0;             // "setup.lic" was in the archive
   XString* folder = nullptr;          // owned; the private folder with its backslash
+  HandleHolder folderHold;            // the private folder, held open while it is used
 
   // Opens the payload of the module and unpacks "setup.dat" ("setup.bmp" and
   // "setup.lic" when present). failed: "setup.dat" could not be unpacked
-  // (the user has been told).
-  SetupPackage(HMODULE module, bool& failed);
+  // (the user has been told). adminOnly (the elevated process): the private
+  // folder lets only the Administrators group and SYSTEM in, and the
+  // archive copy and its entries are unpacked there too.
+  SetupPackage(HMODULE module, bool& failed, bool adminOnly = false);
   ~SetupPackage();
   SetupPackage(const SetupPackage&) = delete;
   SetupPackage& operator=(const SetupPackage&) = delete;
@@ -28,12 +32,12 @@ class SetupPackage {
   XString ScriptPath() const;
 };
 
-// A new folder of a unique name with the prefix in the temporary folder;
-// made with CreateDirectoryW, so a name that exists already is never used.
-// The path ends with a backslash; empty when none could be made.
-XString CreateUniqueTempFolder(const wchar_t* prefix);
+// Where the run's own temporary files go: the package's private folder, or
+// the temporary folder before a package exists.
+XString RunTempFolder();
 
 // Deletes the files of the folder that match the pattern ("*.*" when null),
 // with recurse its sub-folders too, then the folder itself when nothing
-// failed. A text shorter than 3 characters (a drive root) is never touched.
+// failed. A link (junction or symbolic link) is removed as a link, never
+// entered. A text shorter than 3 characters (a drive root) is never touched.
 bool DeleteFolderTree(const XString& folder, const wchar_t* pattern, bool recurse);

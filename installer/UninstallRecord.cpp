@@ -83,7 +83,7 @@ void WriteUninstallRecord() {
   wchar_t self[MAX_PATH * 4] = {};
   GetModuleFileNameW(nullptr, self, MAX_PATH * 4);
   XTempFile temporary;
-  temporary.Create("Ins", nullptr);
+  temporary.Create("Ins", nullptr, RunTempFolder().GetText());
   CopyFileW(self, temporary.path.GetText(), FALSE);
   CreateFolderTree(UninstallFolder());
   XString copyPath = UninstallerCopyPath(gInstaller.projectName.GetText());

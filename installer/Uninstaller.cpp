@@ -9,6 +9,7 @@
 #include "InstallerMessages.h"
 #include "InstallerState.h"
 #include "InstallWorker.h"
+#include "LibrarySearch.h"
 #include "PathMacros.h"
 #include "Paths.h"
 #include "ProgressDialog.h"
@@ -36,7 +37,7 @@ bool HasExtension(const wchar_t* path, const wchar_t* a, const wchar_t* b = null
 
 void UnregisterLibrary(const wchar_t* path) {
   if (!HasExtension(path, L".dll", L".ocx")) return;
-  HMODULE module = LoadLibraryW(path);
+  HMODULE module = LoadInstalledLibrary(path);
   if (module) {
     typedef HRESULT(__stdcall * UnregisterFn)();
     UnregisterFn fn = reinterpret_cast<UnregisterFn>(

@@ -250,12 +250,13 @@ inline void RemoveSuiteUninstallerCopy() {
   RemoveDirectoryW(folder.GetText());
 }
 
-// A package opened in this process as the run's package.
+// A package opened in this process as the run's package (adminOnly: as
+// the elevated child opens it).
 class OpenedPackage {
  public:
-  explicit OpenedPackage(const std::wstring& exe) {
+  explicit OpenedPackage(const std::wstring& exe, bool adminOnly = false) {
     module_ = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    package_ = new SetupPackage(module_, failed);
+    package_ = new SetupPackage(module_, failed, adminOnly);
     gInstaller.setup = package_;
   }
   ~OpenedPackage() {

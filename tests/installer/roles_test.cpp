@@ -66,6 +66,9 @@ TEST_F(Roles, ExchangeFileBelongsToTheParent) {
 }
 
 TEST_F(Roles, ParentPerformsRecordsInOrderAndSkipsJunk) {
+  // A parent's state: no install of an earlier test cancelled, which would
+  // cut the wait for the program short.
+  trvinst::FreshState();
   std::wstring tool = trvtest::BinDir() + L"marker_writer.exe";
   std::wstring out = dir_ / L"run.txt";
   RegWriteDword(5, L"Number", HKEY_CURRENT_USER, kUserKey);
