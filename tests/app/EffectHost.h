@@ -18,19 +18,14 @@
 #include "EffectChainEditor.h"
 #include "MenuTestSupport.h"
 #include "TestSupport.h"
+#include "Waiting.h"
+#include "WindowText.h"
 #include "XWindow.h"
 #include "app_tests_res.h"
 
 namespace apptest {
 
-inline bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000) {
-  const DWORD t0 = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - t0 > timeoutMs) return false;
-    Sleep(20);
-  }
-  return true;
-}
+using trvtest::WaitUntil;
 
 // Holds a window for screenshots taken from outside when TRV_SHOT_HOLD_MS is
 // set; 0 otherwise.
@@ -40,13 +35,7 @@ inline DWORD ShotHoldMs() {
   return (DWORD)_wtoi(text);
 }
 
-inline std::wstring TextOf(HWND w) {
-  const int n = w ? GetWindowTextLengthW(w) : 0;
-  std::wstring s((size_t)n + 1, L'\0');
-  if (n > 0) GetWindowTextW(w, &s[0], n + 1);
-  s.resize((size_t)n);
-  return s;
-}
+using trvtest::WindowText;
 
 // A visible dialog with that title, or null after the time-out.
 inline HWND WaitForDialogTitled(const std::wstring& title, DWORD timeoutMs = 20000) {

@@ -20,6 +20,7 @@
 #include "Registry.h"
 #include "TestSupport.h"
 #include "SavedDword.h"
+#include "Waiting.h"
 
 namespace {
 
@@ -377,13 +378,7 @@ class TxtFileViewer {
   View views_[2];
 };
 
-// Polls until done() holds or the deadline passes; false on the deadline.
-template <typename Done>
-bool WaitUntil(Done done, DWORD timeoutMs) {
-  for (DWORD start = GetTickCount(); !done(); Sleep(50))
-    if (GetTickCount() - start > timeoutMs) return false;
-  return true;
-}
+using trvtest::WaitUntil;
 
 // Debug mode: the run writes every job's log lines to a UTF-16LE log in the
 // temporary folder and starts a watcher copy of the program; once the

@@ -12,6 +12,7 @@
 
 #include "ControlDriving.h"
 #include "ControlTestIds.h"
+#include "WideText.h"
 #include "XListView.h"
 #include "XWindow.h"
 
@@ -22,11 +23,7 @@ using uitest::TypeText;
 
 namespace {
 
-std::string Narrow(const wchar_t* s) {
-  std::string out;
-  for (; s && *s; ++s) out += (char)(*s < 128 ? *s : '?');
-  return out;
-}
+using trvtest::Narrow;
 
 std::string Joined(const std::vector<std::string>& v) {
   std::string s;
