@@ -17,6 +17,7 @@
 #include "CodecSettings.h"
 #include "CommandLine.h"
 #include "DspEffectChain.h"
+#include "DspFixture.h"
 #include "Registry.h"
 #include "TestSupport.h"
 #include "SavedDword.h"
@@ -555,7 +556,7 @@ TEST_F(EndToEnd, NoEncoderChosenSaysSoAndEnds) {
 // Encoding rule copies the .mkv source byte for byte instead of converting it.
 TEST_F(EndToEnd, TagEffectsNameTheOutputsAndARuleCopiesASource) {
   ASSERT_TRUE(CreateDirectoryW((program + L"DSPs").c_str(), nullptr));
-  ASSERT_TRUE(Place(trvtest::BinDir() + L"conversion_fixtures\\id_tag_effect.dll",
+  ASSERT_TRUE(Place(trvtest::DspFixturePath(),
                     program + L"DSPs\\ID Tag Processing.dll"));
   StoreSettings(L"-c:v mpeg4 -an", output + L"{_._}[title][tag]chain[]");
   XKeyedStrings effects;

@@ -14,6 +14,7 @@
 #include "CodecSettings.h"
 #include "CommandLine.h"
 #include "DspEffectChain.h"
+#include "DspFixture.h"
 #include "OptionsDriving.h"
 #include "Registry.h"
 #include "SavedDword.h"
@@ -284,7 +285,7 @@ std::wstring Shown(const std::wstring& path) { return PathToDisplay(path.c_str()
 // rewrites the title both for the listed name and for the output.
 TEST_F(OptionsWindow, ListRenameNamesWithTheChainsTagEffects) {
   ASSERT_TRUE(CreateDirectoryW((program + L"DSPs").c_str(), nullptr));
-  ASSERT_TRUE(Place(trvtest::BinDir() + L"conversion_fixtures\\id_tag_effect.dll",
+  ASSERT_TRUE(Place(trvtest::DspFixturePath(),
                     program + L"DSPs\\ID Tag Processing.dll"));
   const std::wstring out = root / L"out\\";
   XKeyedStrings effects;
