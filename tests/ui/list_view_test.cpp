@@ -13,6 +13,7 @@
 #include "ControlDriving.h"
 #include "ControlTestIds.h"
 #include "WideText.h"
+#include "WindowText.h"
 #include "XListView.h"
 #include "XWindow.h"
 
@@ -164,11 +165,7 @@ class ListViewTest : public ::testing::Test {
 
   // The open cell editor's EDIT: the one EDIT child of the list.
   HWND OpenEdit() { return FindWindowExW(list, nullptr, L"EDIT", nullptr); }
-  std::string EditText() {
-    wchar_t b[256] = {};
-    GetWindowTextW(OpenEdit(), b, 256);
-    return Narrow(b);
-  }
+  std::string EditText() { return Narrow(trvtest::WindowText(OpenEdit())); }
 
   POINT CellCentre(int r, int c) {
     RECT rc = {};
