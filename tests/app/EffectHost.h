@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,22 +16,18 @@
 #include <gtest/gtest.h>
 
 #include "DialogThread.h"
+#include "DspFixture.h"
 #include "EffectChainEditor.h"
 #include "MenuTestSupport.h"
 #include "TestSupport.h"
+#include "Waiting.h"
+#include "WindowText.h"
 #include "XWindow.h"
 #include "app_tests_res.h"
 
 namespace apptest {
 
-inline bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000) {
-  const DWORD t0 = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - t0 > timeoutMs) return false;
-    Sleep(20);
-  }
-  return true;
-}
+using trvtest::WaitUntil;
 
 // Holds a window for screenshots taken from outside when TRV_SHOT_HOLD_MS is
 // set; 0 otherwise.
@@ -40,13 +37,7 @@ inline DWORD ShotHoldMs() {
   return (DWORD)_wtoi(text);
 }
 
-inline std::wstring TextOf(HWND w) {
-  const int n = w ? GetWindowTextLengthW(w) : 0;
-  std::wstring s((size_t)n + 1, L'\0');
-  if (n > 0) GetWindowTextW(w, &s[0], n + 1);
-  s.resize((size_t)n);
-  return s;
-}
+using trvtest::WindowText;
 
 // A visible dialog with that title, or null after the time-out.
 inline HWND WaitForDialogTitled(const std::wstring& title, DWORD timeoutMs = 20000) {
@@ -73,24 +64,32 @@ class EffectFolder {
   std::wstring Dsps() const { return dir_ / L"DSPs\\"; }
   // The test effect as DSPs\<name>.dll, with its icon when asked.
   void AddEffect(const std::wstring& name, bool withIcon) {
-    const std::wstring fixtures = trvtest::BinDir() + L"app_fixtures\\";
-    ASSERT_TRUE(CopyFileW((fixtures + L"effect_fixture.dll").c_str(), (Dsps() + name + L".dll").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(trvtest::DspFixturePath().c_str(), (Dsps() + name + L".dll").c_str(), FALSE));
     if (withIcon) {
-      ASSERT_TRUE(CopyFileW((fixtures + L"effect_fixture.ico").c_str(), (Dsps() + name + L".ico").c_str(), FALSE));
+      const std::wstring icon = trvtest::DspFixturesDir() + L"dsp_fixture.ico";
+      ASSERT_TRUE(CopyFileW(icon.c_str(), (Dsps() + name + L".ico").c_str(), FALSE));
     }
   }
-  // The plug-ins' calls in order, one line each.
+  // The plug-ins' calls in order, one line each; when a library was loaded
+  // and let go is left out.
   std::vector<std::string> Calls() const {
     std::vector<std::string> lines;
     const std::string all = trvtest::ReadBytes(logPath_);
     size_t start = 0;
-    for (size_t nl; (nl = all.find('\n', start)) != std::string::npos; start = nl + 1)
-      lines.push_back(all.substr(start, nl - start));
+    for (size_t nl; (nl = all.find('\n', start)) != std::string::npos; start = nl + 1) {
+      const std::string line = all.substr(start, nl - start);
+      if (!EndsWith(line, ":attach") && !EndsWith(line, ":detach")) lines.push_back(line);
+    }
     return lines;
   }
   void ClearCalls() { DeleteFileW(logPath_.c_str()); }
 
  private:
+  static bool EndsWith(const std::string& s, const char* end) {
+    const size_t n = strlen(end);
+    return s.size() >= n && s.compare(s.size() - n, n, end) == 0;
+  }
+
   trvtest::ScratchDir dir_{L"trveffects"};
   std::wstring logPath_;
 };

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "WindowText.h"
+
 namespace optionstest {
 
 constexpr int kEncoderList = 1001;
@@ -43,11 +45,7 @@ inline HWND WaitForOptionsWindow(DWORD process, DWORD timeoutMs = 60000) {
   return nullptr;
 }
 
-inline std::wstring Text(HWND w) {
-  wchar_t buf[1024] = {};
-  GetWindowTextW(w, buf, 1024);
-  return buf;
-}
+using trvtest::WindowText;
 
 inline std::wstring ComboItem(HWND combo, int i) {
   const LRESULT n = SendMessageW(combo, CB_GETLBTEXTLEN, i, 0);

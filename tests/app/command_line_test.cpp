@@ -14,6 +14,7 @@
 
 #include "DialogThread.h"
 #include "DropBlock.h"
+#include "WindowText.h"
 
 #include "CodecDiscovery.h"
 #include "CommandLine.h"
@@ -515,11 +516,7 @@ using trvtest::kDialogIdFileNameCombo;
 using trvtest::kDialogIdFileNameEdit;
 using trvtest::kDialogIdFileTypes;
 
-std::wstring WindowText(HWND w) {
-  wchar_t buf[512] = {0};
-  GetWindowTextW(w, buf, 512);
-  return buf;
-}
+using trvtest::WindowText;
 
 std::vector<std::wstring> FileTypes(HWND dialog) {
   std::vector<std::wstring> v;

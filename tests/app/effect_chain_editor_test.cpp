@@ -17,6 +17,7 @@
 #include "DialogThread.h"
 #include "EffectHost.h"
 #include "ShellOpen.h"
+#include "WideText.h"
 #include "effect_chain_res.h"
 
 using apptest::AppBoxRecorder;
@@ -24,7 +25,7 @@ using apptest::EffectFolder;
 using apptest::EffectHostRun;
 using apptest::MenuOf;
 using apptest::ShownMenus;
-using apptest::TextOf;
+using apptest::WindowText;
 using apptest::WaitForDialogTitled;
 using apptest::WaitUntil;
 
@@ -35,11 +36,7 @@ constexpr int kPageEditId = 5001;
 
 using Rows = std::vector<std::pair<std::wstring, std::wstring>>;
 
-std::string Narrow(const std::wstring& s) {
-  std::string out;
-  for (wchar_t c : s) out += (char)(c < 128 ? c : '?');
-  return out;
-}
+using trvtest::Narrow;
 
 struct SeenMenu {
   trvtest::SeenMenuItems top, sub;
@@ -130,7 +127,7 @@ TEST_F(EffectChainEditorTest, TheMenuOffersTheInstalledEffectsAndAddsTheChosenOn
   ASSERT_NE(settings, nullptr);
   HWND page = GetDlgItem(settings, kPageEditId);
   ASSERT_NE(page, nullptr) << "the effect's page is shown inside the dialog";
-  EXPECT_EQ(TextOf(page), L"") << "a new effect starts with empty settings";
+  EXPECT_EQ(WindowText(page), L"") << "a new effect starts with empty settings";
   // The page stands 14 dialog units down, centred on a band 300 units wide.
   RECT client, band = {300, 14, 0, 0}, placed;
   GetClientRect(settings, &client);
@@ -193,12 +190,12 @@ TEST_F(EffectChainEditorTest, TheSettingsButtonEditsTheSelectedRowInTheEffectsPa
   HWND button = nullptr;
   run.OnUi([&] { button = run.Host().list.editor.button; });
   ASSERT_NE(button, nullptr) << "the selected row shows its side button";
-  EXPECT_EQ(TextOf(button).find(L"Settings") != std::wstring::npos, true);
+  EXPECT_EQ(WindowText(button).find(L"Settings") != std::wstring::npos, true);
   folder.ClearCalls();
   PostMessageW(button, BM_CLICK, 0, 0);
   HWND settings = WaitForDialogTitled(L"Trevalo DSP Settings: Echo");
   ASSERT_NE(settings, nullptr);
-  EXPECT_EQ(TextOf(GetDlgItem(settings, kPageEditId)), L"-delay=5");
+  EXPECT_EQ(WindowText(GetDlgItem(settings, kPageEditId)), L"-delay=5");
   SetPageText(settings, L"-delay=9");
   PostMessageW(settings, WM_CLOSE, 0, 0);  // the close box takes the page's settings too
   ASSERT_TRUE(WaitGone(settings));
@@ -371,7 +368,7 @@ TEST_F(EffectChainEditorTest, ASelectionFileDroppedOnTheListReplacesTheChain) {
 TEST_F(EffectChainEditorTest, EffectNamesHoldingAPathAreLeftOutAndToldOnce) {
   // What "..\x" would reach from DSPs\: a working effect.
   const std::wstring outside = folder.Path() + L"x.dll";
-  ASSERT_TRUE(CopyFileW((trvtest::BinDir() + L"app_fixtures\\effect_fixture.dll").c_str(), outside.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW(trvtest::DspFixturePath().c_str(), outside.c_str(), FALSE));
   trvtest::ScratchDir files(L"trvselections");
   const std::wstring mixed = files / L"mixed.dspeffect";
   ASSERT_TRUE(trvtest::WriteBytes(mixed, Utf16Bytes(L"-dspeffect1=\"..\\x=-a\" -dspeffect2=\"Echo=-delay=5\" "

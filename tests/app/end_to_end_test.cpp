@@ -17,9 +17,11 @@
 #include "CodecSettings.h"
 #include "CommandLine.h"
 #include "DspEffectChain.h"
+#include "DspFixture.h"
 #include "Registry.h"
 #include "TestSupport.h"
 #include "SavedDword.h"
+#include "Waiting.h"
 
 namespace {
 
@@ -377,13 +379,7 @@ class TxtFileViewer {
   View views_[2];
 };
 
-// Polls until done() holds or the deadline passes; false on the deadline.
-template <typename Done>
-bool WaitUntil(Done done, DWORD timeoutMs) {
-  for (DWORD start = GetTickCount(); !done(); Sleep(50))
-    if (GetTickCount() - start > timeoutMs) return false;
-  return true;
-}
+using trvtest::WaitUntil;
 
 // Debug mode: the run writes every job's log lines to a UTF-16LE log in the
 // temporary folder and starts a watcher copy of the program; once the
@@ -560,7 +556,7 @@ TEST_F(EndToEnd, NoEncoderChosenSaysSoAndEnds) {
 // Encoding rule copies the .mkv source byte for byte instead of converting it.
 TEST_F(EndToEnd, TagEffectsNameTheOutputsAndARuleCopiesASource) {
   ASSERT_TRUE(CreateDirectoryW((program + L"DSPs").c_str(), nullptr));
-  ASSERT_TRUE(Place(trvtest::BinDir() + L"conversion_fixtures\\id_tag_effect.dll",
+  ASSERT_TRUE(Place(trvtest::DspFixturePath(),
                     program + L"DSPs\\ID Tag Processing.dll"));
   StoreSettings(L"-c:v mpeg4 -an", output + L"{_._}[title][tag]chain[]");
   XKeyedStrings effects;

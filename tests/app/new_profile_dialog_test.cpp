@@ -11,6 +11,8 @@
 #include "AppBoxRecorder.h"
 #include "DialogThread.h"
 #include "NewProfileDialog.h"
+#include "Waiting.h"
+#include "WindowText.h"
 #include "new_profile_res.h"
 
 using apptest::AppBoxRecorder;
@@ -18,22 +20,9 @@ using trvtest::DialogThread;
 
 namespace {
 
-std::wstring WindowText(HWND w) {
-  const int n = w ? GetWindowTextLengthW(w) : 0;
-  std::wstring s((size_t)n + 1, L'\0');
-  if (n > 0) GetWindowTextW(w, &s[0], n + 1);
-  s.resize((size_t)n);
-  return s;
-}
+using trvtest::WindowText;
 
-bool WaitFor(const std::function<bool()>& done, DWORD timeoutMs = 10000) {
-  const DWORD t0 = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - t0 > timeoutMs) return false;
-    Sleep(20);
-  }
-  return true;
-}
+using trvtest::WaitUntil;
 
 // One modal run of the dialog for the encoder with the existing entries.
 class NewProfileRun {
@@ -150,7 +139,7 @@ TEST(NewProfileDialog, RefusedNamesAreToldAndTheDialogStaysOpen) {
     boxes.Clear();
     run.SetName(r.name);
     run.Press(IDOK);
-    ASSERT_TRUE(WaitFor([&] { return !boxes.Boxes().empty(); })) << "no box for a refused name";
+    ASSERT_TRUE(WaitUntil([&] { return !boxes.Boxes().empty(); })) << "no box for a refused name";
     run.Settle();
     const auto seen = boxes.Boxes();
     ASSERT_EQ(seen.size(), 1u);

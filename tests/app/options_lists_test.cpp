@@ -427,7 +427,7 @@ TEST_F(OptionsLists, ListRenameShowsTheShownOutputValue) {
       });
       SendMessageW(w, WM_COMMAND, MAKEWPARAM(kListRename, BN_CLICKED), (LPARAM)GetDlgItem(w, kListRename));
     }
-    EXPECT_EQ(Text(GetDlgItem(w, kListRename)), L"1 File");
+    EXPECT_EQ(WindowText(GetDlgItem(w, kListRename)), L"1 File");
   });
   EXPECT_EQ(std::wstring(ReadCodecString(L"MKV (MPEG-4)", kCodecOutputRoot).GetText()), L"C:\\Out\\");
   bool listed = false;
@@ -487,7 +487,7 @@ TEST_F(OptionsLists, BannerCloseButtonStoresNothing) {
   const INT_PTR result = Run([&](HWND w, frmConvertToOpt&) {
     HWND close = nullptr;
     for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-      if (Text(c) == L"Close") close = c;
+      if (WindowText(c) == L"Close") close = c;
     ASSERT_NE(close, nullptr);
     RECT r;
     GetWindowRect(close, &r);

@@ -14,12 +14,14 @@
 #include "CodecSettings.h"
 #include "CommandLine.h"
 #include "DspEffectChain.h"
+#include "DspFixture.h"
 #include "OptionsDriving.h"
 #include "Registry.h"
 #include "SavedDword.h"
 #include "SavedString.h"
 #include "SpecialFolders.h"
 #include "TestSupport.h"
+#include "Waiting.h"
 
 using namespace optionstest;
 using trvtest::kProductKey;
@@ -113,7 +115,7 @@ TEST_F(OptionsWindow, ConvertWithTheChosenEncoderStoresEverything) {
   ASSERT_EQ(SendMessageW(encoders, CB_GETCOUNT, 0, 0), 2);
   EXPECT_EQ(ComboItem(encoders, 0), L"MKV (MPEG-4)");
   EXPECT_EQ(ComboItem(encoders, 1), L"MP4 (H264)");
-  EXPECT_EQ(Text(GetDlgItem(w, kListRename)), L"2 Files");
+  EXPECT_EQ(WindowText(GetDlgItem(w, kListRename)), L"2 Files");
   // Nothing chosen before: the suite's own MP4 encoder is loaded.
   EXPECT_EQ(SendMessageW(encoders, CB_GETCURSEL, 0, 0), 1);
   ASSERT_NE(Page(w), nullptr);
@@ -201,14 +203,14 @@ TEST_F(OptionsWindow, SecondCopyHandsItsFilesOver) {
   ASSERT_TRUE(trvtest::MakeClip(c3, 1.0));
   HWND w = Start({c1});
   ASSERT_NE(w, nullptr);
-  EXPECT_EQ(Text(GetDlgItem(w, kListRename)), L"1 File");
+  EXPECT_EQ(WindowText(GetDlgItem(w, kListRename)), L"1 File");
   trvtest::ChildProcess second;
   ASSERT_TRUE(second.Start(L"\"" + program + L"Halberon.exe\" -list_to_conv=\"" +
                            ListOf({c3}, L"second.lst") + L"\""));
   EXPECT_EQ(second.WaitExit(60000), 0u);
   bool counted = false;
   for (DWORD start = GetTickCount(); !counted && GetTickCount() - start < 30000; Sleep(100))
-    counted = Text(GetDlgItem(w, kListRename)) == L"2 Files";
+    counted = WindowText(GetDlgItem(w, kListRename)) == L"2 Files";
   EXPECT_TRUE(counted);
   Pick(w, kEncoderList, 1);
   PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
@@ -254,12 +256,7 @@ namespace {
 
 constexpr int kListRenameList = 1008;
 
-template <class Condition>
-bool WaitUntil(Condition holds, DWORD timeoutMs = 60000) {
-  for (DWORD start = GetTickCount(); !holds(); Sleep(50))
-    if (GetTickCount() - start >= timeoutMs) return false;
-  return true;
-}
+using trvtest::WaitUntil;
 
 // Opens List & Rename from the options window as its button does; the
 // window, or null.
@@ -288,7 +285,7 @@ std::wstring Shown(const std::wstring& path) { return PathToDisplay(path.c_str()
 // rewrites the title both for the listed name and for the output.
 TEST_F(OptionsWindow, ListRenameNamesWithTheChainsTagEffects) {
   ASSERT_TRUE(CreateDirectoryW((program + L"DSPs").c_str(), nullptr));
-  ASSERT_TRUE(Place(trvtest::BinDir() + L"conversion_fixtures\\id_tag_effect.dll",
+  ASSERT_TRUE(Place(trvtest::DspFixturePath(),
                     program + L"DSPs\\ID Tag Processing.dll"));
   const std::wstring out = root / L"out\\";
   XKeyedStrings effects;

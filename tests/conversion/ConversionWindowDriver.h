@@ -15,6 +15,7 @@
 #include "Registry.h"
 #include "SavedDword.h"
 #include "TestSupport.h"
+#include "WindowText.h"
 #include "XWindow.h"
 
 namespace convtest {
@@ -80,11 +81,7 @@ inline HWND FindOwnedMessageBox(HWND owner) {
   return s.found;
 }
 
-inline std::wstring WindowText(HWND w) {
-  wchar_t text[512] = {};
-  GetWindowTextW(w, text, 512);
-  return text;
-}
+using trvtest::WindowText;
 
 // Runs `step` every `periodMs` on the UI thread until it returns true.
 class UiTicker {

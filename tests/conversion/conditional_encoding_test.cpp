@@ -18,6 +18,7 @@
 #include "DspEffectChain.h"
 #include "ErrorsInfoWindow.h"
 #include "Examine.h"
+#include "MessagePump.h"
 #include "Registry.h"
 #include "RunSupport.h"
 #include "SavedDword.h"
@@ -232,14 +233,7 @@ std::vector<std::wstring> ErrorsWindowRoots(ConversionResultList& errors,
   std::vector<std::wstring> roots;
   frmErrorsInfo window;
   if (window.Show(&errors, &information, false, nullptr, false) != 1) return roots;
-  MSG msg;
-  for (int i = 0; i < 20; ++i) {
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    Sleep(10);
-  }
+  trvtest::PumpRounds(20);
   HWND tree = window.GetDlgItem(IDC_EI_TREE);
   for (HTREEITEM item = TreeView_GetRoot(tree); item; item = TreeView_GetNextSibling(tree, item)) {
     wchar_t text[2048] = {};

@@ -16,6 +16,7 @@
 #include "ConversionRecords.h"
 #include "CopyJob.h"
 #include "TestSupport.h"
+#include "Waiting.h"
 
 using trvtest::FileExists;
 using trvtest::ReadBytes;
@@ -116,14 +117,7 @@ std::set<std::wstring> Entries(const std::wstring& folder) {
   return names;
 }
 
-bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs = 30000) {
-  const DWORD start = GetTickCount();
-  while (!condition()) {
-    if (GetTickCount() - start > timeoutMs) return false;
-    Sleep(10);
-  }
-  return true;
-}
+using trvtest::WaitUntil;
 
 // Whether another thread could take the read mutex right now.
 bool ReadMutexFree() {
@@ -214,10 +208,10 @@ TEST(CopyJob, TwoDestinationsThatDifferOnlyByExtensionKeepTheirOwnTemporaryFiles
   a.pauseAfterFirstBlock = true;
   XString errorA, errorB;
   std::thread first([&] { errorA = RunCopyJob(XString(srcA.c_str()), XString(destA.c_str()), a); });
-  ASSERT_TRUE(WaitFor([&] { return a.pausedSeen.load(); }));
+  ASSERT_TRUE(WaitUntil([&] { return a.pausedSeen.load(); }));
   std::thread second([&] { errorB = RunCopyJob(XString(srcB.c_str()), XString(destB.c_str()), b); });
   // The second has made its temporary file and waits at the mutex.
-  ASSERT_TRUE(WaitFor([&] { return Entries(dir / L"out\\").size() == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return Entries(dir / L"out\\").size() == 2; }));
   EXPECT_TRUE(b.percents.empty()) << "the second copy read while the first held the mutex";
   a.pause = false;
   first.join();
@@ -306,7 +300,7 @@ TEST(CopyJob, ReadMutexIsHeldThroughAPauseAndWaitedForFromAnotherProcess) {
   paused.pauseAfterFirstBlock = true;
   XString error;
   std::thread copy([&] { error = RunCopyJob(XString(src.c_str()), XString(dest.c_str()), paused); });
-  ASSERT_TRUE(WaitFor([&] { return paused.pausedSeen.load(); }));
+  ASSERT_TRUE(WaitUntil([&] { return paused.pausedSeen.load(); }));
   Sleep(200);
   EXPECT_EQ(paused.blocks.load(), 1) << "a paused copy went on";
   EXPECT_FALSE(ReadMutexFree()) << "a paused copy let the read mutex go";
@@ -328,7 +322,7 @@ TEST(CopyJob, ReadMutexIsHeldThroughAPauseAndWaitedForFromAnotherProcess) {
   std::thread second(
       [&] { error = RunCopyJob(XString(src.c_str()), XString(dest2.c_str()), waiting); });
   // It has prepared its files and waits at the mutex.
-  ASSERT_TRUE(WaitFor([&] { return Entries(dir / L"out\\").size() == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return Entries(dir / L"out\\").size() == 2; }));
   Sleep(500);
   EXPECT_TRUE(waiting.percents.empty()) << "the copy read while another process held the mutex";
   SetEvent(release);
@@ -361,7 +355,7 @@ TEST(CopyJobOnASlot, CopiesWithoutAChildAndShowsItsStatus) {
   slot.StartConversion(150000, src.c_str(), dest.c_str(), true, L"AnyEnc", L"", L"");
   EXPECT_EQ(slot.busy, 1);
   EXPECT_EQ(slot.isCopy, 1);
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(WaitUntil([&] {
     XMutexLock lock(slot.jobMutex);
     return slot.pendingStatus == L"Copying 'clip'" || slot.copyWorker.HasEnded();
   }));

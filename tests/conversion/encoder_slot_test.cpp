@@ -12,6 +12,7 @@
 #include "ConversionRecords.h"
 #include "EncoderSlot.h"
 #include "TestSupport.h"
+#include "WideText.h"
 
 using trvtest::FileExists;
 using trvtest::ReadBytes;
@@ -29,11 +30,7 @@ int CountChildren(const wchar_t* exeName);
 
 namespace {
 
-std::string Narrow(const wchar_t* w) {
-  std::string s;
-  for (; *w; ++w) s += (char)(*w < 128 ? *w : '?');
-  return s;
-}
+using trvtest::Narrow;
 
 // ---- Option text of a job ----
 

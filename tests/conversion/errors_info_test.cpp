@@ -15,10 +15,12 @@
 #include "ConversionWindow.h"
 #include "ErrorsInfoWindow.h"
 #include "Finishing.h"
+#include "MessagePump.h"
 #include "OptionString.h"
 #include "Registry.h"
 #include "MenuTestSupport.h"
 #include "TestSupport.h"
+#include "WindowText.h"
 #include "errors_info_res.h"
 #include "overwrite_res.h"
 
@@ -51,11 +53,7 @@ void AddResult(ConversionResultList& list, const wchar_t* source, const wchar_t*
   for (const wchar_t* l : lines) r->lines.Add(l);
 }
 
-std::wstring WindowText(HWND w) {
-  wchar_t buf[1000] = {};
-  GetWindowTextW(w, buf, 1000);
-  return buf;
-}
+using trvtest::WindowText;
 
 HTREEITEM NextItem(HWND tree, HTREEITEM item, UINT how) {
   return (HTREEITEM)SendMessageW(tree, TVM_GETNEXTITEM, how, (LPARAM)item);
@@ -100,13 +98,7 @@ std::wstring ReadClipboard() {
   return out;
 }
 
-void Pump() {
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
+using trvtest::Pump;
 
 // Puts the cursor there and waits until the system reports it there: a move
 // still queued from an earlier window could otherwise put it back.

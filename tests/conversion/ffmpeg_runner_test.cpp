@@ -14,6 +14,7 @@
 #include "ConversionRecords.h"
 #include "FfmpegRunner.h"
 #include "TestSupport.h"
+#include "WideText.h"
 
 using trvtest::FileExists;
 using trvtest::ReadBytes;
@@ -177,12 +178,7 @@ bool WaitRunner(EncodeJob& job, DWORD timeoutMs) {
   return true;
 }
 
-std::string Narrow(const std::wstring& w) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string s(n > 0 ? n - 1 : 0, '\0');
-  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, &s[0], n, nullptr, nullptr);
-  return s;
-}
+using trvtest::Narrow;
 
 // ---- MergeFilterOptions ----
 

@@ -12,10 +12,11 @@
 #include "ConversionRecords.h"
 #include "Finishing.h"
 #include "Registry.h"
+#include "XStringText.h"
 
 namespace {
 
-std::wstring W(const XString& s) { return std::wstring(s.GetText()); }
+using trvtest::W;
 
 // Points the settings root at a key of this test binary's own and removes it
 // afterwards, so that the product's own values are never touched.

@@ -14,6 +14,7 @@
 #include "CodecSettings.h"
 #include "ConversionRun.h"
 #include "DspEffectChain.h"
+#include "DspFixture.h"
 #include "Examine.h"
 #include "IdTagPass.h"
 #include "OutputNameBuilder.h"
@@ -35,20 +36,21 @@ namespace {
 // chain uses, and the effect's call log.
 class EffectFolder {
  public:
-  explicit EffectFolder(const wchar_t* fixture = L"id_tag_effect.dll") : dir_(L"idtag") {
+  explicit EffectFolder(const wchar_t* fixture = trvtest::kDspFixture) : dir_(L"idtag") {
     CreateDirectoryW((dir_ / L"DSPs").c_str(), nullptr);
-    const std::wstring from = trvtest::BinDir() + L"conversion_fixtures\\" + fixture;
+    const std::wstring from = trvtest::DspFixturePath(fixture);
     placed_ = CopyFileW(from.c_str(), (dir_ / L"DSPs\\ID Tag Processing.dll").c_str(), FALSE) != 0;
     log_ = dir_ / L"effect.log";
-    SetEnvironmentVariableW(L"TRV_EFFECT_LOG", log_.c_str());
+    SetEnvironmentVariableW(L"TRV_PLUGIN_LOG", log_.c_str());
     SetMediaProgramFolder(dir_.Path().c_str());
   }
   ~EffectFolder() {
     SetMediaProgramFolder(nullptr);
-    SetEnvironmentVariableW(L"TRV_EFFECT_LOG", nullptr);
+    SetEnvironmentVariableW(L"TRV_PLUGIN_LOG", nullptr);
   }
   bool Placed() const { return placed_; }
   const ScratchDir& Dir() const { return dir_; }
+  // The calls without the library's name: every copy here is the one effect.
   std::vector<std::string> Log() const {
     std::vector<std::string> lines;
     const std::string all = ReadBytes(log_);
@@ -56,7 +58,8 @@ class EffectFolder {
     while (pos < all.size()) {
       size_t end = all.find('\n', pos);
       if (end == std::string::npos) end = all.size();
-      lines.push_back(all.substr(pos, end - pos));
+      const std::string line = all.substr(pos, end - pos);
+      lines.push_back(line.substr(line.find(':') + 1));
       pos = end + 1;
     }
     return lines;
@@ -137,7 +140,7 @@ TEST(IdTagPass, NoEntryNoLibraryAndALibraryWithoutEveryExportIsNotUsed) {
     EXPECT_TRUE(folder.Log().empty()) << "a library was loaded without an effect entry";
   }
   {
-    EffectFolder folder(L"id_tag_effect_noafter.dll");
+    EffectFolder folder(trvtest::kDspFixtureNoAfter);
     ASSERT_TRUE(folder.Placed());
     XTagSet tags;
     StartTags(tags);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Clicks.h"
 #include "CodecDiscovery.h"
 #include "CodecSettings.h"
 #include "DialogThread.h"
@@ -24,27 +25,17 @@
 #include "Registry.h"
 #include "SpecialFolders.h"
 #include "TestSupport.h"
+#include "Waiting.h"
+#include "WindowText.h"
 #include "list_rename_res.h"
 
 using trvtest::ScratchDir;
 
 namespace {
 
-template <class Condition>
-bool WaitUntil(Condition holds, DWORD timeoutMs = 60000) {
-  const DWORD start = GetTickCount();
-  while (!holds()) {
-    if (GetTickCount() - start >= timeoutMs) return false;
-    Sleep(20);
-  }
-  return true;
-}
+using trvtest::WaitUntil;
 
-std::wstring Text(HWND w) {
-  wchar_t text[1024] = {};
-  GetWindowTextW(w, text, 1024);
-  return text;
-}
+using trvtest::WindowText;
 
 HWND ListOf(HWND dialog) { return GetDlgItem(dialog, IDC_LR_LIST); }
 
@@ -96,7 +87,7 @@ bool RenameRow(HWND dialog, int row, const std::wstring& text) {
   return true;
 }
 
-void Click(HWND dialog, int id) { SendMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
+using trvtest::Click;
 
 // A path as the window shows it (the temporary folder by its name).
 std::wstring Shown(const std::wstring& path) { return PathToDisplay(path.c_str(), true).GetText(); }
@@ -178,7 +169,7 @@ TEST_F(ListRename, ShowsFourColumnsAndARowPerSourceThatFillsInAsItIsExamined) {
   values.outputFolder = L"C:\\trvlrn-out";
   HWND w = Open();
   ASSERT_NE(w, nullptr);
-  EXPECT_EQ(Text(w), L"Trevalo Halberon: List & Rename Files");
+  EXPECT_EQ(WindowText(w), L"Trevalo Halberon: List & Rename Files");
   EXPECT_TRUE(IsZoomed(w));
   HWND header = (HWND)SendMessageW(ListOf(w), LVM_GETHEADER, 0, 0);
   ASSERT_EQ(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0), 4);
@@ -204,9 +195,9 @@ TEST_F(ListRename, ShowsFourColumnsAndARowPerSourceThatFillsInAsItIsExamined) {
   const DWORD style = (DWORD)SendMessageW(ListOf(w), LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0);
   EXPECT_EQ(style & 0x4026u, 0x4026u);
   EXPECT_TRUE(IsWindowVisible(GetDlgItem(w, IDC_LR_HINT)));
-  EXPECT_EQ(Text(GetDlgItem(w, IDC_LR_HINT)), L"Select Item && Press F2 to rename");
+  EXPECT_EQ(WindowText(GetDlgItem(w, IDC_LR_HINT)), L"Select Item && Press F2 to rename");
   // The summary counts the one ticked row and names the output drive's space.
-  const std::wstring summary = Text(GetDlgItem(w, IDC_LR_SUMMARY));
+  const std::wstring summary = WindowText(GetDlgItem(w, IDC_LR_SUMMARY));
   EXPECT_EQ(summary.rfind(L"Converting 1 File to LrEnc", 0), 0u) << (const char*)XString(summary.c_str()).GetAnsi();
   EXPECT_NE(summary.find(L"\t\tFree Space: "), std::wstring::npos);
   EXPECT_NE(summary.find(L" on C:\\"), std::wstring::npos);
@@ -413,7 +404,7 @@ TEST_F(ListRename, SummaryCountsTheTickedRows) {
   AddClip(L"c.avi");
   HWND w = Open();
   ASSERT_NE(w, nullptr);
-  auto summary = [&] { return Text(GetDlgItem(w, IDC_LR_SUMMARY)); };
+  auto summary = [&] { return WindowText(GetDlgItem(w, IDC_LR_SUMMARY)); };
   EXPECT_EQ(summary().rfind(L"Converting 3 Files to LrEnc", 0), 0u);
   SendMessageW(w, WM_COMMAND, IDM_LR_UNCHECKALL, 0);
   for (int row = 0; row < 3; ++row) EXPECT_FALSE(Checked(w, row));

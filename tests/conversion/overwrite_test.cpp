@@ -15,12 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include "Clicks.h"
 #include "DpiScope.h"
 #include "DriveDate.h"
 #include "OverwriteCheck.h"
 #include "OverwriteWindow.h"
 #include "MenuTestSupport.h"
 #include "TestSupport.h"
+#include "Waiting.h"
 #include "overwrite_res.h"
 
 namespace {
@@ -267,17 +269,7 @@ HWND WaitForWindow(HWND previous, DWORD timeoutMs = 10000) {
   return nullptr;
 }
 
-// Polls until the condition holds; false when it never did. The bound only
-// keeps a failing test from hanging: a busy machine may take long.
-template <class Condition>
-bool WaitUntil(Condition holds, DWORD timeoutMs = 10000) {
-  DWORD start = GetTickCount();
-  while (!holds()) {
-    if (GetTickCount() - start >= timeoutMs) return false;
-    Sleep(20);
-  }
-  return true;
-}
+using trvtest::WaitUntil;
 
 HWND ListOf(HWND dialog) { return GetDlgItem(dialog, IDC_OW_LIST); }
 
@@ -357,7 +349,7 @@ void RenameRow(HWND dialog, int row, const std::wstring& text) {
   SendMessageW(edit, WM_CHAR, VK_RETURN, 0);
 }
 
-void Click(HWND dialog, int id) { SendMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
+using trvtest::Click;
 
 // Runs the check with the real window on a thread of its own.
 struct CheckRun {

@@ -12,17 +12,11 @@
 #include "ConversionWindow.h"
 #include "Examine.h"
 #include "TestSupport.h"
+#include "Waiting.h"
 
 namespace {
 
-bool WaitFor(const std::atomic<uint8_t>& flag, DWORD ms) {
-  const DWORD start = GetTickCount();
-  while (!flag.load()) {
-    if (GetTickCount() - start > ms) return false;
-    Sleep(5);
-  }
-  return true;
-}
+using trvtest::WaitUntil;
 
 int CountExamined(XKeyedList<SourceFileRecord>& list) {
   int n = 0;
@@ -54,7 +48,7 @@ TEST_F(PrescanPause, WaitsBetweenFilesWithoutBeingSuspended) {
   thread.Start(PausablePrescanThread, &prescan, 20000);
   ASSERT_NE(thread.thread, nullptr);
 
-  ASSERT_TRUE(WaitFor(prescan.waiting, 30000));
+  ASSERT_TRUE(WaitUntil([&] { return prescan.waiting.load() != 0; }, 30000));
   Sleep(200);
   EXPECT_EQ(CountExamined(list), 0);
   EXPECT_FALSE(thread.HasEnded());
@@ -82,7 +76,7 @@ TEST_F(PrescanPause, StopDuringPauseEndsPromptly) {
   prescan.pause = 1;
   WorkerThread thread;
   thread.Start(PausablePrescanThread, &prescan, 20000);
-  ASSERT_TRUE(WaitFor(prescan.waiting, 30000));
+  ASSERT_TRUE(WaitUntil([&] { return prescan.waiting.load() != 0; }, 30000));
   // The stop alone ends the thread: the pause stays set throughout, so a
   // thread that waited for its release would never end (the wait below
   // gives up after half a minute instead of hanging).

@@ -12,10 +12,11 @@
 
 #include "ConversionRecords.h"
 #include "Progress.h"
+#include "XStringText.h"
 
 namespace {
 
-std::wstring W(const XString& s) { return std::wstring(s.GetText()); }
+using trvtest::W;
 
 // ---- FormatTimeSpan ----
 

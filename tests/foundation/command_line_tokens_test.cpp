@@ -8,15 +8,11 @@
 #include <vector>
 
 #include "CommandLineTokens.h"
+#include "WideText.h"
 
 namespace {
 
-std::string Narrow(const std::wstring& w) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string s(n > 0 ? n - 1 : 0, '\0');
-  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, &s[0], n, nullptr, nullptr);
-  return s;
-}
+using trvtest::Narrow;
 
 struct SplitCase {
   const wchar_t* text;

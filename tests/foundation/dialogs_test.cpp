@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "DialogThread.h"
+#include "WindowText.h"
+#include "XStringText.h"
 
 #include "Dialogs.h"
 #include "TestSupport.h"
@@ -22,7 +24,7 @@
 
 namespace {
 
-std::wstring W(const XString& s) { return std::wstring(s.GetText()); }
+using trvtest::W;
 std::string N(const std::wstring& s) {
   std::string o;
   for (wchar_t c : s) o += c < 128 ? (char)c : '?';
@@ -53,11 +55,7 @@ void PressButton(HWND dialog, int id) {
   PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(dialog, id));
 }
 
-std::wstring WindowText(HWND w) {
-  wchar_t buf[512] = {0};
-  GetWindowTextW(w, buf, 512);
-  return buf;
-}
+using trvtest::WindowText;
 
 // The descriptions listed in the dialog's file-type box.
 std::vector<std::wstring> FileTypes(HWND dialog) {

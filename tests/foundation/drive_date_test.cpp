@@ -9,10 +9,11 @@
 #include "DriveDate.h"
 #include "Formatting.h"
 #include "TestSupport.h"
+#include "XStringText.h"
 
 namespace {
 
-std::wstring W(const XString& s) { return std::wstring(s.GetText()); }
+using trvtest::W;
 std::string N(const std::wstring& s) { return std::string(s.begin(), s.end()); }
 
 // A drive letter that no drive uses on this machine.

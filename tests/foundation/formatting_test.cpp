@@ -12,6 +12,7 @@
 
 #include "Formatting.h"
 #include "Registry.h"
+#include "XStringText.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ Convention WithOrder(Convention c, int order) {
   return c;
 }
 
-std::wstring W(const XString& s) { return std::wstring(s.GetText()); }
+using trvtest::W;
 
 // Keeps whatever the process had loaded and restores it (and the registry
 // source) after each test.

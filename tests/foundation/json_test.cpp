@@ -9,6 +9,7 @@
 
 #include "Json.h"
 #include "../common/TestSupport.h"
+#include "XStringText.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ std::unique_ptr<AnyType> Parse(const wchar_t* text) {
   return std::unique_ptr<AnyType>(JsonParseText(text));
 }
 
-std::wstring W(const XString& s) { return s.GetText(); }
+using trvtest::W;
 
 std::string A(const wchar_t* s) {
   XString x(s);

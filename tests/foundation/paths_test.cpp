@@ -10,10 +10,11 @@
 #include "Paths.h"
 #include "TestSupport.h"
 #include "XFile.h"
+#include "XStringText.h"
 
 namespace {
 
-std::wstring W(const XString& s) { return s.GetText(); }
+using trvtest::W;
 
 // ---- Text helpers ----
 

@@ -13,10 +13,11 @@
 #include "DriveDate.h"
 #include "SpecialFolders.h"
 #include "XLists.h"
+#include "XStringText.h"
 
 namespace {
 
-std::wstring W(const XString& s) { return std::wstring(s.GetText()); }
+using trvtest::W;
 std::string N(const std::wstring& s) {
   std::string o;
   for (wchar_t c : s) o += c < 128 ? (char)c : '?';

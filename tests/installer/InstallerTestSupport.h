@@ -21,6 +21,7 @@
 #include "TestSupport.h"
 #include "UninstallRecord.h"
 #include "Uninstaller.h"
+#include "WideText.h"
 
 namespace trvinst {
 
@@ -148,14 +149,6 @@ inline std::string Lines(std::initializer_list<const char*> lines) {
   std::string out;
   for (const char* l : lines) out += std::string(l) + "\r\n";
   return out;
-}
-
-inline std::string Narrow(const std::wstring& w) {
-  int n = WideCharToMultiByte(CP_ACP, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string s(n, '\0');
-  WideCharToMultiByte(CP_ACP, 0, w.c_str(), -1, &s[0], n, nullptr, nullptr);
-  s.resize(n - 1);
-  return s;
 }
 
 // A package: the script as "setup.dat" and the given entries, in a copy of

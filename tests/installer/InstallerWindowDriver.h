@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "Clicks.h"
 #include "InstallerIds.h"
 
 namespace trvinst {
@@ -88,9 +89,7 @@ inline bool WaitGone(HWND window, DWORD timeoutMs = 60000) {
 }
 
 // A click of the button, posted as the button itself reports it.
-inline void Click(HWND window, int id) {
-  PostMessageW(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(GetDlgItem(window, id)));
-}
+using trvtest::PostClick;
 
 // The rows of a finish list (in this process) with their check marks.
 struct Row {
@@ -123,13 +122,13 @@ class ClickThrough {
       while (!stop_) {
         for (HWND w : InstallerWindows(nullptr, 0, ownOnly)) {
           if (ItemShown(w, IDC_INSTALL) && IsWindowEnabled(GetDlgItem(w, IDC_INSTALL)))
-            Click(w, IDC_INSTALL);
+            PostClick(w, IDC_INSTALL);
           else if (ItemText(w, IDC_CANCEL) == L"Finish" && IsWindowEnabled(GetDlgItem(w, IDC_CANCEL)))
-            Click(w, IDC_CANCEL);
+            PostClick(w, IDC_CANCEL);
           else if (ItemText(w, IDCANCEL) == L"Finish" && IsWindowEnabled(GetDlgItem(w, IDCANCEL)))
-            Click(w, IDCANCEL);
+            PostClick(w, IDCANCEL);
           else if (ItemShown(w, IDOK) && ItemText(w, IDOK) == L"Uninstall")
-            Click(w, IDOK);
+            PostClick(w, IDOK);
         }
         Sleep(200);
       }

@@ -46,7 +46,7 @@ class Container : public ::testing::Test {
   std::string SubInstaller(const char* name, bool broken = false) {
     std::string script =
         Lines({"[Project Name]", name, "[NoUnInstall]", "[NoOfferUninstallOld]", "[Install To]"}) +
-        trvinst::Narrow(dir_ / L"out\\") + "\r\n" +
+        trvtest::AnsiText(dir_ / L"out\\") + "\r\n" +
         Lines({"[CopyFile]", broken ? "absent" : "m", (std::string("<Destination>") + name + ".txt").c_str(),
                "[Registry]", "HKLM", "Software\\Morvane\\TrevaloVideoInstallerTest", "STRING", "Last", name});
     std::wstring exe = dir_ / (std::wstring(L"sub-") + std::to_wstring(count_++) + L".exe");
@@ -86,8 +86,8 @@ TEST_F(Container, RunsItsInstallersInOrderAndNeverSetup) {
   EXPECT_EQ(RunIn(dir_.Path(), L"\"" + exe + L"\" --silent"), 0);
   done = true;
   watcher.join();
-  EXPECT_EQ(progress.rfind(L"Running Install ", 0), 0u) << trvinst::Narrow(progress);
-  EXPECT_NE(progress.find(L" of 3"), std::wstring::npos) << trvinst::Narrow(progress);
+  EXPECT_EQ(progress.rfind(L"Running Install ", 0), 0u) << trvtest::AnsiText(progress);
+  EXPECT_NE(progress.find(L" of 3"), std::wstring::npos) << trvtest::AnsiText(progress);
   EXPECT_TRUE(Installed("SubA"));
   EXPECT_TRUE(Installed("SubB"));
   EXPECT_FALSE(Installed("SubSetup"));
@@ -158,7 +158,7 @@ TEST_F(Container, InstallerCancelledOnItsReadyPageCountsAsFailed) {
   std::thread user([&] {
     HWND w = trvinst::WaitForInstallerWindow(L"SubReady Installer", IDC_INSTALL, false, 120000);
     if (!w) return;
-    trvinst::Click(w, IDC_CANCEL);
+    trvinst::PostClick(w, IDC_CANCEL);
     cancelled = true;
   });
   long code = RunIn(dir_.Path(), L"\"" + exe + L"\"");

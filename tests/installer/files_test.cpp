@@ -164,7 +164,7 @@ TEST(Shortcuts, ResolveToTheirTargetsAndLocateTheInstall) {
   // "[LocateInstall]" makes the target's folder the install folder.
   std::wstring exe = dir / L"p.exe";
   std::string script = trvinst::Lines({"[Install To]", "C:\\Default\\", "[LocateInstall]"}) +
-                       trvinst::Narrow(lnk) + "\r\n";
+                       trvtest::AnsiText(lnk) + "\r\n";
   ASSERT_TRUE(trvinst::MakePackage(exe, script, {}));
   trvinst::FreshState();
   trvinst::OpenedPackage p(exe);

@@ -143,12 +143,12 @@ TEST_F(Roles, ElevatedChildHandsUserActionsToTheParent) {
   std::wstring folder = dir_ / L"inst\\", out = dir_ / L"asuser.txt";
   std::string script =
       Lines({"[Project Name]", "TrvTestRoles", "[NoUnInstall]", "[NoOfferUninstallOld]", "[Install To]"}) +
-      trvinst::Narrow(folder) + "\r\n" +
+      trvtest::AnsiText(folder) + "\r\n" +
       Lines({"[CopyFile]", "tool", "<Destination>tool.exe", "[Registry]", "HKCU",
              "Software\\Morvane\\TrevaloVideoInstallerTest", "DWORD", "Number", "42", "[Registry]", "HKCU",
              "Software\\Morvane\\TrevaloVideoInstallerTest", "STRING", "Folder", "<Destination>",
              "[RunAndWaitFile]", "<Destination>tool.exe"}) +
-      "\"" + trvinst::Narrow(out) + "\" ran here\r\n\r\n";
+      "\"" + trvtest::AnsiText(out) + "\" ran here\r\n\r\n";
   std::wstring exe = dir_ / L"roles.exe";
   ASSERT_TRUE(trvinst::MakePackage(
       exe, script, {{"tool", trvtest::ReadBytes(trvtest::BinDir() + L"marker_writer.exe")}}));
@@ -174,7 +174,7 @@ TEST_F(Roles, ElevatedChildHandsUserActionsToTheParent) {
 // non-zero for one that failed.
 TEST_F(Roles, ExitCodeTellsWhetherTheInstallSucceeded) {
   std::string head = Lines({"[Project Name]", "TrvTestExit", "[NoUnInstall]", "[NoOfferUninstallOld]",
-                            "[Install To]"}) + trvinst::Narrow(dir_ / L"exit\\") + "\r\n";
+                            "[Install To]"}) + trvtest::AnsiText(dir_ / L"exit\\") + "\r\n";
   std::wstring good = dir_ / L"good.exe", bad = dir_ / L"bad.exe";
   ASSERT_TRUE(trvinst::MakePackage(good, head + Lines({"[CopyFile]", "f", "<Destination>f.txt"}), {{"f", "x"}}));
   ASSERT_TRUE(trvinst::MakePackage(bad, head + Lines({"[CopyFile]", "absent", "<Destination>g.txt"}), {}));

@@ -281,7 +281,7 @@ TEST(InstallWorker, OffersToRemoveAnOlderVersion) {
   RegWriteString(uninstall.c_str(), L"UninstallString", HKEY_LOCAL_MACHINE, key.c_str());
   std::string script = Lines({"[Project Name]", "TrvTestOld", "[ProgramVersion]", "1.0", "[NoUnInstall]",
                               "[Install To]"}) +
-                       trvinst::Narrow(dir / L"new\\") + "\r\n" +
+                       trvtest::AnsiText(dir / L"new\\") + "\r\n" +
                        Lines({"[CopyFile]", "f", "<Destination>f.txt"});
   std::wstring exe = dir / L"new.exe";
   ASSERT_TRUE(trvinst::MakePackage(exe, script, {{"f", "x"}}));

@@ -69,7 +69,7 @@ TEST_F(Uninstall, SharedFilesVariantsFoldersRegistryAndShortcuts) {
                          "Where", "<Destination>",
                          "[CreateIcon]", "<Destination>tool.exe", "<Start Programs>TrvTestA\\A.lnk", "", "",
                          "[UninstallAction]", "<Destination>tool.exe"}) +
-                  "\"" + trvinst::Narrow(marker) + "\" done\r\n";
+                  "\"" + trvtest::AnsiText(marker) + "\" done\r\n";
   std::string b = Lines({"[Project Name]", "TrvTestB", "[NoOfferUninstallOld]", "[Windows Version]", "4",
                          "[Install To]", "<Program Files>\\TrvTestMakerB\\",
                          "[CopyFile]", "text", "<Program Files>TrvTestShared\\common.txt"});
@@ -94,7 +94,7 @@ TEST_F(Uninstall, SharedFilesVariantsFoldersRegistryAndShortcuts) {
   std::wstring record = UninstallRecordPath(L"TrvTestA").GetText();
   EXPECT_EQ(uninstall, L"\"" + std::wstring(UninstallerCopyPath(L"TrvTestA").GetText()) +
                            L"\" --uninstall=\"" + record + L"\"");
-  EXPECT_NE(trvtest::ReadBytes(record).find("[Install To]\r\n" + trvinst::Narrow(folderA) + "\r\n"),
+  EXPECT_NE(trvtest::ReadBytes(record).find("[Install To]\r\n" + trvtest::AnsiText(folderA) + "\r\n"),
             std::string::npos);
   XString key = UninstallKeyPath(L"TrvTestA");
   EXPECT_EQ(RegReadString(L"DisplayVersion", HKEY_LOCAL_MACHINE, key.GetText()), L"3.1");

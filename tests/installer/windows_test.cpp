@@ -79,7 +79,7 @@ class HeldMessage {
 TEST(InstallWindow, FolderLicenceInstallAndFinishActions) {
   trvtest::ScratchDir dir;
   std::wstring tool = trvtest::BinDir() + L"marker_writer.exe";
-  std::string d = trvinst::Narrow(dir.Path());
+  std::string d = trvtest::AnsiText(dir.Path());
   std::string script =
       Lines({"[Project Name]", "TrvTestWin", "[ProgramVersion]", "2.5", "[NoUnInstall]", "[NoOfferUninstallOld]",
              "[Install To]", "<Program Files>\\Maker\\TrvWinProduct\\", "[CopyFile]", "f", "<Destination>f.txt",
@@ -114,7 +114,7 @@ TEST(InstallWindow, FolderLicenceInstallAndFinishActions) {
   trvinst::Screenshot(L"install-ready");
 
   // The folder browser: a parent folder keeps the product's own folder.
-  trvinst::Click(w, IDC_CHOOSE);
+  trvinst::PostClick(w, IDC_CHOOSE);
   HWND browser = WaitForBrowser(w);
   ASSERT_TRUE(browser);
   trvinst::Screenshot(L"install-browse");
@@ -137,10 +137,10 @@ TEST(InstallWindow, FolderLicenceInstallAndFinishActions) {
   EXPECT_EQ(trvinst::ItemText(licence, IDC_LICENSE_TEXT), L"Licence line one\r\nline two");
   EXPECT_EQ(trvinst::ItemText(licence, IDC_HEADING), L"License");
   trvinst::Screenshot(L"licence");
-  trvinst::Click(licence, IDOK);
+  trvinst::PostClick(licence, IDOK);
   EXPECT_TRUE(trvinst::WaitGone(licence));
 
-  trvinst::Click(w, IDC_INSTALL);
+  trvinst::PostClick(w, IDC_INSTALL);
   ASSERT_TRUE(trvinst::WaitForText(w, IDC_HEADING, L"Successful Install"));
   EXPECT_EQ(trvinst::ItemText(w, IDC_CANCEL), L"Finish");
   EXPECT_EQ(trvinst::ItemText(w, IDC_LINE3), L"Review and click Finish to exit.");
@@ -153,7 +153,7 @@ TEST(InstallWindow, FolderLicenceInstallAndFinishActions) {
   EXPECT_TRUE(rows[1].checked);
   EXPECT_FALSE(rows[2].checked);
   trvinst::Screenshot(L"install-finish");
-  trvinst::Click(w, IDC_CANCEL);
+  trvinst::PostClick(w, IDC_CANCEL);
   EXPECT_TRUE(trvinst::WaitGone(w));
   ui.join();
   EXPECT_TRUE(passed);
@@ -170,7 +170,7 @@ TEST(InstallWindow, CancelWhileInstallingAsksFirst) {
   trvtest::ScratchDir dir;
   std::string script = Lines({"[Project Name]", "TrvTestCancel", "[NoUnInstall]", "[NoOfferUninstallOld]",
                               "[Install To]"}) +
-                       trvinst::Narrow(dir / L"c\\") + "\r\n" +
+                       trvtest::AnsiText(dir / L"c\\") + "\r\n" +
                        Lines({"[Message]", "Hold on", "Information", "[CopyFile]", "f", "<Destination>f.txt"});
   std::wstring exe = dir / L"c.exe";
   ASSERT_TRUE(trvinst::MakePackage(exe, script, {{"f", "x"}}));
@@ -184,7 +184,7 @@ TEST(InstallWindow, CancelWhileInstallingAsksFirst) {
   std::thread ui([&] { result = RunInstall(); });
   HWND w = trvinst::WaitForInstallerWindow(L"TrvTestCancel Installer", IDC_INSTALL);
   ASSERT_TRUE(w);
-  trvinst::Click(w, IDC_INSTALL);
+  trvinst::PostClick(w, IDC_INSTALL);
   ASSERT_TRUE(held.WaitHeld());
   trvinst::Screenshot(L"install-installing");
   // No keeps the install going; Yes ends it before its next line.
@@ -208,7 +208,7 @@ TEST(InstallWindow, FailedSilentInstallEndsAndLeavesARecord) {
   trvinst::SavedPendingRenames renames;
   std::wstring folder = dir / L"part\\";
   std::string script = Lines({"[Project Name]", "TrvTestPart", "[NoOfferUninstallOld]", "[Install To]"}) +
-                       trvinst::Narrow(folder) + "\r\n" +
+                       trvtest::AnsiText(folder) + "\r\n" +
                        Lines({"[CopyFile]", "f", "<Destination>f.txt", "[CopyFile]", "absent", "<Destination>g.txt"});
   std::wstring exe = dir / L"p.exe";
   ASSERT_TRUE(trvinst::MakePackage(exe, script, {{"f", "x"}}));
@@ -243,7 +243,7 @@ TEST(InstallWindow, CancelAfterTheFirstFileLeavesAnInstallThatCanBeRemoved) {
   trvinst::SavedPendingRenames renames;
   std::wstring folder = dir / L"cut\\";
   std::string script = Lines({"[Project Name]", "TrvTestCut", "[NoOfferUninstallOld]", "[Install To]"}) +
-                       trvinst::Narrow(folder) + "\r\n" +
+                       trvtest::AnsiText(folder) + "\r\n" +
                        Lines({"[CopyFile]", "f", "<Destination>f.txt", "[Message]", "Hold on", "Information",
                               "[CopyFile]", "g", "<Destination>g.txt"});
   std::wstring exe = dir / L"cut.exe";
@@ -259,7 +259,7 @@ TEST(InstallWindow, CancelAfterTheFirstFileLeavesAnInstallThatCanBeRemoved) {
     std::thread ui([&] { result = RunInstall(); });
     HWND w = trvinst::WaitForInstallerWindow(L"TrvTestCut Installer", IDC_INSTALL);
     EXPECT_TRUE(w);
-    if (w) trvinst::Click(w, IDC_INSTALL);
+    if (w) trvinst::PostClick(w, IDC_INSTALL);
     EXPECT_TRUE(held.WaitHeld());
     EXPECT_TRUE(trvtest::FileExists(folder + L"f.txt")) << "the first file is in place";
     if (w) SendMessageW(w, WM_COMMAND, MAKEWPARAM(IDC_CANCEL, BN_CLICKED), 0);
@@ -280,7 +280,7 @@ TEST(InstallWindow, CancelAfterTheFirstFileLeavesAnInstallThatCanBeRemoved) {
   // The uninstall, as its entry starts it.
   trvinst::UninstallRecordHere(UninstallRecordPathFrom(uninstall.GetText()));
   for (const std::wstring& gone : {folder + L"f.txt", folder, record})
-    EXPECT_FALSE(trvtest::FileExists(gone)) << trvinst::Narrow(gone);
+    EXPECT_FALSE(trvtest::FileExists(gone)) << trvtest::AnsiText(gone);
   EXPECT_TRUE(ReadExistingString(HKEY_LOCAL_MACHINE, UninstallKeyPath(L"TrvTestCut").GetText(),
                                  L"DisplayName").IsEmpty());
   DeleteFileW(UninstallerCopyPath(L"TrvTestCut").GetText());
@@ -291,7 +291,7 @@ TEST(InstallWindow, CancelOnTheReadyPageIsNoSuccess) {
   trvtest::ScratchDir dir;
   std::string script = Lines({"[Project Name]", "TrvTestReady", "[NoUnInstall]", "[NoOfferUninstallOld]",
                               "[Install To]"}) +
-                       trvinst::Narrow(dir / L"r\\") + "\r\n" + Lines({"[CopyFile]", "f", "<Destination>f.txt"});
+                       trvtest::AnsiText(dir / L"r\\") + "\r\n" + Lines({"[CopyFile]", "f", "<Destination>f.txt"});
   std::wstring exe = dir / L"r.exe";
   ASSERT_TRUE(trvinst::MakePackage(exe, script, {{"f", "x"}}));
   Boxes boxes;
@@ -301,7 +301,7 @@ TEST(InstallWindow, CancelOnTheReadyPageIsNoSuccess) {
   std::thread ui([&] { result = RunInstall(); });
   HWND w = trvinst::WaitForInstallerWindow(L"TrvTestReady Installer", IDC_INSTALL);
   EXPECT_TRUE(w);
-  if (w) trvinst::Click(w, IDC_CANCEL);
+  if (w) trvinst::PostClick(w, IDC_CANCEL);
   EXPECT_TRUE(trvinst::WaitGone(w));
   ui.join();
   EXPECT_FALSE(result);
@@ -317,7 +317,7 @@ TEST(InstallWindow, QuestionAnsweredNoShowsAnIncompleteInstall) {
   std::wstring folder = dir / L"q\\";
   std::string script = Lines({"[Project Name]", "TrvTestAsk", "[NoUnInstall]", "[NoOfferUninstallOld]",
                               "[Install To]"}) +
-                       trvinst::Narrow(folder) + "\r\n" +
+                       trvtest::AnsiText(folder) + "\r\n" +
                        Lines({"[CopyFile]", "f", "<Destination>f.txt", "[Message]", "Go on?", "QuestionYesNo",
                               "[CopyFile]", "g", "<Destination>g.txt"});
   std::wstring exe = dir / L"ask.exe";
@@ -327,14 +327,14 @@ TEST(InstallWindow, QuestionAnsweredNoShowsAnIncompleteInstall) {
   ASSERT_TRUE(install.Start(L"\"" + exe + L"\""));
   HWND w = trvinst::WaitForInstallerWindow(L"TrvTestAsk Installer", IDC_INSTALL, false, 120000);
   ASSERT_TRUE(w);
-  trvinst::Click(w, IDC_INSTALL);
+  trvinst::PostClick(w, IDC_INSTALL);
   EXPECT_TRUE(trvinst::WaitForText(w, IDC_HEADING, L"Install is Incomplete", 120000))
-      << trvinst::Narrow(trvinst::ItemText(w, IDC_HEADING));
+      << trvtest::AnsiText(trvinst::ItemText(w, IDC_HEADING));
   EXPECT_EQ(trvinst::ItemText(w, IDC_LINE2), L"Installation was not successful.");
   EXPECT_EQ(trvinst::ItemText(w, IDC_LINE3), L"Click Finish to exit.");
   EXPECT_EQ(trvinst::ItemText(w, IDC_CANCEL), L"Finish");
   trvinst::Screenshot(L"install-incomplete");
-  trvinst::Click(w, IDC_CANCEL);
+  trvinst::PostClick(w, IDC_CANCEL);
   EXPECT_NE(install.WaitExit(120000), 0u);
   std::vector<std::wstring> texts = boxes.Texts();
   ASSERT_EQ(texts.size(), 1u);
@@ -451,7 +451,7 @@ TEST(UninstallWindow, AsksRemovesAndOffersTheRestart) {
   EXPECT_EQ(trvinst::ItemText(w, IDC_LINE1), L"Remove TrvTestUnWin?");
   EXPECT_EQ(trvinst::ItemText(w, IDC_TOP_TEXT), L"Uninstaller");
   trvinst::Screenshot(L"uninstall-ready");
-  trvinst::Click(w, IDOK);
+  trvinst::PostClick(w, IDOK);
   ASSERT_TRUE(trvinst::WaitForText(w, IDC_HEADING, L"Uninstall Completed"));
   EXPECT_EQ(trvinst::ItemText(w, IDCANCEL), L"Finish");
   EXPECT_EQ(trvinst::ItemText(w, IDC_LINE1), L"TrvTestUnWin has been removed successfully.");
@@ -461,12 +461,12 @@ TEST(UninstallWindow, AsksRemovesAndOffersTheRestart) {
   EXPECT_EQ(rows[0].text, L"Restart Computer [Required to Finalize Uninstall]");
   EXPECT_TRUE(rows[0].checked);
   trvinst::Screenshot(L"uninstall-finished");
-  trvinst::Click(w, IDCANCEL);
+  trvinst::PostClick(w, IDCANCEL);
   HWND restart = trvinst::WaitForInstallerWindow(L"UnInstaller", IDC_REBOOT_NOW);
   ASSERT_TRUE(restart);
   EXPECT_EQ(trvinst::ItemText(restart, IDC_LINE2), L"Re-run install after restart");
   trvinst::Screenshot(L"uninstall-restart");
-  trvinst::Click(restart, IDC_REBOOT_NOW);
+  trvinst::PostClick(restart, IDC_REBOOT_NOW);
   EXPECT_TRUE(trvinst::WaitGone(w));
   ui.join();
   EXPECT_EQ(trvinst::RestartRequests(), before + 1);
@@ -488,7 +488,7 @@ TEST(UninstallWindow, SilentRunWithRestartNeededEndsByItself) {
     });
     for (int i = 0; i < 1200 && !ended; ++i) Sleep(50);
     if (!ended)
-      for (HWND w : trvinst::InstallerWindows(L"UnInstaller")) trvinst::Click(w, IDCANCEL);
+      for (HWND w : trvinst::InstallerWindows(L"UnInstaller")) trvinst::PostClick(w, IDCANCEL);
     EXPECT_TRUE(ended) << "the silent uninstall waited for a click";
     ui.join();
     EXPECT_EQ(trvinst::RestartRequests(), before + autoReboot);
@@ -516,7 +516,7 @@ TEST(InstallWindow, SilentInstallNeedingARestartRestartsUnlessHeldBack) {
     ASSERT_NE(lock, INVALID_HANDLE_VALUE);
     std::string script = Lines({"[Project Name]", "TrvTestReboot", "[NoUnInstall]", "[NoOfferUninstallOld]",
                                 "[Install To]"}) +
-                         trvinst::Narrow(folder) + "\r\n" + Lines({"[CopyFile]", "v2", "<Destination>lib.dll"});
+                         trvtest::AnsiText(folder) + "\r\n" + Lines({"[CopyFile]", "v2", "<Destination>lib.dll"});
     std::wstring exe = dir / L"r.exe";
     ASSERT_TRUE(trvinst::MakePackage(
         exe, script, {{"v2", trvtest::ReadBytes(trvtest::BinDir() + L"version_fixture_v2.dll")}}));

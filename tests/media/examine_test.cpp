@@ -6,6 +6,7 @@
 
 #include "Examine.h"
 #include "SourceFileRecord.h"
+#include "WideText.h"
 #include "WorkerThread.h"
 #include "plugins/FixtureSupport.h"
 
@@ -18,12 +19,7 @@ using trvtest::WriteBytes;
 
 namespace {
 
-std::string Utf8(const std::wstring& s) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, s.c_str(), (int)s.size(), nullptr, 0, nullptr, nullptr);
-  std::string out(n, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, s.c_str(), (int)s.size(), &out[0], n, nullptr, nullptr);
-  return out;
-}
+using trvtest::Narrow;
 
 // A file the stand-in reads: its directives, then what it prints.
 std::string StandIn(const std::string& output, const std::string& directives = "") {
@@ -78,7 +74,7 @@ TEST_F(StandInProbeTest, CommandLineIsTheFixedForm) {
   EXPECT_TRUE(ProbeMediaFile(path.c_str(), nullptr, ms, nullptr));
   EXPECT_EQ(0u, ms);
   std::string cmd = ReadBytes(path + L".cmdline");
-  EXPECT_EQ(Utf8(L"\"" + dir.Path() + L"ffprobe.exe\" -hide_banner -of json -show_format  \"" + path + L"\""), cmd);
+  EXPECT_EQ(Narrow(L"\"" + dir.Path() + L"ffprobe.exe\" -hide_banner -of json -show_format  \"" + path + L"\""), cmd);
 }
 
 struct JsonCase {
@@ -147,8 +143,8 @@ TEST_F(StandInProbeTest, RunThatPrintedNothingIsMadeOnceMore) {
 TEST_F(StandInProbeTest, Utf8OutputInTinyChunksStaysIntact) {
   std::wstring title = L"\u00dcn\u00efc\u00f6d\u00e9 \u65e5\u672c \U0001F3AC, [x] a\\b";
   std::string json = "{\r\n  \"format\": {\r\n    \"duration\": \"61.5\",\r\n    \"tags\": {\r\n      \"title\": \"" +
-                     Utf8(L"\u00dcn\u00efc\u00f6d\u00e9 \u65e5\u672c \U0001F3AC, [x] a\\\\b") +
-                     "\",\r\n      \"" + Utf8(L"k\u00fcnstler") + "\": \"" + Utf8(L"\u0411\u0430\u0445") +
+                     Narrow(L"\u00dcn\u00efc\u00f6d\u00e9 \u65e5\u672c \U0001F3AC, [x] a\\\\b") +
+                     "\",\r\n      \"" + Narrow(L"k\u00fcnstler") + "\": \"" + Narrow(L"\u0411\u0430\u0445") +
                      "\"\r\n    }\r\n  }\r\n}\r\n";
   std::wstring path = Media(L"chunks.mkv", StandIn(json, "chunk=1\ndelay=2"));
   uint64_t ms = 0;

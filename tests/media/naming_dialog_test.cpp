@@ -13,6 +13,8 @@
 #include "DpiScope.h"
 #include "MenuTestSupport.h"
 #include "NamingDialog.h"
+#include "Waiting.h"
+#include "WindowText.h"
 #include "naming_dialog_res.h"
 
 using trvtest::DialogThread;
@@ -22,22 +24,9 @@ namespace {
 
 std::wstring Text(const XString& s) { return s.GetText(); }
 
-DWORD WaitFor(const std::function<bool()>& done, DWORD timeoutMs) {
-  const DWORD t0 = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - t0 > timeoutMs) return timeoutMs;
-    Sleep(20);
-  }
-  return GetTickCount() - t0;
-}
+using trvtest::WaitUntil;
 
-std::wstring WindowText(HWND w) {
-  const int n = w ? GetWindowTextLengthW(w) : 0;
-  std::wstring s(n + 1, L'\0');
-  if (n > 0) GetWindowTextW(w, &s[0], n + 1);
-  s.resize(n);
-  return s;
-}
+using trvtest::WindowText;
 
 // A message box owned by the dialog (another #32770 of the dialog's thread).
 HWND FindOwnedMessageBox(HWND owner) {
@@ -108,12 +97,12 @@ class NamingDialogRun {
   // The message box OK raises: waits for it, reads its text and dismisses it.
   std::wstring DismissMessageBox() {
     HWND box = nullptr;
-    WaitFor([&] { return (box = FindOwnedMessageBox(dialog)) != nullptr; }, 10000);
+    WaitUntil([&] { return (box = FindOwnedMessageBox(dialog)) != nullptr; }, 10000);
     if (!box) return L"(no message box)";
     const std::wstring caption = WindowText(box);
     const std::wstring text = MessageBoxText(box);
     PostMessageW(box, WM_COMMAND, IDOK, 0);
-    WaitFor([&] { return !IsWindow(box); }, 10000);
+    WaitUntil([&] { return !IsWindow(box); }, 10000);
     return caption + L"|" + text;
   }
 
@@ -330,13 +319,13 @@ trvtest::SeenMenuItems DriveInsertMenu(NamingDialogRun& run, int buttonId, int d
   trvtest::SeenMenuItems seen;
   run.Post(buttonId);
   HWND menu = nullptr;
-  WaitFor([&] { return (menu = trvtest::ShownPopupMenu()) != nullptr; }, 10000);
+  WaitUntil([&] { return (menu = trvtest::ShownPopupMenu()) != nullptr; }, 10000);
   if (!menu) return seen;
   HMENU handle = (HMENU)SendMessageW(menu, MN_GETHMENU, 0, 0);
   seen = trvtest::ReadMenuItems(handle, nullptr);
   for (int i = 0; i < downs; ++i) PostMessageW(run.dialog, WM_KEYDOWN, VK_DOWN, 0);
   PostMessageW(run.dialog, WM_KEYDOWN, downs > 0 ? VK_RETURN : VK_ESCAPE, 0);
-  WaitFor([&] { return trvtest::ShownPopupMenu() == nullptr; }, 10000);
+  WaitUntil([&] { return trvtest::ShownPopupMenu() == nullptr; }, 10000);
   // The dialog has finished the command once it answers again.
   SendMessageW(run.dialog, WM_NULL, 0, 0);
   return seen;
@@ -421,10 +410,10 @@ TEST(NamingDialog, ACancelledFolderPickerLeavesTheBaseLocation) {
   ASSERT_NE(run.dialog, nullptr);
   run.Post(IDC_NAMING_SET);
   HWND picker = nullptr;
-  WaitFor([&] { return (picker = FindOwnedMessageBox(run.dialog)) != nullptr; }, 15000);
+  WaitUntil([&] { return (picker = FindOwnedMessageBox(run.dialog)) != nullptr; }, 15000);
   ASSERT_NE(picker, nullptr) << "the folder picker opens over the dialog";
   PostMessageW(picker, WM_COMMAND, IDCANCEL, 0);
-  WaitFor([&] { return !IsWindow(picker); }, 10000);
+  WaitUntil([&] { return !IsWindow(picker); }, 10000);
   SendMessageW(run.dialog, WM_NULL, 0, 0);
   EXPECT_EQ(run.ItemText(IDC_NAMING_BASE), L"C:\\Out\\");
   run.Post(IDCANCEL);
@@ -631,7 +620,7 @@ TEST(NamingDialog, APressInTheTopBandDragsTheWindow) {
   // the press starts where the pointer is.
   const POINT press = {before.left + 30, before.top + 8};
   const POINT to = {press.x + 40, press.y + 25};
-  WaitFor(
+  WaitUntil(
       [&] {
         SendMessageW(run.dialog, WM_LBUTTONUP, 0, MAKELPARAM(30, 8));
         SetCursorPos(press.x, press.y);
@@ -648,7 +637,7 @@ TEST(NamingDialog, APressInTheTopBandDragsTheWindow) {
   // The pointer must have settled at its new place before the move is
   // reported: a warp still on its way would be read as a second move.
   int steady = 0;
-  WaitFor(
+  WaitUntil(
       [&] {
         SetCursorPos(to.x, to.y);
         Sleep(50);
@@ -658,7 +647,7 @@ TEST(NamingDialog, APressInTheTopBandDragsTheWindow) {
         return steady >= 3;
       },
       10000);
-  WaitFor(
+  WaitUntil(
       [&] {
         SendMessageW(run.dialog, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(30, 8));
         return dialog->drag.Last().x == to.x && dialog->drag.Last().y == to.y;
@@ -669,7 +658,7 @@ TEST(NamingDialog, APressInTheTopBandDragsTheWindow) {
   // The move reaches the window rectangle the system reports on its own
   // time on a busy display: wait for it rather than read it once.
   RECT after;
-  WaitFor(
+  WaitUntil(
       [&] {
         GetWindowRect(run.dialog, &after);
         return after.left - before.left == to.x - press.x && after.top - before.top == to.y - press.y;

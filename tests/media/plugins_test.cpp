@@ -5,12 +5,16 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "DspFixture.h"
 #include "PluginBindings.h"
 #include "TagSet.h"
+#include "WideText.h"
 #include "plugins/FixtureSupport.h"
 
 using mediatest::CopyFixture;
 using mediatest::FixturesDir;
+using trvtest::DspFixturePath;
+using trvtest::kDspFixtureNoAfter;
 using mediatest::PluginLog;
 using trvtest::ScratchDir;
 
@@ -62,21 +66,21 @@ TEST_F(PluginBindingsTest, NewBindingsAreEmptyAndLoadNullFails) {
 // One row per DLL: which binding, whether it binds, and whether the library
 // stays loaded until the binding is released.
 struct BindCase {
-  const wchar_t* dll;
+  std::wstring dll;  // its path
   int kind;  // 0 encoder, 1 effect, 2 decoder
   bool binds;
 };
 
 TEST_F(PluginBindingsTest, AllExportsOfTheKindAreNeeded) {
   const BindCase cases[] = {
-      {L"enc_full.dll", 0, true},      {L"enc_noremove.dll", 0, false},
-      {L"dsp_tags.dll", 1, true},      {L"dsp_noafter.dll", 1, false},
-      {L"dec_one.dll", 2, true},       {L"dec_nodeletetag.dll", 2, false},
-      {L"dsp_tags.dll", 0, false},     {L"enc_full.dll", 2, false},
+      {Fixture(L"enc_full.dll"), 0, true}, {Fixture(L"enc_noremove.dll"), 0, false},
+      {DspFixturePath(), 1, true},         {DspFixturePath(kDspFixtureNoAfter), 1, false},
+      {Fixture(L"dec_one.dll"), 2, true},  {Fixture(L"dec_nodeletetag.dll"), 2, false},
+      {DspFixturePath(), 0, false},        {Fixture(L"enc_full.dll"), 2, false},
   };
   for (const BindCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.kind << " " << std::string(c.dll, c.dll + wcslen(c.dll)));
-    std::wstring path = Fixture(c.dll);
+    SCOPED_TRACE(testing::Message() << c.kind << " " << trvtest::Narrow(c.dll));
+    const std::wstring& path = c.dll;
     ASSERT_FALSE(IsLoaded(path));
     {
       XDLL* binding = c.kind == 0 ? (XDLL*)new clTrEncoder() : c.kind == 1 ? (XDLL*)new clTrDSP()
@@ -199,8 +203,8 @@ struct EffectCase {
 TEST_F(PluginBindingsTest, EffectReplacesTheTagBlockOnlyWhenItSaysSo) {
   const EffectCase cases[] = {
       {L"-mode=replace", true},
-      {L"-mode=zerosize", false},
-      {L"-mode=ignore", false},
+      {L"-mode=size0", false},
+      {L"-mode=zero", false},
   };
   for (const EffectCase& c : cases) {
     SCOPED_TRACE(testing::Message() << (c.replaced ? "replace" : "keep"));
@@ -211,7 +215,7 @@ TEST_F(PluginBindingsTest, EffectReplacesTheTagBlockOnlyWhenItSaysSo) {
     tags.Add(L"album", L"Something");
     {
       clTrDSP dsp;
-      ASSERT_TRUE(dsp.Load(Fixture(L"dsp_tags.dll").c_str()));
+      ASSERT_TRUE(dsp.Load(DspFixturePath().c_str()));
       TraceCtx ctx = {};
       dsp.instance = dsp.DSP_Create(&ctx);
       ASSERT_NE(nullptr, dsp.instance);
@@ -234,16 +238,16 @@ TEST_F(PluginBindingsTest, EffectReplacesTheTagBlockOnlyWhenItSaysSo) {
       EXPECT_STREQ(L"Original", tags.GetValue(L"title").GetText());
     }
     std::vector<std::string> lines = log.Lines();
-    ASSERT_EQ(4u, lines.size());
-    EXPECT_EQ("dsp_tags:create", lines[0]);
-    EXPECT_EQ("dsp_tags:destroy", lines[2]);
-    EXPECT_EQ("dsp_tags:detach", lines[3]);
+    ASSERT_EQ(5u, lines.size());
+    EXPECT_EQ("dsp_fixture:create", lines[1]);
+    EXPECT_EQ("dsp_fixture:destroy", lines[3]);
+    EXPECT_EQ("dsp_fixture:detach", lines[4]);
   }
 }
 
 TEST_F(PluginBindingsTest, EffectSettingsPageRoundTrip) {
   clTrDSP dsp;
-  ASSERT_TRUE(dsp.Load(Fixture(L"dsp_tags.dll").c_str()));
+  ASSERT_TRUE(dsp.Load(DspFixturePath().c_str()));
   TraceCtx ctx = {};
   dsp.instance = dsp.DSP_Create(&ctx);
   dsp.DSP_ShowConfigBit(dsp.instance, nullptr, 10, 20, L"-a=1");
@@ -251,8 +255,9 @@ TEST_F(PluginBindingsTest, EffectSettingsPageRoundTrip) {
   dsp.Release();
   EXPECT_EQ(nullptr, dsp.module);
   EXPECT_EQ(nullptr, dsp.DSP_Create);
-  std::vector<std::string> expected = {"dsp_tags:create", "dsp_tags:show 10 20 -a=1", "dsp_tags:remove",
-                                       "dsp_tags:destroy", "dsp_tags:detach"};
+  std::vector<std::string> expected = {"dsp_fixture:attach",          "dsp_fixture:create",
+                                       "dsp_fixture:show 10 20 -a=1", "dsp_fixture:remove -a=1 -edited",
+                                       "dsp_fixture:destroy",         "dsp_fixture:detach"};
   EXPECT_EQ(expected, log.Lines());
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../common/TestSupport.h"
+#include "../common/WideText.h"
 #include "SarnetIds.h"
 
 namespace sarnettest {
@@ -83,8 +84,5 @@ std::vector<std::wstring> TipLines(const std::wstring& text);
 bool WriteCannedReport(const std::wstring& path, const std::string& json);
 // How often the stand-in ran on the path (bytes of <path>.runs).
 size_t ProbeRuns(const std::wstring& path);
-
-// UTF-8 bytes of a text, for canned reports.
-std::string Utf8(const std::wstring& text);
 
 }  // namespace sarnettest

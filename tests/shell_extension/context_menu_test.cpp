@@ -180,7 +180,7 @@ TEST_P(CommandStrings, AreCopiedIntoTheBufferAsFarAsItReaches) {
     EXPECT_EQ(expected, std::wstring(got));
     EXPECT_EQ('#', buffer[(expected.size() + 1) * 2]);
   } else {
-    EXPECT_EQ(sarnettest::Utf8(expected), std::string(buffer.data()));
+    EXPECT_EQ(trvtest::Narrow(expected), std::string(buffer.data()));
     EXPECT_EQ('#', buffer[expected.size() + 1]);
   }
 }

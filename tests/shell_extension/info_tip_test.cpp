@@ -67,7 +67,7 @@ std::string ClipReport() {
         "duration": "10.010000",
         "bit_rate": "1650000",
         "tags": {
-            "title": ")J" + sarnettest::Utf8(kTitle) + R"J(",
+            "title": ")J" + trvtest::Narrow(kTitle) + R"J(",
             "artist": "Someone",
             "comment": ""
         }

@@ -77,7 +77,7 @@ void ExpectRegQueryShows(const ExpectedValue& v) {
   EXPECT_EQ(0u, code) << command << "\n" << out;
   EXPECT_NE(std::string::npos, out.find("REG_SZ")) << out;
   if (!v.value.empty()) {
-    EXPECT_NE(std::string::npos, out.find(sarnettest::Utf8(v.value))) << command << "\n" << out;
+    EXPECT_NE(std::string::npos, out.find(trvtest::Narrow(v.value))) << command << "\n" << out;
   }
 }
 

@@ -223,12 +223,4 @@ bool WriteCannedReport(const std::wstring& path, const std::string& json) {
 
 size_t ProbeRuns(const std::wstring& path) { return trvtest::ReadBytes(path + L".runs").size(); }
 
-std::string Utf8(const std::wstring& text) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), (int)text.size(), nullptr, 0, nullptr,
-                              nullptr);
-  std::string out(n, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), (int)text.size(), &out[0], n, nullptr, nullptr);
-  return out;
-}
-
 }  // namespace sarnettest

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "MessagePump.h"
 #include "XWindow.h"
 
 namespace uitest {
@@ -22,15 +23,7 @@ class OneControlForm : public XWindow {
   }
 };
 
-// Serves this thread's messages, offering each to the dialog manager first.
-inline void PumpDialog(HWND dialog) {
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    if (dialog && IsDialogMessageW(dialog, &m)) continue;
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
+using trvtest::PumpDialog;
 
 // Holds the modifier keys down in this thread's key state while it lives.
 class HeldKeys {

@@ -6,19 +6,13 @@
 
 #include <cwctype>
 
+#include "MessagePump.h"
 #include "UiTestSupport.h"
+#include "WindowText.h"
 
 namespace listtest {
 
-// Serves this thread's waiting messages the way a modeless dialog's loop does.
-inline void PumpDialog(HWND dialog) {
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    if (dialog && IsWindow(dialog) && IsDialogMessageW(dialog, &m)) continue;
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
+using trvtest::PumpDialog;
 
 // Serves the dialog for at least ms, and on while input still waits in this
 // thread's queue: a busy machine may hand strokes over late.
@@ -87,11 +81,7 @@ inline void Activate(HWND dialog) {
   PumpDialogFor(dialog, 50);
 }
 
-inline std::wstring TextOf(HWND w) {
-  wchar_t b[512] = {};
-  GetWindowTextW(w, b, 512);
-  return b;
-}
+using trvtest::WindowText;
 
 inline std::pair<int, int> EditSelection(HWND edit) {
   DWORD s = 0, e = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DrawList.h"
+#include "MessagePump.h"
 
 #define IDD_TEST_FORM 100
 #define IDD_TEST_FORM2 101
@@ -147,14 +148,7 @@ inline DrawListFillElement Fill(int32_t l, int32_t t, int32_t r, int32_t b, COLO
   return e;
 }
 
-// Serves this thread's waiting messages.
-inline void PumpUi() {
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
+using trvtest::Pump;
 
 // The time-out of waits for something that must happen: far beyond any delay
 // of a busy machine, and costless when it happens, since the waits return
@@ -166,7 +160,7 @@ constexpr DWORD kDeadlineMs = 20000;
 inline DWORD WaitFor(const std::function<bool()>& done, DWORD timeoutMs) {
   DWORD start = GetTickCount();
   while (!done() && GetTickCount() - start < timeoutMs) {
-    PumpUi();
+    Pump();
     Sleep(5);
   }
   return GetTickCount() - start;

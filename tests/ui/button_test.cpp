@@ -16,7 +16,6 @@
 namespace {
 
 using uitest::PumpFor;
-using uitest::PumpUi;
 using uitest::WaitFor;
 
 class RecordingButton : public XButton {

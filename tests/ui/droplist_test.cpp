@@ -9,6 +9,7 @@
 
 #include "ControlTestIds.h"
 #include "ListTestSupport.h"
+#include "WideText.h"
 #include "XDropList.h"
 #include "XWindow.h"
 
@@ -17,14 +18,10 @@ namespace {
 using listtest::EditSelection;
 using listtest::Press;
 using listtest::PumpDialogFor;
-using listtest::TextOf;
+using listtest::WindowText;
 using listtest::Type;
 
-std::string Narrow(const wchar_t* w) {
-  std::string s;
-  for (; w && *w; ++w) s += (char)*w;
-  return s;
-}
+using trvtest::Narrow;
 
 class RecordingDropList : public XDropList {
  public:
@@ -149,7 +146,7 @@ TEST_F(DropListTest, SetTextSelectsTheExactEntryWithoutNotifying) {
   }
   EXPECT_TRUE(form.log.empty());
   form.editable.SetText(L"free text");
-  EXPECT_EQ(TextOf(editField), L"free text");
+  EXPECT_EQ(WindowText(editField), L"free text");
   EXPECT_EQ(Narrow(form.editable.GetText(true).GetText()), "free text");
   EXPECT_TRUE(form.editable.GetText(false).IsEmpty());  // no entry selected
 }
@@ -171,7 +168,7 @@ TEST_F(DropListTest, TypingCompletesFromTheFirstMatchingEntry) {
     FocusEdit();
     SetWindowTextW(editField, L"");
     Type(dlg, c.typed);
-    EXPECT_EQ(TextOf(editField), c.shown);
+    EXPECT_EQ(WindowText(editField), c.shown);
     EXPECT_EQ(EditSelection(editField), std::make_pair(c.selStart, c.selEnd));
     EXPECT_EQ(form.editable.HasPendingCompletion(), c.selStart != c.selEnd);
   }
@@ -180,23 +177,23 @@ TEST_F(DropListTest, TypingCompletesFromTheFirstMatchingEntry) {
 TEST_F(DropListTest, BackspaceDoesNotBringTheCompletionBack) {
   FocusEdit();
   Type(dlg, L"mp");
-  ASSERT_EQ(TextOf(editField), L"mp4 video");
+  ASSERT_EQ(WindowText(editField), L"mp4 video");
   Press(dlg, VK_BACK);
-  EXPECT_EQ(TextOf(editField), L"mp");
+  EXPECT_EQ(WindowText(editField), L"mp");
   EXPECT_FALSE(form.editable.HasPendingCompletion());
 }
 
 TEST_F(DropListTest, EnterAcceptsTheCompletionThenMovesOn) {
   FocusEdit();
   Type(dlg, L"we");
-  ASSERT_EQ(TextOf(editField), L"webM");
+  ASSERT_EQ(WindowText(editField), L"webM");
   Press(dlg, VK_RETURN);
-  EXPECT_EQ(TextOf(editField), L"webM");
+  EXPECT_EQ(WindowText(editField), L"webM");
   EXPECT_EQ(EditSelection(editField).first, EditSelection(editField).second);
   EXPECT_EQ(GetFocus(), editField);
   Press(dlg, VK_RETURN);
   EXPECT_EQ(GetFocus(), GetDlgItem(dlg, IDC_DROP_AFTER));
-  EXPECT_EQ(TextOf(editField), L"webM");
+  EXPECT_EQ(WindowText(editField), L"webM");
   EXPECT_EQ(form.okPressed, 0);  // the dialog never saw Enter
 }
 
@@ -235,7 +232,7 @@ TEST_F(DropListTest, TabbingOutDropsOnlyTheOfferedCompletion) {
     c.act(dlg);
     Press(dlg, VK_TAB);
     EXPECT_NE(GetFocus(), editField);
-    EXPECT_EQ(TextOf(editField), c.after);
+    EXPECT_EQ(WindowText(editField), c.after);
   }
 }
 

@@ -12,6 +12,8 @@
 
 #include "ControlDriving.h"
 #include "ControlTestIds.h"
+#include "WideText.h"
+#include "WindowText.h"
 #include "XListView.h"
 #include "XWindow.h"
 
@@ -22,11 +24,7 @@ using uitest::TypeText;
 
 namespace {
 
-std::string Narrow(const wchar_t* s) {
-  std::string out;
-  for (; s && *s; ++s) out += (char)(*s < 128 ? *s : '?');
-  return out;
-}
+using trvtest::Narrow;
 
 std::string Joined(const std::vector<std::string>& v) {
   std::string s;
@@ -167,11 +165,7 @@ class ListViewTest : public ::testing::Test {
 
   // The open cell editor's EDIT: the one EDIT child of the list.
   HWND OpenEdit() { return FindWindowExW(list, nullptr, L"EDIT", nullptr); }
-  std::string EditText() {
-    wchar_t b[256] = {};
-    GetWindowTextW(OpenEdit(), b, 256);
-    return Narrow(b);
-  }
+  std::string EditText() { return Narrow(trvtest::WindowText(OpenEdit())); }
 
   POINT CellCentre(int r, int c) {
     RECT rc = {};

@@ -6,6 +6,7 @@
 
 #include "Bitmaps.h"
 #include "DrawList.h"
+#include "MessagePump.h"
 #include "UiTestSupport.h"
 #include "XWindow.h"
 
@@ -33,13 +34,7 @@ class PaintedWindow : public XWindow {
   }
 };
 
-void Pump() {
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
+using trvtest::Pump;
 
 }  // namespace
 

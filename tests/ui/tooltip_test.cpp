@@ -14,7 +14,6 @@
 namespace {
 
 using uitest::PumpFor;
-using uitest::PumpUi;
 using uitest::WaitFor;
 
 // Keeps the pointer at p while waiting: under the test display another thread

@@ -12,6 +12,7 @@
 
 #include "ControlDriving.h"
 #include "ControlTestIds.h"
+#include "XStringText.h"
 #include "XTreeView.h"
 #include "XWindow.h"
 
@@ -20,11 +21,7 @@ using uitest::PumpDialog;
 
 namespace {
 
-std::string Narrow(const XString& s) {
-  std::string out;
-  for (const wchar_t* p = s.GetText(); p && *p; ++p) out += (char)(*p < 128 ? *p : '?');
-  return out;
-}
+using trvtest::Narrow;
 
 std::string Joined(const std::vector<std::string>& v) {
   std::string s;

@@ -13,6 +13,7 @@
 #include "ControlTestIds.h"
 #include "ListTestSupport.h"
 #include "ShellOpen.h"
+#include "XStringText.h"
 #include "XValueList.h"
 #include "XWindow.h"
 
@@ -21,10 +22,10 @@ namespace {
 using listtest::EditSelection;
 using listtest::Press;
 using listtest::PumpDialogFor;
-using listtest::TextOf;
+using listtest::WindowText;
 using listtest::Type;
 
-std::wstring W(const XString& s) { return s.GetText(); }
+using trvtest::W;
 
 // Row callbacks are plain functions; they record into these.
 int gChanges = 0, gButtons = 0;
@@ -198,9 +199,9 @@ TEST_F(ValueListTest, TypingAndEnterStoreTheValueAndKeepTheButton) {
   EXPECT_EQ(GetFocus(), list.editor.edit);
   EXPECT_EQ(gChanges, 1);  // setting the editor's text reports a change once
   ASSERT_NE(list.editor.button, nullptr);
-  EXPECT_EQ(TextOf(list.editor.button), L"Pick");
+  EXPECT_EQ(WindowText(list.editor.button), L"Pick");
   Type(dlg, L"new");
-  EXPECT_EQ(TextOf(list.editor.edit), L"new");
+  EXPECT_EQ(WindowText(list.editor.edit), L"new");
   EXPECT_EQ(W(list.Row(1)->value), L"new");  // each change is stored for the callback
   Press(dlg, VK_ESCAPE);                     // stores nothing, cancels nothing
   ASSERT_NE(list.editor.edit, nullptr);
@@ -256,11 +257,11 @@ TEST_F(ValueListTest, EditableChoiceCompletesAndDropsOnlyItsOwnOffer) {
   EXPECT_EQ(list.editor.hwnd, inner);
   EXPECT_EQ(GetFocus(), inner);
   Type(dlg, L"ab");
-  EXPECT_EQ(TextOf(inner), L"abc");  // first match in list order, typed case kept
+  EXPECT_EQ(WindowText(inner), L"abc");  // first match in list order, typed case kept
   EXPECT_EQ(EditSelection(inner), std::make_pair(2, 3));
   SetFocus(GetDlgItem(dlg, IDC_VALUE_AFTER));
   PumpDialogFor(dlg, 30);
-  EXPECT_EQ(TextOf(inner), L"ab");
+  EXPECT_EQ(WindowText(inner), L"ab");
 
   // A selection the user made is left alone.
   SetFocus(inner);
@@ -270,7 +271,7 @@ TEST_F(ValueListTest, EditableChoiceCompletesAndDropsOnlyItsOwnOffer) {
   EXPECT_EQ(EditSelection(inner), std::make_pair(5, 9));
   SetFocus(GetDlgItem(dlg, IDC_VALUE_AFTER));
   PumpDialogFor(dlg, 30);
-  EXPECT_EQ(TextOf(inner), L"keep this");
+  EXPECT_EQ(WindowText(inner), L"keep this");
   Select(1);
   EXPECT_EQ(W(list.Row(3)->value), L"keep this");
 }

@@ -14,6 +14,8 @@
 #include <windows.h>
 #include <string>
 
+#include "WideText.h"
+
 namespace {
 
 std::string ReadAll(const std::wstring& path) {
@@ -36,12 +38,7 @@ void WriteAll(const std::wstring& path, const std::string& bytes) {
   CloseHandle(h);
 }
 
-std::string Utf8(const std::wstring& s) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, s.c_str(), (int)s.size(), nullptr, 0, nullptr, nullptr);
-  std::string out(n, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, s.c_str(), (int)s.size(), &out[0], n, nullptr, nullptr);
-  return out;
-}
+using trvtest::Narrow;
 
 }  // namespace
 
@@ -51,7 +48,7 @@ int wmain() {
   size_t open = close == std::wstring::npos || close == 0 ? std::wstring::npos : cmd.rfind(L'"', close - 1);
   if (open == std::wstring::npos) return 2;
   std::wstring path = cmd.substr(open + 1, close - open - 1);
-  WriteAll(path + L".cmdline", Utf8(cmd));
+  WriteAll(path + L".cmdline", Narrow(cmd));
 
   std::string script = ReadAll(path);
   if (script.rfind("#standin", 0) != 0) return 1;

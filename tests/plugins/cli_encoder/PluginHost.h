@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include "PluginBindings.h"
+#include "Clicks.h"
+#include "HostedPlugin.h"
 #include "TestSupport.h"
+#include "WindowText.h"
 
 namespace hosttest {
 
@@ -42,65 +44,12 @@ class EncoderFolder {
   std::wstring name_;
 };
 
-// A visible top-level window the pages are placed in.
-class HostWindow {
+using HostWindow = trvtest::PluginHostWindow;
+
+// The folder's plug-in bound with one instance.
+class HostedEncoder : public trvtest::HostedPlugin {
  public:
-  HostWindow() {
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    wc.lpszClassName = L"TrvPluginHost";
-    RegisterClassW(&wc);
-    hwnd = CreateWindowExW(0, L"TrvPluginHost", L"Plug-in host", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                           40, 40, 640, 260, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-  }
-  ~HostWindow() { DestroyWindow(hwnd); }
-  HostWindow(const HostWindow&) = delete;
-  HostWindow& operator=(const HostWindow&) = delete;
-  HWND hwnd = nullptr;
-};
-
-inline void Pump(int rounds = 3) {
-  for (int i = 0; i < rounds; ++i) {
-    MSG m;
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageW(&m);
-    }
-    Sleep(10);
-  }
-}
-
-// One bound plug-in with its instance, shown in a host window on demand.
-class HostedEncoder {
- public:
-  explicit HostedEncoder(const EncoderFolder& folder) {
-    INITCOMMONCONTROLSEX icc = {sizeof icc, 0xFF};
-    InitCommonControlsEx(&icc);
-    loaded = binding.Load(folder.DllPath().c_str());
-    if (loaded) binding.instance = binding.ENC_Create(ZeroTraceCtx());
-  }
-  ~HostedEncoder() { binding.Release(); }
-
-  HWND Show(const wchar_t* text, int x = 10, int y = 10) {
-    page = binding.ENC_ShowConfigBit(binding.instance, host.hwnd, x, y, text);
-    Pump();
-    return page;
-  }
-  std::wstring Peek() { return Text(ENC_PEEK_SETTINGS); }
-  std::wstring Take() { return Text(host.hwnd); }
-
-  bool loaded = false;
-  clTrEncoder binding;
-  HostWindow host;
-  HWND page = nullptr;
-
- private:
-  std::wstring Text(HWND argument) {
-    const wchar_t* t = binding.ENC_RemoveConfigBit(binding.instance, argument);
-    return t ? t : L"(null)";
-  }
+  explicit HostedEncoder(const EncoderFolder& folder) : HostedPlugin(folder.DllPath()) {}
 };
 
 // The page's child windows of one class, in creation order.
@@ -114,21 +63,17 @@ inline std::vector<HWND> Children(HWND page, const wchar_t* className) {
   return found;
 }
 
-inline std::wstring TextOf(HWND w) {
-  wchar_t buf[512] = {};
-  GetWindowTextW(w, buf, 512);
-  return buf;
-}
+using trvtest::WindowText;
 
 // A button of the page by its caption.
 inline HWND ButtonNamed(HWND page, const std::wstring& caption) {
   for (HWND b : Children(page, L"Button"))
-    if (TextOf(b) == caption) return b;
+    if (WindowText(b) == caption) return b;
   return nullptr;
 }
 
 // The user's actions, as the controls report them to the page.
-inline void Click(HWND button) { SendMessageW(button, BM_CLICK, 0, 0); }
+using trvtest::Click;
 inline void ChooseItem(HWND combo, int index) {
   SendMessageW(combo, CB_SETCURSEL, index, 0);
   SendMessageW(GetParent(combo), WM_COMMAND,

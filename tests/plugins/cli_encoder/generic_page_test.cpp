@@ -48,12 +48,12 @@ class RefSwitches {
 TEST(GenericPage, EmptyTextShowsTheDefaultsAndWritesOnlyTheCommand) {
   Generic g;
   ASSERT_NE(g.Show(L""), nullptr);
-  EXPECT_EQ(TextOf(g.Item(kGenericCommandLine)), L"[infile] [outfile]");
+  EXPECT_EQ(WindowText(g.Item(kGenericCommandLine)), L"[infile] [outfile]");
   for (int id : {kGenericBits, kGenericFrequency, kGenericChannels}) EXPECT_EQ(Selected(g.Item(id)), 0);
   EXPECT_TRUE(IsChecked(g.Item(kGenericPassWaveHeader)));
   EXPECT_TRUE(IsChecked(g.Item(kGenericWriteTags)));
   EXPECT_FALSE(IsChecked(g.Item(kGenericHighQuality)));
-  EXPECT_EQ(TextOf(g.Item(kGenericEncoderLabel)), L"Click 'Locate Encoder' to choose encoder");
+  EXPECT_EQ(WindowText(g.Item(kGenericEncoderLabel)), L"Click 'Locate Encoder' to choose encoder");
   EXPECT_EQ(g.enc.Take(), L" -cli_cmd=\"[infile] [outfile]\"");
 }
 
@@ -90,8 +90,8 @@ TEST(GenericPage, RoundTripOfEveryChoice) {
       L" -bits=\"float\" -freq=\"48000\" -channels=\"2\" -nowavehdr -hi_quality";
   Generic g;
   g.Show(text);
-  EXPECT_EQ(TextOf(g.Item(kGenericCommandLine)), L"-q 5 \"[infile]\" \"[outfile]\"");
-  EXPECT_EQ(TextOf(g.Item(kGenericEncoderLabel)), L"Encoding with 'enc.exe'");
+  EXPECT_EQ(WindowText(g.Item(kGenericCommandLine)), L"-q 5 \"[infile]\" \"[outfile]\"");
+  EXPECT_EQ(WindowText(g.Item(kGenericEncoderLabel)), L"Encoding with 'enc.exe'");
   EXPECT_EQ(g.enc.Peek(), text);
 
   ChooseItem(g.Item(kGenericBits), 3);

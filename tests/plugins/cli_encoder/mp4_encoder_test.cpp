@@ -31,26 +31,6 @@ std::wstring CommandOf(const std::wstring& text) {
   return cmd;
 }
 
-struct Shipped {
-  Shipped() {
-    INITCOMMONCONTROLSEX icc = {sizeof icc, 0xFF};
-    InitCommonControlsEx(&icc);
-    loaded = binding.Load(ShippedEncoder().c_str());
-    if (loaded) binding.instance = binding.ENC_Create(ZeroTraceCtx());
-  }
-  ~Shipped() { binding.Release(); }
-  HWND Show(const std::wstring& text) {
-    page = binding.ENC_ShowConfigBit(binding.instance, host.hwnd, 10, 10, text.c_str());
-    Pump();
-    return page;
-  }
-  std::wstring Peek() { return binding.ENC_RemoveConfigBit(binding.instance, ENC_PEEK_SETTINGS); }
-  bool loaded = false;
-  clTrEncoder binding;
-  HostWindow host;
-  HWND page = nullptr;
-};
-
 // What ffprobe says of a file: one "key=value" text per stream and format.
 std::string Probe(const std::wstring& file, const trvtest::ScratchDir& dir) {
   const std::wstring out = dir / L"probe.txt";
@@ -108,7 +88,7 @@ TEST(Mp4Encoder, EveryLabelHasThePagesTextSize) {
 }
 
 TEST(Mp4Encoder, DefaultsAndTheUsersChoices) {
-  Shipped enc;
+  trvtest::HostedPlugin enc(ShippedEncoder());
   ASSERT_TRUE(enc.loaded);
   ASSERT_NE(enc.Show(L""), nullptr);
   // scripts/run-sample.sh stores this text as the encoder's settings.
@@ -166,10 +146,10 @@ TEST(Mp4Encoder, EveryStateConvertsWithFfmpeg) {
        "channels=2", "profile=Main", true},
   };
   for (const Case& c : cases) {
-    Shipped enc;
+    trvtest::HostedPlugin enc(ShippedEncoder());
     std::wstring text = L" -selection=\"" + std::wstring(c.selection) + L"\"";
     if (*c.subSelection) text += L" -selection_sf0=\"" + std::wstring(c.subSelection) + L"\"";
-    ASSERT_NE(enc.Show(text), nullptr) << c.name;
+    ASSERT_NE(enc.Show(text.c_str()), nullptr) << c.name;
     const std::wstring command = CommandOf(enc.Peek());
     const std::wstring out = dir / L"out.mp4";
     DeleteFileW(out.c_str());
@@ -208,8 +188,8 @@ TEST(Mp4Encoder, EverySizeChoiceGivesEvenDimensionsOfAnOddSource) {
       {L"4", "width=482|height=360"},
   };
   for (const Case& c : cases) {
-    Shipped enc;
-    ASSERT_NE(enc.Show(L" -selection=\"3,5," + std::wstring(c.size) + L",1,1,2\""), nullptr);
+    trvtest::HostedPlugin enc(ShippedEncoder());
+    ASSERT_NE(enc.Show((L" -selection=\"3,5," + std::wstring(c.size) + L",1,1,2\"").c_str()), nullptr);
     const std::wstring out = dir / L"out.mp4", probe = dir / L"size.txt";
     DeleteFileW(out.c_str());
     DeleteFileW(probe.c_str());

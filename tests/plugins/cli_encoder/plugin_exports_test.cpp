@@ -113,7 +113,7 @@ TEST(PluginExports, MissingDescriptionAsksThenFallsBackToTheGenericPage) {
     });
     HWND box = thread.WaitForDialog();
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(TextOf(box), L"File Read Error");
+    EXPECT_EQ(WindowText(box), L"File Read Error");
     PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
     EXPECT_TRUE(thread.Finish(30000));
   }

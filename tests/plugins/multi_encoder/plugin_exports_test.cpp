@@ -172,10 +172,10 @@ TEST(MultiEncoderPage, AnAddedEntryWhoseDialogIsCancelledGoesAgain) {
     SetEvent(seen);
   });
   PostMessageW(page, WM_COMMAND, MAKEWPARAM(1004, BN_CLICKED), (LPARAM)GetDlgItem(page, 1004));
-  while (WaitForSingleObject(seen, 0) != WAIT_OBJECT_0) tandreltest::Pump(1);
+  while (WaitForSingleObject(seen, 0) != WAIT_OBJECT_0) trvtest::PumpRounds(1);
   answer.join();
   CloseHandle(seen);
-  tandreltest::Pump();
+  trvtest::PumpRounds(3);
   EXPECT_TRUE(hosted);
   EXPECT_EQ(plugin.Peek(), text);
   EXPECT_TRUE(RemoveEnabled(page));

@@ -26,7 +26,7 @@
 #include "TestSupport.h"
 
 using apptest::ShownMenus;
-using apptest::TextOf;
+using apptest::WindowText;
 using apptest::WaitUntil;
 
 namespace {
@@ -163,11 +163,11 @@ TEST_F(SubEncoderDialog, OkHandsBackTheShownEncodersPageOutputAndEffects) {
   std::vector<std::wstring> offered;
   const Outcome done = Run({L"Stub", L"first", L" -tofolder=\"C:\\Before\\\" -dynamic=\"[title]\"", L""},
                            [&](HWND w) {
-    EXPECT_EQ(TextOf(w), L"Trevalo: [Tandrel]");
+    EXPECT_EQ(WindowText(w), L"Trevalo: [Tandrel]");
     HWND encoders = GetDlgItem(w, kEncoders);
     offered = ComboItems(encoders);
     EXPECT_EQ(ComboSelection(encoders), L"Stub");
-    EXPECT_EQ(TextOf(StubField(w)), L"first") << "the page opens with the entry's settings";
+    EXPECT_EQ(WindowText(StubField(w)), L"first") << "the page opens with the entry's settings";
     RECT placed, expected = {21, 33, 0, 0};
     GetWindowRect(StubPage(w), &placed);
     MapWindowPoints(nullptr, w, (POINT*)&placed, 2);
@@ -178,10 +178,10 @@ TEST_F(SubEncoderDialog, OkHandsBackTheShownEncodersPageOutputAndEffects) {
 
     // Another encoder starts empty; back on the first, its edits are gone too.
     Pick(w, kEncoders, L"Other");
-    EXPECT_EQ(TextOf(StubField(w)), L"");
+    EXPECT_EQ(WindowText(StubField(w)), L"");
     SetWindowTextW(StubField(w), L"other edited");
     Pick(w, kEncoders, L"Stub");
-    EXPECT_EQ(TextOf(StubField(w)), L"");
+    EXPECT_EQ(WindowText(StubField(w)), L"");
     SetWindowTextW(StubField(w), L"-crf=\"20\"");
 
     {
@@ -266,7 +266,7 @@ TEST_F(SubEncoderDialog, AnEncoderThatCannotBeLoadedKeepsTheEntrysEncoderAndSett
     EXPECT_NE(seen[0].text.find(L"'Stub'"), std::wstring::npos);
     EXPECT_EQ(seen[0].owner, w);
     EXPECT_EQ(ComboSelection(GetDlgItem(w, kEncoders)), L"Stub");
-    EXPECT_EQ(TextOf(StubField(w)), L"keep me") << "the entry's encoder is shown again";
+    EXPECT_EQ(WindowText(StubField(w)), L"keep me") << "the entry's encoder is shown again";
     PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   });
   ASSERT_EQ(done.result, 1);
@@ -332,10 +332,10 @@ TEST_F(SubEncoderDialog, AnAddedEntryStaysOnlyWithAnEncoderThatLoaded) {
       SetEvent(done);
     });
     PostMessageW(page.hwnd, WM_COMMAND, MAKEWPARAM(1004, BN_CLICKED), (LPARAM)GetDlgItem(page.hwnd, 1004));
-    while (WaitForSingleObject(done, 0) != WAIT_OBJECT_0) tandreltest::Pump(1);
+    while (WaitForSingleObject(done, 0) != WAIT_OBJECT_0) trvtest::PumpRounds(1);
     driver.join();
     CloseHandle(done);
-    tandreltest::Pump();
+    trvtest::PumpRounds(3);
     XString text;
     page.BuildSettings(text, ENC_PEEK_SETTINGS);
     EXPECT_EQ(std::wstring(text.GetText()), c.settings);
