@@ -371,7 +371,8 @@ TEST_F(EffectChainEditorTest, ASelectionFileDroppedOnTheListReplacesTheChain) {
 TEST_F(EffectChainEditorTest, EffectNamesHoldingAPathAreLeftOutAndToldOnce) {
   // What "..\x" would reach from DSPs\: a working effect.
   const std::wstring outside = folder.Path() + L"x.dll";
-  ASSERT_TRUE(CopyFileW((trvtest::BinDir() + L"app_fixtures\\effect_fixture.dll").c_str(), outside.c_str(), FALSE));
+  const std::wstring fixture = trvtest::BinDir() + L"option_forms_fixtures\\effect_fixture.dll";
+  ASSERT_TRUE(CopyFileW(fixture.c_str(), outside.c_str(), FALSE));
   trvtest::ScratchDir files(L"trvselections");
   const std::wstring mixed = files / L"mixed.dspeffect";
   ASSERT_TRUE(trvtest::WriteBytes(mixed, Utf16Bytes(L"-dspeffect1=\"..\\x=-a\" -dspeffect2=\"Echo=-delay=5\" "

@@ -19,7 +19,7 @@
 #include "MenuTestSupport.h"
 #include "TestSupport.h"
 #include "XWindow.h"
-#include "app_tests_res.h"
+#include "option_forms_tests_res.h"
 
 namespace apptest {
 
@@ -73,7 +73,7 @@ class EffectFolder {
   std::wstring Dsps() const { return dir_ / L"DSPs\\"; }
   // The test effect as DSPs\<name>.dll, with its icon when asked.
   void AddEffect(const std::wstring& name, bool withIcon) {
-    const std::wstring fixtures = trvtest::BinDir() + L"app_fixtures\\";
+    const std::wstring fixtures = trvtest::BinDir() + L"option_forms_fixtures\\";
     ASSERT_TRUE(CopyFileW((fixtures + L"effect_fixture.dll").c_str(), (Dsps() + name + L".dll").c_str(), FALSE));
     if (withIcon) {
       ASSERT_TRUE(CopyFileW((fixtures + L"effect_fixture.ico").c_str(), (Dsps() + name + L".ico").c_str(), FALSE));
