@@ -14,8 +14,9 @@ file(GLOB TRV_HALBERON_RC_INPUTS CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/conversion/*.rc ${CMAKE_SOURCE_DIR}/conversion/*.h
   ${CMAKE_SOURCE_DIR}/conversion/res/*
   ${CMAKE_SOURCE_DIR}/media/*.rc ${CMAKE_SOURCE_DIR}/media/*_res.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/*.rc
-  ${CMAKE_CURRENT_SOURCE_DIR}/*_res.h ${CMAKE_CURRENT_SOURCE_DIR}/res/*)
+  ${CMAKE_SOURCE_DIR}/option_forms/*.rc ${CMAKE_SOURCE_DIR}/option_forms/*_res.h
+  ${CMAKE_SOURCE_DIR}/option_forms/res/*
+  ${CMAKE_CURRENT_SOURCE_DIR}/*.rc ${CMAKE_CURRENT_SOURCE_DIR}/*_res.h)
 set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/entry/Halberon.rc PROPERTIES
   OBJECT_DEPENDS "${TRV_HALBERON_RC_INPUTS};${TRV_UI_RC_INPUTS};${CMAKE_CURRENT_SOURCE_DIR}/entry/Halberon.ico")
 target_compile_options(Halberon PRIVATE -municode)

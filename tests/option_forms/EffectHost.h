@@ -23,7 +23,7 @@
 #include "Waiting.h"
 #include "WindowText.h"
 #include "XWindow.h"
-#include "app_tests_res.h"
+#include "option_forms_tests_res.h"
 
 namespace apptest {
 

@@ -1,3 +1,0 @@
-#pragma once
-// Resource ids of the test program's own dialogs (app_tests.rc).
-#define IDD_EFFECT_HOST 901
