@@ -80,12 +80,12 @@ bool ImportedLibraries(const std::wstring& path, std::vector<std::string>& names
 TEST(LibrarySearch, ProgramsImportOnlyKnownLibraries) {
   for (const wchar_t* program : {L"Brenlow.exe", L"TrevaloVideoSetup.exe"}) {
     std::vector<std::string> names;
-    ASSERT_TRUE(ImportedLibraries(trvtest::BinDir() + program, names)) << trvinst::Narrow(program);
+    ASSERT_TRUE(ImportedLibraries(trvtest::BinDir() + program, names)) << trvtest::AnsiText(program);
     // The reader itself: every program imports the system's kernel.
     EXPECT_TRUE(std::find(names.begin(), names.end(), std::string("KERNEL32.dll")) != names.end())
-        << trvinst::Narrow(program);
+        << trvtest::AnsiText(program);
     for (const std::string& name : names)
-      EXPECT_TRUE(IsKnownLibrary(name)) << trvinst::Narrow(program) << " imports " << name;
+      EXPECT_TRUE(IsKnownLibrary(name)) << trvtest::AnsiText(program) << " imports " << name;
   }
 }
 
@@ -112,7 +112,7 @@ TEST(LibrarySearch, LibrariesBesideTheSetupAreNeverLoaded) {
   std::wstring folder = dir / L"inst\\";
   std::string script = Lines({"[Project Name]", "TrvTestPlanted", "[NoUnInstall]", "[NoOfferUninstallOld]",
                               "[Install To]"}) +
-                       trvinst::Narrow(folder) + "\r\n" +
+                       trvtest::AnsiText(folder) + "\r\n" +
                        Lines({"[CopyFile]", "f", "<Destination>f.txt"});
   std::wstring exe = dir / L"plantedsetup.exe";
   ASSERT_TRUE(trvinst::MakePackage(exe, script, {{"f", "x"}}));
@@ -141,7 +141,7 @@ TEST(LibrarySearch, LibrariesBesideTheSetupAreNeverLoaded) {
   // The install ran its course: the versions of the file were read.
   EXPECT_TRUE(trvtest::FileExists(folder + L"f.txt"));
   for (const wchar_t* name : planted)
-    EXPECT_FALSE(trvtest::FileExists(dir / (std::wstring(name) + L".dll.loaded"))) << trvinst::Narrow(name);
+    EXPECT_FALSE(trvtest::FileExists(dir / (std::wstring(name) + L".dll.loaded"))) << trvtest::AnsiText(name);
 }
 
 }  // namespace

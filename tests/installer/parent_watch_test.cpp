@@ -143,9 +143,9 @@ TEST_F(ParentWatch, ChildEndsByItselfWhenTheParentIsKilled) {
   std::wstring gate = dir_ / L"gate", release = dir_ / L"go";
   std::string script =
       Lines({"[Project Name]", "TrvTestOrphan", "[NoUnInstall]", "[NoOfferUninstallOld]", "[Install To]"}) +
-      trvinst::Narrow(dir_ / L"inst\\") + "\r\n" + Lines({"[RunAndWaitFile]"}) +
-      trvinst::Narrow(trvtest::BinDir() + L"gate_waiter.exe") + "\r\n\"" + trvinst::Narrow(gate) + "\" \"" +
-      trvinst::Narrow(release) + "\"\r\n\r\n" +
+      trvtest::AnsiText(dir_ / L"inst\\") + "\r\n" + Lines({"[RunAndWaitFile]"}) +
+      trvtest::AnsiText(trvtest::BinDir() + L"gate_waiter.exe") + "\r\n\"" + trvtest::AnsiText(gate) + "\" \"" +
+      trvtest::AnsiText(release) + "\"\r\n\r\n" +
       Lines({"[Registry]", "HKCU", "Software\\Morvane\\TrevaloVideoOrphanTest", "DWORD", "Number", "42",
              "[Registry]", "HKCU", "Software\\Morvane\\TrevaloVideoOrphanTest", "STRING", "Text", "late",
              "[CopyFile]", "f", "<Destination>f.txt"});

@@ -131,7 +131,7 @@ bool KeepsAccessLists(const std::wstring& scratch) {
 std::wstring PackageWithOneFile(const trvtest::ScratchDir& dir, const char* project) {
   std::string script = Lines({"[Project Name]", project, "[NoUnInstall]", "[NoOfferUninstallOld]",
                               "[Install To]"}) +
-                       trvinst::Narrow(dir / L"inst\\") + "\r\n" +
+                       trvtest::AnsiText(dir / L"inst\\") + "\r\n" +
                        Lines({"[CopyFile]", "f", "<Destination>f.txt"});
   std::wstring exe = dir / (FromUtf8(project) + L".exe");
   return trvinst::MakePackage(exe, script, {{"f", "x"}}) ? exe : std::wstring();
@@ -217,7 +217,7 @@ TEST_P(PlantedLink, IsRemovedAsALinkAndNeverFollowed) {
       std::thread ui([&] { result = RunInstall(); });
       HWND w = trvinst::WaitForInstallerWindow(L"TrvTestLinked Installer", IDC_INSTALL);
       EXPECT_TRUE(w);
-      if (w) trvinst::Click(w, IDC_CANCEL);
+      if (w) trvinst::PostClick(w, IDC_CANCEL);
       EXPECT_TRUE(!w || trvinst::WaitGone(w));
       ui.join();
       EXPECT_FALSE(trvtest::FileExists(dir / L"inst\\f.txt"));

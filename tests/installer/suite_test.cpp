@@ -185,8 +185,8 @@ TEST_F(SuiteInstaller, BindsTheShellExtensionToVideoTypesUntilUninstalled) {
                                   report + L"\""),
               0);
     const std::wstring answers = trvinst::ReadWide(report);
-    EXPECT_NE(answers.find(L"menu=Convert To\r\n"), std::wstring::npos) << trvinst::Narrow(answers);
-    EXPECT_NE(answers.find(L"160 x 120"), std::wstring::npos) << trvinst::Narrow(answers);
+    EXPECT_NE(answers.find(L"menu=Convert To\r\n"), std::wstring::npos) << trvtest::AnsiText(answers);
+    EXPECT_NE(answers.find(L"160 x 120"), std::wstring::npos) << trvtest::AnsiText(answers);
   }
   EXPECT_EQ(trvinst::ReadString64(HKEY_CLASSES_ROOT, foreign, nullptr), foreignClass);
 

@@ -150,7 +150,7 @@ TEST_F(Uninstall, SharedFilesVariantsFoldersRegistryAndShortcuts) {
 // unless another program has taken it over since or shares its parent.
 TEST_F(Uninstall, EntryKeysGoWithTheirEmptiedParentsUnlessTakenOver) {
   const std::wstring types = std::wstring(kTestKey) + L"\\Types\\";
-  const std::string typesLine = trvinst::Narrow(types);
+  const std::string typesLine = trvtest::AnsiText(types);
   std::string script = Lines({"[Project Name]", "TrvTestA", "[NoOfferUninstallOld]", "[Windows Version]", "4",
                               "[Install To]", "<Program Files>\\TrvTestMaker\\A\\",
                               "[CopyFile]", "text", "<Destination>x.txt"});
