@@ -171,19 +171,25 @@ inline bool MakeClip(const std::wstring& out, double seconds = 1.0, const std::w
   return RunAndWait(cmd) == 0 && FileExists(out);
 }
 
-// The ids of this process's children that run the named program (its file
-// name, any case). Empty also when the system gives no process list.
-inline std::vector<DWORD> ChildProcessIds(const wchar_t* exeName) {
+// The ids of the running processes of the named program (its file name, any
+// case), only the children of `parent` when one is given. Empty also when the
+// system gives no process list.
+inline std::vector<DWORD> ProcessIds(const wchar_t* exeName, DWORD parent = 0) {
   std::vector<DWORD> ids;
   HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snap == INVALID_HANDLE_VALUE) return ids;
   PROCESSENTRY32W e;
   e.dwSize = sizeof e;
   for (BOOL ok = Process32FirstW(snap, &e); ok; ok = Process32NextW(snap, &e))
-    if (e.th32ParentProcessID == GetCurrentProcessId() && _wcsicmp(e.szExeFile, exeName) == 0)
+    if ((!parent || e.th32ParentProcessID == parent) && _wcsicmp(e.szExeFile, exeName) == 0)
       ids.push_back(e.th32ProcessID);
   CloseHandle(snap);
   return ids;
+}
+
+// The ids of this process's children that run the named program.
+inline std::vector<DWORD> ChildProcessIds(const wchar_t* exeName) {
+  return ProcessIds(exeName, GetCurrentProcessId());
 }
 
 }  // namespace trvtest

@@ -48,19 +48,6 @@ std::vector<std::wstring> TempEntries(bool folders) {
 }
 std::vector<std::wstring> ExchangeFiles() { return TempEntries(false); }
 
-// Every running process of the program (its file name, any case).
-std::vector<DWORD> ProcessesOf(const wchar_t* exeName, DWORD parent = 0) {
-  std::vector<DWORD> ids;
-  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snap == INVALID_HANDLE_VALUE) return ids;
-  PROCESSENTRY32W e;
-  e.dwSize = sizeof e;
-  for (BOOL ok = Process32FirstW(snap, &e); ok; ok = Process32NextW(snap, &e))
-    if (_wcsicmp(e.szExeFile, exeName) == 0 && (!parent || e.th32ParentProcessID == parent))
-      ids.push_back(e.th32ProcessID);
-  CloseHandle(snap);
-  return ids;
-}
 
 class ParentWatch : public ::testing::Test {
  protected:
@@ -156,7 +143,7 @@ TEST_F(ParentWatch, ChildEndsByItselfWhenTheParentIsKilled) {
   trvtest::ChildProcess parent;
   ASSERT_TRUE(parent.Start(L"\"" + exe + L"\" --silent"));
   ASSERT_TRUE(WaitForFile(gate + L".started", 120000));
-  std::vector<DWORD> children = ProcessesOf(L"orphansetup.exe", parent.ProcessId());
+  std::vector<DWORD> children = trvtest::ProcessIds(L"orphansetup.exe", parent.ProcessId());
   ASSERT_EQ(children.size(), 1u);
   HANDLE child = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, children[0]);
   ASSERT_TRUE(child);
@@ -186,8 +173,8 @@ TEST_F(ParentWatch, ChildEndsByItselfWhenTheParentIsKilled) {
   EXPECT_EQ(RegReadDword(L"Number", HKEY_CURRENT_USER, kUserKey), 0u);
   EXPECT_TRUE(RegReadString(L"Text", HKEY_CURRENT_USER, kUserKey).IsEmpty());
   EXPECT_FALSE(trvtest::FileExists(dir_ / L"inst\\f.txt"));
-  EXPECT_TRUE(ProcessesOf(L"orphansetup.exe").empty());
-  EXPECT_TRUE(ProcessesOf(L"gate_waiter.exe").empty());
+  EXPECT_TRUE(trvtest::ProcessIds(L"orphansetup.exe").empty());
+  EXPECT_TRUE(trvtest::ProcessIds(L"gate_waiter.exe").empty());
   // What the killed parent could not remove: its exchange file and its
   // private folder.
   if (!exchange.empty()) DeleteFileW(exchange.c_str());
