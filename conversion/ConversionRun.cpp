@@ -220,7 +220,8 @@ bool ConversionRun::PrepareJobsSlice() {
       buildPhase_ = kBuildDestinations;
       // fall through
     case kBuildDestinations:
-      buildNext_ = BuildJobDestinations(*sourceFiles_, jobs_, buildNext_, deadline);
+      buildNext_ = BuildJobDestinations(*sourceFiles_, jobs_, buildNext_, deadline,
+                                        values_.nameServices);
       if (buildNext_ < jobs_.GetCount()) return false;
       ApplyConditionalEncoding();
       buildPhase_ = kBuildExistingOutputs;

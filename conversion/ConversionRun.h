@@ -31,6 +31,9 @@ enum ConversionState : uint32_t {
 // What the program hands to a run and to the window that shows it.
 struct ConversionRunValues {
   XString codecEntry;  // the chosen codec entry: an encoder name or 'profile "encoder"'
+  // Lent to the output name builder: extra naming tags and the tag pass.
+  // Null for neither.
+  OutputNameServices* nameServices = nullptr;
   // Id of the registered message "TaskbarButtonCreated"; 0 when none.
   uint32_t taskbarButtonCreatedMessage = 0;
 };

@@ -228,7 +228,7 @@ XString frmListNRename::ComputeDestination(SourceFileRecord& record) {
   XString shown;
   if (values.namingTemplate.IsEmpty() || !MediaInfoWanted || ReadScanLevel(record) == 2) {
     const XString path = BuildOutputFileName(record, values.outputFolder, values.namingTemplate,
-                                             outputExtension);
+                                             outputExtension, values.nameServices);
     shown = PathToDisplay(path.GetText(), true);
   }
   if (ignoreFlag || outputExtension.CompareNoCase(kIgnoreExtension) == 0) {

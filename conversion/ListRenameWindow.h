@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "GdiHolders.h"
+#include "OutputNameBuilder.h"
 #include "OwnerDrawMenu.h"
 #include "SourceFileRecord.h"
 #include "WorkerThread.h"
@@ -26,6 +27,7 @@ struct ListRenameValues {
   XString encoderName;
   XString outputFolder;
   XString namingTemplate;
+  OutputNameServices* nameServices = nullptr;  // lent to the name builder; may be null
 };
 
 // Runs the window modally over owner; 1 after OK, 0 otherwise.

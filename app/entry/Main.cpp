@@ -75,6 +75,7 @@ TagPassNameServices nameServices;
 void RunConversionWindow(SourceFileList& list, const XString& codecEntry) {
   ConversionRunValues values;
   values.codecEntry = codecEntry;
+  values.nameServices = &nameServices;
   frmConverting window(list, values);
   // A short list's first children start while the window is being made.
   window.StartAhead();
@@ -196,7 +197,6 @@ void RunApplication(SourceFileList& list) {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   SetRegistryRoot(HKEY_CURRENT_USER, kProductKey);
   nameServices.extraTags = &NamingExtraTags;
-  SetOutputNameServices(&nameServices);
   {
     ParseCommandLine options;
     XString watchEvent, watchFile;
@@ -216,7 +216,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
       delete list;
     }
   }
-  SetOutputNameServices(nullptr);
   processObjects.StopWindowing();
   return 0;
 }

@@ -156,7 +156,7 @@ class ListRename : public ::testing::Test {
     run.outputFolder = values.outputFolder;
     run.namingTemplate = values.namingTemplate;
     BuildJobList(list, run, jobs);
-    BuildJobDestinations(list, jobs);
+    BuildJobDestinations(list, jobs, nullptr);
   }
   // Every row's type and size have been filled in by the timer.
   bool WaitFilled(HWND w) {
