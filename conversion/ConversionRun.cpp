@@ -17,8 +17,8 @@
 
 uint32_t PausablePrescanThread(XEvent* stopEvent, void* argument) {
   PausablePrescan* p = static_cast<PausablePrescan*>(argument);
-  if (!p || !p->list) return 0;
-  ProbeFiles(stopEvent, *p->list, PrescanProbeCount(GetProcessorCount()), p);
+  if (!p) return 0;
+  ProbeFiles(stopEvent, p->request, PrescanProbeCount(GetProcessorCount()), p);
   return 0;
 }
 
@@ -38,7 +38,7 @@ XString ExaminingStatusText(int64_t examined, int64_t total) {
 ConversionRun::ConversionRun(XKeyedList<SourceFileRecord>& sources,
                              const ConversionRunValues& values)
     : sourceFiles_(&sources), values_(values) {
-  prescan_.list = &sources;
+  prescan_.request.list = &sources;
 }
 
 ConversionRun::~ConversionRun() {
@@ -104,11 +104,11 @@ bool ConversionRun::ConditionalRulesNeedMediaInfo() {
 
 void ConversionRun::StartExamining() {
   if (settings_.outputExtension.CompareNoCase(kIgnoreExtension) == 0)
-    MediaInfoWanted = false;
+    prescan_.request.wantsMediaInfo = false;
   else
-    MediaInfoWanted =
+    prescan_.request.wantsMediaInfo =
         ConditionalRulesNeedMediaInfo() || TemplateUsesTags(settings_.namingTemplate);
-  wantedScanLevel_ = WantedScanLevel();
+  wantedScanLevel_ = prescan_.request.WantedLevel();
   prescanThread_.Start(PausablePrescanThread, &prescan_, 20000);
 }
 

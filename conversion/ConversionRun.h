@@ -40,10 +40,10 @@ struct ConversionRunValues {
 
 // ---- The pre-scan that can be paused ----
 
-// The pre-scan's argument: the list, and the gate whose pause flag the run
-// sets while it is paused.
+// The pre-scan's argument: what it is asked for, and the gate whose pause
+// flag the run sets while it is paused.
 struct PausablePrescan : PrescanGate {
-  XKeyedList<SourceFileRecord>* list = nullptr;
+  PrescanRequest request;
 };
 
 // WorkerThread routine; argument: a PausablePrescan. The media layer's
@@ -148,6 +148,8 @@ class ConversionRun {
   uint32_t ElapsedMs(uint32_t nowTick) const { return nowTick - startTick_; }
   // What the last converting tick computed for the window.
   const ProgressView& LastProgress() const { return progress_; }
+  // Whether the pre-scan examines with ffprobe (level 2) or takes sizes only.
+  bool WantsMediaInfo() const { return prescan_.request.wantsMediaInfo; }
   bool PrescanHeld() const { return prescan_.pause.load() != 0; }
   bool PrescanWaiting() const { return prescan_.waiting.load() != 0; }
 

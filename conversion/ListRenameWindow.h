@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "Examine.h"
 #include "GdiHolders.h"
 #include "OutputNameBuilder.h"
 #include "OwnerDrawMenu.h"
@@ -53,6 +54,7 @@ class frmListNRename : public XWindow {
   XString freeSpaceText;    // "\t\tFree Space: ..." of the first output's drive, or empty
   OwnerDrawMenu contextMenu;  // built for each showing, emptied after it
   uint8_t ignoreFlag = 0;     // the encoder names no output file
+  PrescanRequest prescanRequest;  // the sources, as deep as the naming template needs
   WorkerThread prescan;
   int32_t nextRow = 0;        // the first row whose type and size are not shown yet
   BrushHolder backgroundBrush;

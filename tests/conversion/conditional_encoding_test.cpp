@@ -403,8 +403,7 @@ TEST_F(ConditionalRun, ARuleOnTheBitRateHasEverySourceExamined) {
   AddClip(L"b.avi");
   ConversionRun run(list, RunValues());
   ASSERT_TRUE(RunToTheEnd(run));
-  EXPECT_TRUE(MediaInfoWanted);
-  MediaInfoWanted = false;
+  EXPECT_TRUE(run.WantsMediaInfo());
   EXPECT_EQ(run.JobCount(), 0);
   for (int64_t i = 0; i < list.GetCount(); ++i) {
     EXPECT_EQ(ReadScanLevel(*list.GetAt(i)), 2) << i;

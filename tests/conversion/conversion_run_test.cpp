@@ -245,8 +245,9 @@ TEST_F(RunWithoutWindow, SourcesExaminedForSizesAloneAreExaminedAgainForTheirTag
     list.AddNew()->path = path.c_str();
   }
   // What List & Rename's pre-scan leaves behind under "[origfilename]".
-  MediaInfoWanted = false;
-  ProbeFiles(nullptr, list, 1, nullptr);
+  PrescanRequest sizesOnly;
+  sizesOnly.list = &list;
+  ProbeFiles(nullptr, sizesOnly, 1, nullptr);
   for (int64_t i = 0; i < list.GetCount(); ++i) ASSERT_EQ(ReadScanLevel(*list.GetAt(i)), 1);
 
   const std::wstring out = dir / L"out\\";
@@ -254,7 +255,6 @@ TEST_F(RunWithoutWindow, SourcesExaminedForSizesAloneAreExaminedAgainForTheirTag
                                   XString((out + L"{_._}[title] [origfilename]").c_str()), XString()));
   ConversionRun run(list, values);
   ASSERT_TRUE(runtest::RunToTheEnd(run));
-  MediaInfoWanted = false;
   ASSERT_EQ(run.Jobs().GetCount(), kClips);
   for (int i = 0; i < kClips; ++i)
     EXPECT_EQ(std::wstring(run.Jobs().GetAt(i)->destination.GetText()),

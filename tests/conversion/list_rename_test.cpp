@@ -131,7 +131,6 @@ class ListRename : public ::testing::Test {
   void TearDown() override {
     thread.reset();
     SetMediaProgramFolder(nullptr);
-    MediaInfoWanted = false;
   }
   std::wstring AddClip(const wchar_t* name, const wchar_t* title = nullptr) {
     const std::wstring path = dir / (std::wstring(L"in\\") + name);
