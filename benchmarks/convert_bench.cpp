@@ -224,9 +224,9 @@ XString DefaultEncoderSettings(const std::wstring& program) {
 
 // The settings Prepare stored for the encoder entry.
 XString EncoderSettings() {
-  profileSuffix = kSuffix;
+  SetSettingsKeySuffix(kSuffix);
   XString settings = ReadCodecString(kEntry, kCodecEncoderSettings);
-  profileSuffix = L"";
+  SetSettingsKeySuffix(L"");
   return settings;
 }
 
@@ -279,7 +279,7 @@ int Prepare(const std::wstring& root, const std::vector<std::wstring>& batches, 
   if (!trvtest::FileExists(root + kSavedSkipFile))
     trvtest::WriteBytes(root + kSavedSkipFile, std::to_string(skipFinished));
   RegWriteDword(1, L"WkvSkipedFinish", HKEY_CURRENT_USER, kProductKey);
-  profileSuffix = kSuffix;
+  SetSettingsKeySuffix(kSuffix);
   RegWriteString(kEntry, LastCodecValueName().GetText(), HKEY_CURRENT_USER, kProductKey);
   WriteCodecString(kEntry, kCodecEncoderSettings, settings.GetText());
   return 0;
@@ -289,10 +289,10 @@ int Cleanup(const std::wstring& root) {
   const std::string saved = trvtest::ReadBytes(root + kSavedSkipFile);
   RegWriteDword(saved.empty() ? 0 : (uint32_t)std::stoul(saved), L"WkvSkipedFinish",
                 HKEY_CURRENT_USER, kProductKey);
-  profileSuffix = kSuffix;
+  SetSettingsKeySuffix(kSuffix);
   RegDeleteKeyValueW(HKEY_CURRENT_USER, kProductKey, LastCodecValueName().GetText());
   DeleteKeyTree(HKEY_CURRENT_USER, L"Software\\Morvane\\TrevaloVideo\\WkvCodec", kEntry);
-  profileSuffix = L"";
+  SetSettingsKeySuffix(L"");
   trvtest::DeleteTree(root);
   return 0;
 }
@@ -307,13 +307,13 @@ std::wstring PrepareProgramRun(const std::wstring& root, const std::wstring& bat
                                int slots, const std::wstring& out) {
   trvtest::DeleteTree(out);
   CreateDirectoryW(out.c_str(), nullptr);
-  profileSuffix = kSuffix;
+  SetSettingsKeySuffix(kSuffix);
   WriteOutputSettings(kEntry, XString((out + L"{_._}[origfilename]").c_str()), EffectChain(slots));
   XStringList lines;
   for (int i = 0; i < clips; ++i) lines.Add(ClipPath(root, batch, i).c_str());
   const std::wstring list = root + batch + L".lst";
   WritePathListFile(XString(list.c_str()), lines);
-  profileSuffix = L"";
+  SetSettingsKeySuffix(L"");
   return list;
 }
 

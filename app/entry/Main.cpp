@@ -161,14 +161,16 @@ void StartDebugMode(SourceFileList& list) {
 }  // namespace
 
 void RunApplication(SourceFileList& list) {
-  if (!ProcessCommandLine(list)) return;
+  CommandLineResult commandLine;
+  if (!ProcessCommandLine(list, commandLine)) return;
+  ApplyCommandLineResult(commandLine);
   XString codecEntry = RegReadString(LastCodecValueName().GetText(), nullptr, nullptr);
   if (list.GetCount() == 0) {
     processObjects.StartWindowing();
     SelectVideoFiles(list);
   }
   if (list.GetCount() == 0) return;
-  if (!SkipReadyToConvert) {
+  if (!SkipReadyToConvert()) {
     processObjects.StartWindowing();
     OptionsWindowValues values;
     GetProgramFolder(values.programFolder);
@@ -196,7 +198,7 @@ void RunApplication(SourceFileList& list) {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   SetRegistryRoot(HKEY_CURRENT_USER, kProductKey);
-  nameServices.extraTags = &NamingExtraTags;
+  nameServices.extraTags = &NamingExtraTags();
   {
     ParseCommandLine options;
     XString watchEvent, watchFile;

@@ -61,7 +61,7 @@ class ConversionCommands : public ::testing::Test {
     savedHive = GetRegistryDefaultHive();
     SetRegistryRoot(HKEY_CURRENT_USER, kProductKey);
     suffix = L"CommandsTest-" + std::to_wstring(GetCurrentProcessId());
-    profileSuffix = suffix.c_str();
+    SetSettingsKeySuffix(suffix.c_str());
     savedPower = SetSystemPowerActions(&power);
     RegWriteDword(0, L"WkvPriority", HKEY_CURRENT_USER, kProductKey);
     RegWriteDword(0, L"WkvSkipedFinish", HKEY_CURRENT_USER, kProductKey);
@@ -90,7 +90,7 @@ class ConversionCommands : public ::testing::Test {
     SetSystemPowerActions(savedPower);
     for (const wchar_t* name : {L"CmdSlow", L"CmdFast"})
       DeleteKeyTree(HKEY_CURRENT_USER, trvtest::ProductSubkey(L"WkvCodec").c_str(), name);
-    profileSuffix = L"";
+    SetSettingsKeySuffix(L"");
     SetMediaProgramFolder(nullptr);
     SetRegistryRoot(savedHive, savedRoot.GetText());
   }

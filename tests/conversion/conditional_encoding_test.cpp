@@ -271,7 +271,7 @@ class ConditionalRun : public ::testing::Test {
     savedHive = GetRegistryDefaultHive();
     SetRegistryRoot(HKEY_CURRENT_USER, trvtest::kProductKey);
     suffix = L"CondEnc-" + std::to_wstring(GetCurrentProcessId());
-    profileSuffix = suffix.c_str();
+    SetSettingsKeySuffix(suffix.c_str());
     for (const wchar_t* program : {L"ffmpeg.exe", L"ffprobe.exe"}) {
       const std::wstring from = trvtest::ToolsDir() + program, to = dir / program;
       ASSERT_TRUE(CreateHardLinkW(to.c_str(), from.c_str(), nullptr) ||
@@ -287,7 +287,7 @@ class ConditionalRun : public ::testing::Test {
   }
   void TearDown() override {
     DeleteKeyTree(HKEY_CURRENT_USER, trvtest::ProductSubkey(L"WkvCodec").c_str(), L"CondEnc");
-    profileSuffix = L"";
+    SetSettingsKeySuffix(L"");
     SetMediaProgramFolder(nullptr);
     SetRegistryRoot(savedHive, savedRoot.GetText());
   }

@@ -177,7 +177,7 @@ class TagPassRun : public ::testing::Test {
     savedHive = GetRegistryDefaultHive();
     SetRegistryRoot(HKEY_CURRENT_USER, trvtest::kProductKey);
     suffix = L"TagEnc-" + std::to_wstring(GetCurrentProcessId());
-    profileSuffix = suffix.c_str();
+    SetSettingsKeySuffix(suffix.c_str());
     const ScratchDir& dir = folder.Dir();
     for (const wchar_t* program : {L"ffmpeg.exe", L"ffprobe.exe"}) {
       const std::wstring from = trvtest::ToolsDir() + program, to = dir / program;
@@ -192,7 +192,7 @@ class TagPassRun : public ::testing::Test {
   }
   void TearDown() override {
     DeleteKeyTree(HKEY_CURRENT_USER, trvtest::ProductSubkey(L"WkvCodec").c_str(), L"TagEnc");
-    profileSuffix = L"";
+    SetSettingsKeySuffix(L"");
     SetRegistryRoot(savedHive, savedRoot.GetText());
   }
 };
