@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "ConversionRecords.h"
+#include "EncoderSlot.h"
 #include "Examine.h"
 #include "JobBuilder.h"
 #include "OverwriteCheck.h"

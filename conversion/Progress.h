@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "ConversionRecords.h"
+#include "EncoderSlot.h"
 #include "XLists.h"
 #include "XString.h"
 

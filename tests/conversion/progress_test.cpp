@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ConversionRecords.h"
+#include "EncoderSlot.h"
 #include "Progress.h"
 
 namespace {
