@@ -68,7 +68,7 @@ void ConversionRun::Prepare(uint32_t processorCount) {
   slots_.Clear();
   for (int32_t i = 0; i < kEncoderSlotCount; ++i) {
     const bool hide = i == 0 ? wantedEncoders_ <= 1 : wantedEncoders_ < i + 1;
-    slots_.AddNew()->BindProgressControls(nullptr, nullptr, 0, 0, 0, 0, hide);
+    slots_.AddNew()->BindRow(hide);
   }
   pauseStartTick_ = GetTickCount();
   prepared_ = true;

@@ -13,8 +13,6 @@
 #include "XLists.h"
 #include "XString.h"
 
-class frmConverting;
-
 // The option text of an ffmpeg job: the effects' "cli_cmd" options in chain
 // order, then "-threads <n>" (processors capped at 4) unless an effect gave
 // "-threads", then the encoder's own "cli_cmd" options; one blank between parts.
@@ -38,24 +36,17 @@ int64_t KnownSourceDuration(const SourceFileRecord& source);
 // How long an empty status waits before it reaches the row.
 constexpr uint32_t kEmptyStatusDelayMs = 2000;
 
-// One row of the conversion window; the EncodeJob part is built first and
-// torn down last.
+// One row of a run: what its row shows is kept here (whether it is in use,
+// its status text and percent), the window's SlotRowView shows it. The
+// EncodeJob part is built first and torn down last.
 class EncoderSlot : public EncodeJob {
  public:
   uint8_t isCopy = 0;
   WorkerThread copyWorker;  // runs a plain copy; stop time-out 60000 ms
-  frmConverting* window = nullptr;  // lent; never freed here
-  HWND dialog = nullptr;            // the window's dialog, parent of the row's controls
   XString jobEncoder;
   XString jobSettings;  // the encoder's settings string; its "cli_cmd" holds ffmpeg options
   XString jobEffects;   // the job's effect chain
-  int32_t statusControlId = 0;
-  int32_t labelControlId = 0;
-  int32_t barX = 0;
-  int32_t barY = 0;
-  int32_t barWidth = 0;   // size of the window's row-bar bitmap
-  int32_t barHeight = 0;
-  uint8_t hidden = 0;
+  uint8_t hidden = 0;       // the row is not in use
   int32_t busy = 0;          // a job is assigned and not finished
   int32_t done = 0;          // a job has finished on this row since it was bound
   int32_t shownPercent = -1;
@@ -83,17 +74,14 @@ class EncoderSlot : public EncodeJob {
   // as their argument), so both are stopped before anything is freed.
   ~EncoderSlot() override;
 
-  // Once per slot, from the run's preparation: the slot idle, bound to the
-  // controls given.
-  void BindProgressControls(frmConverting* owner, HWND dialogWindow, int32_t statusId,
-                            int32_t labelId, int32_t x, int32_t y, bool hide,
-                            int32_t barW = 0, int32_t barH = 0);
-  // From the conversion window's initialisation: the row's controls, with
-  // a job that may already run left as it is.
-  void AttachProgressControls(frmConverting* owner, HWND dialogWindow, int32_t statusId,
-                              int32_t labelId, int32_t x, int32_t y, bool hide,
-                              int32_t barW = 0, int32_t barH = 0);
-  // Shows or hides the row; returns the new `hidden`.
+  // Once per slot, from the run's preparation: the slot idle, its row in
+  // use or not.
+  void BindRow(bool hide);
+  // From the conversion window's initialisation: the row shown afresh (no
+  // status, the bar from the next tick), a job that may already run left as
+  // it is.
+  void AttachRow(bool hide);
+  // Puts the row in use or out of it; returns the new `hidden`.
   bool ShowRow(bool visible);
   // Starts a job on an idle slot; knownDurationMs as for EncodeJob::Start
   // (see KnownSourceDuration).
@@ -108,7 +96,6 @@ class EncoderSlot : public EncodeJob {
   ResultHeader* TakeErrorResult();
   ResultHeader* TakeInformationResult();
   void ClearStatus();
-  void InvalidateProgress();
 
   // The copy worker's routine; argument: the EncoderSlot.
   static uint32_t RunCopy(XEvent* stopEvent, void* slot);
