@@ -122,7 +122,7 @@ bool ConversionRun::StartAhead(uint32_t processorCount, DWORD budgetMs) {
   if (!ExamineSources()) return false;
   while (!PrepareJobsSlice())
     if ((DWORD)(GetTickCount() - start) >= budgetMs) return false;
-  // The overwrite window needs the conversion window as its owner.
+  // Taken outputs are asked about through the conversion window, once it exists.
   if (existingOutputs_.Items().GetCount() > 0) return false;
   if (!BuildJobs()) return false;
   DispatchJobsToSlots();
@@ -130,10 +130,7 @@ bool ConversionRun::StartAhead(uint32_t processorCount, DWORD budgetMs) {
   return true;
 }
 
-void ConversionRun::SetOverwriteOwner(HWND owner, OverwriteAsker* asker) {
-  overwriteOwner_ = owner;
-  overwriteAsker_ = asker;
-}
+void ConversionRun::SetOverwriteAsker(OverwriteAsker* asker) { overwriteAsker_ = asker; }
 
 // ---- The tick ----
 
@@ -236,10 +233,12 @@ bool ConversionRun::PrepareJobsSlice() {
 }
 
 bool ConversionRun::BuildJobs() {
-  // Existing outputs, and outputs two jobs of the run would share, are shown
-  // in the overwrite window before anything converts.
-  if (!ConfirmCollectedOutputs(jobs_, existingOutputs_.Items(), overwriteOwner_,
-                               overwriteAsker_)) {
+  // Existing outputs, and outputs two jobs of the run would share, are put
+  // to the user before anything converts; with nobody to ask, nothing is
+  // replaced unseen and the run ends.
+  OverwriteItemList& taken = existingOutputs_.Items();
+  if (taken.GetCount() > 0 &&
+      (!overwriteAsker_ || !ConfirmCollectedOutputs(jobs_, taken, *overwriteAsker_))) {
     state_ = kStateFinished;
     return false;
   }

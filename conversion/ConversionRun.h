@@ -108,7 +108,9 @@ class ConversionRun {
   bool IsPrepared() const { return prepared_; }
   bool IsExamining() const { return prescanThread_.thread != nullptr; }
   // Where the overwrite window is owned, and who answers it (null: the window).
-  void SetOverwriteOwner(HWND owner, OverwriteAsker* asker = nullptr);
+  // Who is asked about outputs that are taken (lent); null: the run ends
+  // without converting when any output is taken.
+  void SetOverwriteAsker(OverwriteAsker* asker);
 
   // ---- The tick ----
   RunTick Tick(bool paused);
@@ -197,8 +199,7 @@ class ConversionRun {
 
   XKeyedList<SourceFileRecord>* sourceFiles_;  // lent
   ConversionRunValues values_;
-  HWND overwriteOwner_ = nullptr;
-  OverwriteAsker* overwriteAsker_ = nullptr;  // lent; null: the overwrite window
+  OverwriteAsker* overwriteAsker_ = nullptr;  // lent
   uint32_t state_ = kStateExamining;
   bool prepared_ = false;
   // Jobs built by StartAhead: the first tick reports them as built.

@@ -113,7 +113,8 @@ void frmConverting::OnInit() {
   dragging = 0;
   backgroundBrush.Create(RGB(255, 255, 255), nullptr);
   if (!run_.IsPrepared()) run_.Prepare(GetProcessorCount());
-  run_.SetOverwriteOwner(hwnd);
+  overwriteAsker_ = OverwriteWindowAsker(hwnd);
+  run_.SetOverwriteAsker(&overwriteAsker_);
 
   RenderHeaderBanner();
 

@@ -15,6 +15,7 @@
 #include "ErrorsInfoWindow.h"
 #include "ConversionRun.h"
 #include "GdiHolders.h"
+#include "OverwriteWindow.h"
 #include "OwnerDrawMenu.h"
 #include "Progress.h"
 #include "SlotRowView.h"
@@ -157,6 +158,7 @@ class frmConverting : public XWindow {
   XMemBitmap overallBarImage;  // 322 x 8 dialog units
   XMemBitmap rowBarImage;      // 284 x 6 dialog units, shared by the rows
   SlotRowView rowViews_[kEncoderSlotCount];  // row i shows the run's slot i
+  OverwriteWindowAsker overwriteAsker_;  // over this window, lent to the run
   // The banner's tab images and program icon, loaded on its first drawing.
   XMemBitmap bannerTab, bannerTabMask;
   IconHolder bannerIcon;

@@ -328,7 +328,7 @@ TEST_F(ConditionalRun, CopiesConvertsAndLeavesOutAsTheRulesSay) {
   class Overwrite : public OverwriteAsker {
    public:
     int asked = 0;
-    INT_PTR Ask(OverwriteItemList& items, HWND) override {
+    INT_PTR Ask(OverwriteItemList& items) override {
       ++asked;
       names.clear();
       for (int64_t i = 0; i < items.GetCount(); ++i) names.push_back(items.GetAt(i)->existing.GetText());
@@ -337,7 +337,7 @@ TEST_F(ConditionalRun, CopiesConvertsAndLeavesOutAsTheRulesSay) {
     std::vector<std::wstring> names;
   } asker;
   ConversionRun run(list, RunValues());
-  run.SetOverwriteOwner(nullptr, &asker);
+  run.SetOverwriteAsker(&asker);
   ASSERT_TRUE(RunToTheEnd(run));
 
   // The left-out job is neither converted nor listed as existing.

@@ -294,7 +294,7 @@ TEST_F(RunWithoutWindow, StartAheadHandsOutTheFirstJobsBeforeAnyTick) {
 TEST_F(RunWithoutWindow, StartAheadLeavesLongExaminationsAndQuestionsToTheTicks) {
   struct Asker : OverwriteAsker {
     int asked = 0;
-    INT_PTR Ask(OverwriteItemList&, HWND) override { return ++asked, 1; }
+    INT_PTR Ask(OverwriteItemList&) override { return ++asked, 1; }
   };
   for (const bool existingOutput : {false, true}) {
     SCOPED_TRACE(existingOutput ? "existing output" : "held examination");
@@ -309,7 +309,7 @@ TEST_F(RunWithoutWindow, StartAheadLeavesLongExaminationsAndQuestionsToTheTicks)
     EXPECT_EQ(run.State(), (uint32_t)kStateExamining);
     EXPECT_EQ(run.NextJob(), 0);
     EXPECT_FALSE(run.AnySlotBusy());
-    run.SetOverwriteOwner(nullptr, &asker);
+    run.SetOverwriteAsker(&asker);
     RunTick tick;
     bool built = false;
     const DWORD start = GetTickCount();
