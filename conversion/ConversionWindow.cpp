@@ -6,6 +6,7 @@
 
 #include "CodecDiscovery.h"
 #include "Finishing.h"
+#include "WindowFinishing.h"
 #include "Formatting.h"
 #include "Paths.h"
 #include "OptionString.h"

@@ -18,6 +18,7 @@
 #include "OverwriteWindow.h"
 #include "OwnerDrawMenu.h"
 #include "Progress.h"
+#include "TaskbarProgress.h"
 #include "SlotRowView.h"
 #include "SourceFileRecord.h"
 #include "XButton.h"

@@ -12,6 +12,7 @@
 
 #include "EncoderSlot.h"
 #include "Progress.h"
+#include "TaskbarProgress.h"
 
 namespace {
 
