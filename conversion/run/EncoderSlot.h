@@ -83,6 +83,10 @@ class EncoderSlot : public EncodeJob {
   void AttachRow(bool hide);
   // Puts the row in use or out of it; returns the new `hidden`.
   bool ShowRow(bool visible);
+  // What the row shows, as the last tick left it (UI thread).
+  bool RowHidden() const { return hidden != 0; }
+  const XString& RowStatus() const { return shownStatus; }
+  int32_t RowPercent() const { return shownPercent; }
   // Starts a job on an idle slot; knownDurationMs as for EncodeJob::Start
   // (see KnownSourceDuration).
   void StartConversion(uint64_t sourceSize, const wchar_t* source, const wchar_t* destination,

@@ -298,7 +298,7 @@ void frmConverting::OnPaint() {
   for (int64_t i = 0; i < slots.GetCount() && i < kEncoderSlotCount; ++i) {
     EncoderSlot* slot = slots.GetAt(i);
     const RECT& bar = rowViews_[i].Bar();
-    if (slot->hidden || !BarNeedsPaint(ps.rcPaint, rowBarImage, bar.left, bar.top)) continue;
+    if (slot->RowHidden() || !BarNeedsPaint(ps.rcPaint, rowBarImage, bar.left, bar.top)) continue;
     DrawBar(rowBarImage, dc, bar.left, bar.top,
             (int64_t)RowBarPercent(slot->busy != 0, slot->done != 0, slot->percent.load()) * 100);
   }

@@ -8,8 +8,8 @@ void SlotRowView::Bind(HWND dialog, int32_t statusId, int32_t labelId, const REC
   bar_ = bar;
   status_ = L"";
   if (dialog_) SetDlgItemTextW(dialog_, statusId_, L"");
-  percent_ = slot.shownPercent;
-  ShowControls(!slot.hidden);
+  percent_ = slot.RowPercent();
+  ShowControls(!slot.RowHidden());
 }
 
 void SlotRowView::ShowControls(bool visible) {
@@ -24,14 +24,14 @@ void SlotRowView::ShowControls(bool visible) {
 
 void SlotRowView::Refresh(const EncoderSlot& slot) {
   if (!dialog_) return;
-  if (visible_ == (slot.hidden != 0)) ShowControls(!slot.hidden);
-  if (slot.hidden) return;
-  if (!(slot.shownStatus == status_)) {
-    status_ = slot.shownStatus;
+  if (visible_ == slot.RowHidden()) ShowControls(!slot.RowHidden());
+  if (slot.RowHidden()) return;
+  if (!(slot.RowStatus() == status_)) {
+    status_ = slot.RowStatus();
     SetDlgItemTextW(dialog_, statusId_, status_.GetText());
   }
-  if (slot.shownPercent != percent_) {
-    percent_ = slot.shownPercent;
+  if (slot.RowPercent() != percent_) {
+    percent_ = slot.RowPercent();
     InvalidateRect(dialog_, &bar_, FALSE);
   }
 }
