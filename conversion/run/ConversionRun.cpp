@@ -399,7 +399,7 @@ void ConversionRun::UpdateProgressFigures(uint32_t nowTick) {
   in.jobCount = jobCount_;
   in.rowsInUse = rowsInUse_;
   in.codecName = settings_.codecName.GetText();
-  in.firstSlotStatus = slots_.GetCount() > 0 ? slots_.GetAt(0)->shownStatus.GetText() : L"";
+  in.firstSlotStatus = slots_.GetCount() > 0 ? slots_.GetAt(0)->RowStatus().GetText() : L"";
   in.workDone = TotalWorkDone(workDone_, running, count);
   in.totalWork = totalWork_;
   in.mediaTimeDone = TotalMediaTimeDone(mediaTimeDone_, running, count);

@@ -152,24 +152,19 @@ void EncoderSlot::StartConversion(uint64_t sourceSize, const wchar_t* source,
         jobEncoder.GetText(), knownDurationMs);
 }
 
-namespace {
-
-// Step 5 of a tick: the pending status reaches the row, an empty one only
-// after it has waited kEmptyStatusDelayMs. The caller holds jobMutex when a
-// worker can write the pending status.
-void ShowPendingStatus(EncoderSlot& slot) {
-  if (slot.pendingStatus == slot.shownStatus) return;
-  if (slot.pendingStatus.IsEmpty()) {
+// Step 5 of a tick. The caller holds jobMutex when a worker can write the
+// pending status.
+void EncoderSlot::ShowPendingStatus() {
+  if (pendingStatus == shownStatus) return;
+  if (pendingStatus.IsEmpty()) {
     DWORD now = GetTickCount();
-    if (slot.emptySince == 0) slot.emptySince = now ? now : 1;
-    if ((DWORD)(now - slot.emptySince) < kEmptyStatusDelayMs) return;
+    if (emptySince == 0) emptySince = now ? now : 1;
+    if ((DWORD)(now - emptySince) < kEmptyStatusDelayMs) return;
   } else {
-    slot.emptySince = 0;
+    emptySince = 0;
   }
-  slot.shownStatus = slot.pendingStatus;
+  shownStatus = pendingStatus;
 }
-
-}  // namespace
 
 void EncoderSlot::UpdateProgress(bool pause, bool cancel, int32_t level) {
   copyPause = pause ? 1 : 0;
@@ -191,9 +186,9 @@ void EncoderSlot::UpdateProgress(bool pause, bool cancel, int32_t level) {
   // the lock, which would cost a kernel call per slot on every tick.
   if (isCopy && busy) {
     XMutexLock lock(jobMutex);
-    ShowPendingStatus(*this);
+    ShowPendingStatus();
   } else {
-    ShowPendingStatus(*this);
+    ShowPendingStatus();
   }
 }
 

@@ -46,10 +46,8 @@ class EncoderSlot : public EncodeJob {
   XString jobEncoder;
   XString jobSettings;  // the encoder's settings string; its "cli_cmd" holds ffmpeg options
   XString jobEffects;   // the job's effect chain
-  uint8_t hidden = 0;       // the row is not in use
   int32_t busy = 0;          // a job is assigned and not finished
   int32_t done = 0;          // a job has finished on this row since it was bound
-  int32_t shownPercent = -1;
   uint64_t jobSourceSize = 0;
   XString jobSourcePath;
   XString jobDestinationPath;
@@ -58,9 +56,7 @@ class EncoderSlot : public EncodeJob {
   int64_t finishedDurationMs = -1;  // -1 when nothing waits to be collected
   ResultHeader errorResult;
   ResultHeader informationResult;
-  XString shownStatus;
   XString pendingStatus;
-  uint32_t emptySince = 0;  // tick count at which an empty pendingStatus began to wait
   // Set by a run, whose source may have further jobs: "Delete Source File"
   // is then only reported (sourceDeleteWanted) and the run deletes the
   // source once every job of it has succeeded. Clear: the slot deletes it.
@@ -103,4 +99,15 @@ class EncoderSlot : public EncodeJob {
 
   // The copy worker's routine; argument: the EncoderSlot.
   static uint32_t RunCopy(XEvent* stopEvent, void* slot);
+
+ private:
+  // A tick's step: the pending status becomes the row's, an empty one only
+  // after it has waited kEmptyStatusDelayMs.
+  void ShowPendingStatus();
+
+  // What the row shows; the UI thread alone reads and writes these.
+  uint8_t hidden = 0;        // the row is not in use
+  int32_t shownPercent = -1;
+  XString shownStatus;
+  uint32_t emptySince = 0;   // tick count at which an empty pendingStatus began to wait
 };

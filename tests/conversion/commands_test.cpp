@@ -332,7 +332,7 @@ TEST_F(ConversionCommands, RaisingTheEncoderCountStartsMoreJobs) {
       [&](frmConverting* w) {
         EXPECT_EQ(w->Run().WantedEncoders(), 2);
         EXPECT_EQ(w->Run().RowsInUse(), 2);
-        EXPECT_TRUE(w->Run().Slot(2)->hidden);
+        EXPECT_TRUE(w->Run().Slot(2)->RowHidden());
         Command(w, 12344 + 4);
         EXPECT_EQ(w->Run().WantedEncoders(), 4);
         return true;
@@ -340,7 +340,7 @@ TEST_F(ConversionCommands, RaisingTheEncoderCountStartsMoreJobs) {
       WaitBusy(4),
       [&](frmConverting* w) {
         rowsAfter = w->Run().RowsInUse();
-        rowsShown = !w->Run().Slot(2)->hidden && !w->Run().Slot(3)->hidden &&
+        rowsShown = !w->Run().Slot(2)->RowHidden() && !w->Run().Slot(3)->RowHidden() &&
                     IsWindowVisible(GetDlgItem(w->hwnd, RowStatusControlId(3)));
         for (int i = 0; i < kEncoderSlotCount; ++i) busyAfter += w->Run().Slot(i)->busy ? 1 : 0;
         EXPECT_EQ(w->Run().NextJob(), 4);

@@ -165,7 +165,7 @@ TEST_P(ConversionWindowRun, BuildsDispatchesCollectsAndEnds) {
   ASSERT_EQ(window->Run().Slots().GetCount(), kEncoderSlotCount);
   for (int i = 0; i < kEncoderSlotCount; ++i) {
     const bool shown = c.wanted > 1 && i < c.wanted;
-    EXPECT_EQ(window->Run().Slot(i)->hidden, shown ? 0 : 1) << "row " << i;
+    EXPECT_EQ(window->Run().Slot(i)->RowHidden(), !shown) << "row " << i;
   }
   EXPECT_EQ(window->Run().State(), (uint32_t)kStateFinished);
   EXPECT_EQ(window->Run().JobCount(), c.jobs);

@@ -155,7 +155,7 @@ TEST_F(SlotRow, BindingEmptiesTheStatusAndHidesOrShows) {
   EXPECT_EQ(StatusText(), L"");
   EXPECT_FALSE(Visible(101));
   EXPECT_FALSE(Visible(102));
-  EXPECT_EQ(slot.hidden, 1);
+  EXPECT_TRUE(slot.RowHidden());
   EXPECT_EQ(slot.finishedDurationMs, -1);
   EXPECT_FALSE(slot.ShowRow(true));
   row.Refresh(slot);
@@ -231,18 +231,18 @@ TEST_F(SlotRow, ShownPercentFollowsBusyAndDone) {
   EncoderSlot slot;
   Bind(slot, false);
   Tick(slot);
-  EXPECT_EQ(slot.shownPercent, 0) << "a row that never ran shows 0 %";
+  EXPECT_EQ(slot.RowPercent(), 0) << "a row that never ran shows 0 %";
   slot.busy = 1;
   slot.starting = 1;  // the job does not count as finished yet
   slot.percent = 42;
   Tick(slot);
-  EXPECT_EQ(slot.shownPercent, 42);
+  EXPECT_EQ(slot.RowPercent(), 42);
   EXPECT_EQ(slot.busy, 1);
   slot.starting = 0;  // no runner thread: the job has ended
   Tick(slot);
   EXPECT_EQ(slot.busy, 0);
   EXPECT_EQ(slot.done, 1);
-  EXPECT_EQ(slot.shownPercent, 100) << "an idle row that ran a job shows 100 %";
+  EXPECT_EQ(slot.RowPercent(), 100) << "an idle row that ran a job shows 100 %";
 }
 
 // ---- After-conversion entries ----
