@@ -11,8 +11,31 @@
 #include "SpecialFolders.h"
 #include "XFile.h"
 
-uint8_t SkipReadyToConvert = 0;
-XTagSet NamingExtraTags;
+namespace {
+
+bool skipReadyToConvert = false;
+XTagSet namingExtraTags;
+
+// The set's entries, as they are, in place of those of into.
+void CopyTags(const XTagSet& from, XTagSet& into) {
+  XByteBuffer block;
+  from.Serialise(block);
+  into.Clear();
+  if (block.GetSize() > 0) into.Deserialise(block.data, (int64_t)block.GetSize());
+}
+
+}  // namespace
+
+// ---- Process-wide values ----
+
+void ApplyCommandLineResult(const CommandLineResult& result) {
+  skipReadyToConvert = result.skipReadyToConvert;
+  if (result.settingsKeySuffixGiven) SetSettingsKeySuffix(result.settingsKeySuffix);
+  if (result.namingExtrasRead) CopyTags(result.namingExtras, namingExtraTags);
+}
+
+bool SkipReadyToConvert() { return skipReadyToConvert; }
+const XTagSet& NamingExtraTags() { return namingExtraTags; }
 
 // ---- Command line ----
 
@@ -21,7 +44,7 @@ void SignalNamedEvent(const wchar_t* name) {
   if (ev.IsSet()) SetEvent(ev.Get());
 }
 
-bool LoadNamingExtras(const XString& path) {
+bool LoadNamingExtras(const XString& path, XTagSet& tags) {
   XFile file;
   file.name = path;
   file.Open(GENERIC_READ, OPEN_EXISTING, false, true);
@@ -32,16 +55,21 @@ bool LoadNamingExtras(const XString& path) {
   XByteBuffer bytes;
   if (size > 0 && !bytes.Resize(size, false, false)) return false;
   if (size > 0 && file.Read(bytes.data, (uint32_t)size) != (uint32_t)size) return false;
-  NamingExtraTags.Clear();
-  if (size > 0) NamingExtraTags.Deserialise(bytes.data, (int64_t)size);
+  tags.Clear();
+  if (size > 0) tags.Deserialise(bytes.data, (int64_t)size);
   return true;
 }
 
-bool ProcessCommandLineOptions(XKeyedList<SourceFileRecord>& list, const XKeyedStrings& options) {
+bool ProcessCommandLineOptions(XKeyedList<SourceFileRecord>& list, const XKeyedStrings& options,
+                               CommandLineResult& result) {
   XString value;
-  if (options.Get(kOptionDynamicNamingExtras, value) && !value.IsEmpty()) LoadNamingExtras(value);
-  if (options.Get(kOptionSkipReadyToConvert, value)) SkipReadyToConvert = 1;
-  if (options.Get(kOptionAdditionalProfile, value)) profileSuffix = value;
+  if (options.Get(kOptionDynamicNamingExtras, value) && !value.IsEmpty())
+    result.namingExtrasRead = LoadNamingExtras(value, result.namingExtras);
+  if (options.Get(kOptionSkipReadyToConvert, value)) result.skipReadyToConvert = true;
+  if (options.Get(kOptionAdditionalProfile, value)) {
+    result.settingsKeySuffixGiven = true;
+    result.settingsKeySuffix = value;
+  }
 
   XString listPath;
   if (options.Get(kOptionListToConvert, listPath) && !listPath.IsEmpty()) {
@@ -56,9 +84,9 @@ bool ProcessCommandLineOptions(XKeyedList<SourceFileRecord>& list, const XKeyedS
   return true;
 }
 
-bool ProcessCommandLine(XKeyedList<SourceFileRecord>& list) {
+bool ProcessCommandLine(XKeyedList<SourceFileRecord>& list, CommandLineResult& result) {
   ParseCommandLine options;
-  return ProcessCommandLineOptions(list, options);
+  return ProcessCommandLineOptions(list, options, result);
 }
 
 // ---- Path list files ----

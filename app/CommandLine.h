@@ -30,14 +30,30 @@ class SourceFileList : public XKeyedList<SourceFileRecord> {
   SourceFileList() { runEvent.Create(nullptr); }
 };
 
+// ---- What the command line asks for ----
+
+// The parser's result. An option that is absent leaves its field unset, and
+// the process-wide value it stands for stays as it was.
+struct CommandLineResult {
+  bool skipReadyToConvert = false;      // `skip_ready_to_conv`
+  bool settingsKeySuffixGiven = false;  // `additionalprofile`, also with an empty value
+  XString settingsKeySuffix;
+  bool namingExtrasRead = false;        // `dynamic_naming_extras` named a file read whole
+  XTagSet namingExtras;
+};
+
+// Makes the result the process-wide values: the one place they are written.
+// Called once, before any window or worker exists.
+void ApplyCommandLineResult(const CommandLineResult& result);
+
 // ---- Process-wide values that the command line sets ----
 
 // Set by `skip_ready_to_conv`: the options window is not shown.
-extern uint8_t SkipReadyToConvert;
-// Filled from the tag-block file named by `dynamic_naming_extras`; read by the
+bool SkipReadyToConvert();
+// Filled from the tag-block file named by `dynamic_naming_extras`; lent to the
 // output name builder.
-extern XTagSet NamingExtraTags;
-// (`additionalprofile` sets profileSuffix, declared with CodecSettingsKey.)
+const XTagSet& NamingExtraTags();
+// (`additionalprofile` sets SettingsKeySuffix, declared with CodecSettingsKey.)
 
 // ---- Names ----
 
@@ -53,15 +69,17 @@ constexpr const wchar_t* kHandOverSubFolder = L"TrevaloVideo\\";
 
 // ---- Command line ----
 
-// Applies the process's command line to the run's list. False when its files
-// were handed to a running copy and the program is to end; true otherwise.
-bool ProcessCommandLine(XKeyedList<SourceFileRecord>& list);
+// Applies the process's command line to the run's list and fills result
+// with the rest it asks for. False when its files were handed to a running
+// copy and the program is to end; true otherwise.
+bool ProcessCommandLine(XKeyedList<SourceFileRecord>& list, CommandLineResult& result);
 // The same for options already parsed (ParseCommandLine of any line).
-bool ProcessCommandLineOptions(XKeyedList<SourceFileRecord>& list, const XKeyedStrings& options);
+bool ProcessCommandLineOptions(XKeyedList<SourceFileRecord>& list, const XKeyedStrings& options,
+                               CommandLineResult& result);
 
-// Replaces NamingExtraTags by the TagBlock held in the file when the whole
-// file can be read; otherwise leaves it as it was. The file is left in place.
-bool LoadNamingExtras(const XString& path);
+// Replaces tags by the TagBlock held in the file when the whole file can be
+// read; otherwise leaves them as they were. The file is left in place.
+bool LoadNamingExtras(const XString& path, XTagSet& tags);
 
 // Creates or opens the named manual-reset event, sets it and closes it.
 void SignalNamedEvent(const wchar_t* name);

@@ -7,12 +7,12 @@
 add_executable(Halberon WIN32
   ${CMAKE_CURRENT_SOURCE_DIR}/entry/Main.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/entry/Halberon.rc)
-target_include_directories(Halberon PRIVATE ${CMAKE_SOURCE_DIR}/conversion
+target_include_directories(Halberon PRIVATE ${CMAKE_SOURCE_DIR}/conversion/windows
   ${CMAKE_CURRENT_SOURCE_DIR})
 # The scripts it includes, and what they name, rebuild it when they change.
 file(GLOB TRV_HALBERON_RC_INPUTS CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/conversion/*.rc ${CMAKE_SOURCE_DIR}/conversion/*.h
-  ${CMAKE_SOURCE_DIR}/conversion/res/*
+  ${CMAKE_SOURCE_DIR}/conversion/windows/*.rc ${CMAKE_SOURCE_DIR}/conversion/windows/*.h
+  ${CMAKE_SOURCE_DIR}/conversion/windows/res/*
   ${CMAKE_SOURCE_DIR}/media/*.rc ${CMAKE_SOURCE_DIR}/media/*_res.h
   ${CMAKE_SOURCE_DIR}/option_forms/*.rc ${CMAKE_SOURCE_DIR}/option_forms/*_res.h
   ${CMAKE_SOURCE_DIR}/option_forms/res/*

@@ -166,6 +166,7 @@ void frmConvertToOpt::OpenListRename() {
   // The names listed run the same tag pass as the run's: that of the chosen
   // entry's chain, just stored above.
   if (values.nameServices) values.nameServices->codecEntry = entry;
+  lr.nameServices = values.nameServices;
   listRenameOpen = true;
   {
     frmListNRename window(sourceFiles, lr);

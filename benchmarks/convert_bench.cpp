@@ -277,9 +277,9 @@ XString DefaultEncoderSettings(const std::wstring& program) {
 
 // The settings Prepare stored for the encoder entry.
 XString EncoderSettings(const Layout& layout) {
-  profileSuffix = layout.suffix.c_str();
+  SetSettingsKeySuffix(layout.suffix.c_str());
   XString settings = ReadCodecString(kEntry, kCodecEncoderSettings);
-  profileSuffix = L"";
+  SetSettingsKeySuffix(L"");
   return settings;
 }
 
@@ -342,7 +342,7 @@ int Prepare(const std::wstring& root, const Layout& layout,
   if (!trvtest::FileExists(root + kSavedSkipFile))
     trvtest::WriteBytes(root + kSavedSkipFile, std::to_string(skipFinished));
   RegWriteDword(1, L"WkvSkipedFinish", HKEY_CURRENT_USER, kProductKey);
-  profileSuffix = layout.suffix.c_str();
+  SetSettingsKeySuffix(layout.suffix.c_str());
   RegWriteString(kEntry, LastCodecValueName().GetText(), HKEY_CURRENT_USER, kProductKey);
   WriteCodecString(kEntry, kCodecEncoderSettings, settings.GetText());
   return 0;
@@ -352,10 +352,10 @@ int Cleanup(const std::wstring& root, const Layout& layout) {
   const std::string saved = trvtest::ReadBytes(root + kSavedSkipFile);
   RegWriteDword(saved.empty() ? 0 : (uint32_t)std::stoul(saved), L"WkvSkipedFinish",
                 HKEY_CURRENT_USER, kProductKey);
-  profileSuffix = layout.suffix.c_str();
+  SetSettingsKeySuffix(layout.suffix.c_str());
   RegDeleteKeyValueW(HKEY_CURRENT_USER, kProductKey, LastCodecValueName().GetText());
   DeleteKeyTree(HKEY_CURRENT_USER, L"Software\\Morvane\\TrevaloVideo\\WkvCodec", kEntry);
-  profileSuffix = L"";
+  SetSettingsKeySuffix(L"");
   trvtest::DeleteTree(root);
   return 0;
 }
@@ -371,13 +371,13 @@ std::wstring PrepareProgramRun(const std::wstring& root, const Layout& layout,
                                const std::wstring& out, const wchar_t* naming = kPlainNaming) {
   trvtest::DeleteTree(out);
   CreateDirectoryW(out.c_str(), nullptr);
-  profileSuffix = layout.suffix.c_str();
+  SetSettingsKeySuffix(layout.suffix.c_str());
   WriteOutputSettings(kEntry, XString((out + L"{_._}" + naming).c_str()), EffectChain(slots));
   XStringList lines;
   for (int i = 0; i < clips; ++i) lines.Add(ClipPath(root, batch, i).c_str());
   const std::wstring list = ListPath(layout, root, batch);
   WritePathListFile(XString(list.c_str()), lines);
-  profileSuffix = L"";
+  SetSettingsKeySuffix(L"");
   return list;
 }
 

@@ -17,11 +17,14 @@ XString ProductSubkey(const wchar_t* name) {
 
 const XString decoderCacheKey = ProductSubkey(L"DecoderCache64");
 
+XString settingsKeySuffix;
+
 }  // namespace
 
 const wchar_t* const kDecoderCacheKey = decoderCacheKey.text;
 
-XString profileSuffix;
+const XString& SettingsKeySuffix() { return settingsKeySuffix; }
+void SetSettingsKeySuffix(const XString& suffix) { settingsKeySuffix = suffix; }
 
 namespace {
 
@@ -160,9 +163,9 @@ XString ReadEncoderInfo(const wchar_t* encoderName, XString* program) {
 XString CodecSettingsKey(const wchar_t* codecName) {
   XString key;
   key.Format(L"%s\\WkvCodec\\%s", kProductKey, codecName ? codecName : L"");
-  if (!profileSuffix.IsEmpty()) {
+  if (!settingsKeySuffix.IsEmpty()) {
     key += L"\\";
-    key += profileSuffix;
+    key += settingsKeySuffix;
   }
   return key;
 }

@@ -17,9 +17,10 @@
 extern const wchar_t* const kDecoderCacheKey;
 
 // Process-wide text given by the command-line option `additionalprofile`;
-// empty without it. Set once while the command line is processed, before any
-// window or worker exists; CodecSettingsKey appends it.
-extern XString profileSuffix;
+// empty without it. Set once, from the parsed command line, before any window
+// or worker exists; CodecSettingsKey appends it.
+const XString& SettingsKeySuffix();
+void SetSettingsKeySuffix(const XString& suffix);
 
 // The folder codecs, decoders.bin and ffprobe.exe are found in, with its
 // trailing backslash: the running program's folder unless one was set.
@@ -58,7 +59,7 @@ XString ReadEncoderInfo(const wchar_t* encoderName, XString* program);
 // The marker extension of an encoder whose sources are never examined.
 constexpr const wchar_t* kIgnoreExtension = L".IGNORE";
 
-// kProductKey + "\WkvCodec\<codec>" (+ "\" + profileSuffix).
+// kProductKey + "\WkvCodec\<codec>" (+ "\" + SettingsKeySuffix()).
 XString CodecSettingsKey(const wchar_t* codecName);
 // MediaProgramFolder() + "encoder\" + name + ".dll".
 XString EncoderDllPath(const wchar_t* encoderName);

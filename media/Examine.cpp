@@ -10,10 +10,6 @@
 #include "Paths.h"
 #include "SourceFileRecord.h"
 
-bool MediaInfoWanted = false;
-
-int32_t WantedScanLevel() { return MediaInfoWanted ? 2 : 1; }
-
 namespace {
 
 // Appends what the pipe holds now; answers the number of bytes added.
@@ -246,13 +242,14 @@ unsigned __stdcall HelperEntry(void* argument) {
 
 }  // namespace
 
-void ProbeFiles(XEvent* stopEvent, XKeyedList<SourceFileRecord>& list, int32_t probes,
+void ProbeFiles(XEvent* stopEvent, const PrescanRequest& request, int32_t probes,
                 PrescanGate* gate) {
+  if (!request.list) return;
   PrescanShare share;
-  share.list = &list;
+  share.list = request.list;
   share.stopEvent = stopEvent;
   share.gate = gate;
-  share.wanted = WantedScanLevel();
+  share.wanted = request.WantedLevel();
   // Sizes alone need no child process: one thread is quickest.
   const int32_t threads = share.wanted == 2 && probes > 1 ? probes : 1;
   share.live = threads;
@@ -269,11 +266,11 @@ void ProbeFiles(XEvent* stopEvent, XKeyedList<SourceFileRecord>& list, int32_t p
   }
 }
 
-uint32_t ProbeFilesThread(XEvent* stopEvent, void* sourceFileList) {
-  auto* list = static_cast<XKeyedList<SourceFileRecord>*>(sourceFileList);
-  if (!list) return 0;
+uint32_t ProbeFilesThread(XEvent* stopEvent, void* request) {
+  auto* asked = static_cast<const PrescanRequest*>(request);
+  if (!asked) return 0;
   SYSTEM_INFO info;
   GetSystemInfo(&info);
-  ProbeFiles(stopEvent, *list, PrescanProbeCount(info.dwNumberOfProcessors), nullptr);
+  ProbeFiles(stopEvent, *asked, PrescanProbeCount(info.dwNumberOfProcessors), nullptr);
   return 0;
 }

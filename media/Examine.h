@@ -20,14 +20,6 @@
 
 class SourceFileRecord;
 
-// The level the pre-scan aims at: 2 (size, duration, tags) when set, 1 (size)
-// when clear. Set by the window that starts the pre-scan, before it starts.
-extern bool MediaInfoWanted;
-// That level as a number: what a record's scanLevel shows once the pre-scan
-// started now has read it. A record examined less deeply before (a window
-// that wanted less) is below it and examined again.
-int32_t WantedScanLevel();
-
 // The member "duration" of the object when it is a JSON string, else "".
 XString GetDurationText(JSON::Object* object);
 
@@ -58,6 +50,18 @@ bool ProbeMediaFile(const wchar_t* path, HANDLE cancelEvent, uint64_t& durationM
 // the tags of "format". Invalid JSON gives 0 and no tags.
 void ReadProbeOutput(const XString& output, uint64_t& durationMs, XTagSet* tags);
 
+// What a pre-scan is asked to do: the list, and how deep to examine it. At
+// level 2 (wantsMediaInfo) each record gets its size, duration and tags, at
+// level 1 its size only; a record examined less deeply before (a window that
+// wanted less) is below the wanted level and examined again.
+struct PrescanRequest {
+  XKeyedList<SourceFileRecord>* list = nullptr;
+  bool wantsMediaInfo = false;
+
+  // What a record's scanLevel shows once this pre-scan has read it.
+  int32_t WantedLevel() const { return wantsMediaInfo ? 2 : 1; }
+};
+
 // What holds a pre-scan between files. While pause is set no examination
 // starts (the threads are never suspended: one held inside process creation
 // would hold the loader's lock); waiting is set while every thread of the
@@ -72,15 +76,16 @@ struct PrescanGate {
 constexpr int32_t kMaxPrescanProbes = 8;
 int32_t PrescanProbeCount(uint32_t processorCount);
 
-// The pre-scan over the list: every record below the wanted level gets its
-// size (and at level 2 its duration and tag block); its level is written
-// last. At level 2 up to probes records are examined at once, each result
-// stored in its own record; records are taken in list order. A record whose
-// examination the stop event interrupts keeps its level. gate may be null.
-void ProbeFiles(XEvent* stopEvent, XKeyedList<SourceFileRecord>& list, int32_t probes,
+// The pre-scan over the request's list: every record below the wanted level
+// gets its size (and at level 2 its duration and tag block); its level is
+// written last. At level 2 up to probes records are examined at once, each
+// result stored in its own record; records are taken in list order. A record
+// whose examination the stop event interrupts keeps its level. gate may be
+// null.
+void ProbeFiles(XEvent* stopEvent, const PrescanRequest& request, int32_t probes,
                 PrescanGate* gate);
 
-// The pre-scan as a WorkerThread routine; argument: the source-file list
-// (XKeyedList<SourceFileRecord>*); as many probes as PrescanProbeCount gives
-// for this computer.
-uint32_t ProbeFilesThread(XEvent* stopEvent, void* sourceFileList);
+// The pre-scan as a WorkerThread routine; argument: a PrescanRequest that
+// outlives the thread; as many probes as PrescanProbeCount gives for this
+// computer.
+uint32_t ProbeFilesThread(XEvent* stopEvent, void* request);

@@ -59,7 +59,7 @@ bool WriteOutputSettings(const wchar_t* codecEntry, const XString& outputValue,
 
 XString LastCodecValueName() {
   XString name;
-  name.Format(L"WkvLastCodec%s", profileSuffix.GetText());
+  name.Format(L"WkvLastCodec%s", SettingsKeySuffix().GetText());
   return name;
 }
 

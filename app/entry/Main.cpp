@@ -76,6 +76,7 @@ TagPassNameServices nameServices;
 void RunConversionWindow(SourceFileList& list, const XString& codecEntry) {
   ConversionRunValues values;
   values.codecEntry = codecEntry;
+  values.nameServices = &nameServices;
   frmConverting window(list, values);
   // A short list's first children start while the window is being made.
   window.StartAhead();
@@ -161,14 +162,16 @@ void StartDebugMode(SourceFileList& list) {
 }  // namespace
 
 void RunApplication(SourceFileList& list) {
-  if (!ProcessCommandLine(list)) return;
+  CommandLineResult commandLine;
+  if (!ProcessCommandLine(list, commandLine)) return;
+  ApplyCommandLineResult(commandLine);
   XString codecEntry = RegReadString(LastCodecValueName().GetText(), nullptr, nullptr);
   if (list.GetCount() == 0) {
     processObjects.StartWindowing();
     SelectVideoFiles(list);
   }
   if (list.GetCount() == 0) return;
-  if (!SkipReadyToConvert) {
+  if (!SkipReadyToConvert()) {
     processObjects.StartWindowing();
     OptionsWindowValues values;
     GetProgramFolder(values.programFolder);
@@ -196,8 +199,7 @@ void RunApplication(SourceFileList& list) {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   SetRegistryRoot(HKEY_CURRENT_USER, kProductKey);
-  nameServices.extraTags = &NamingExtraTags;
-  SetOutputNameServices(&nameServices);
+  nameServices.extraTags = &NamingExtraTags();
   {
     ParseCommandLine options;
     XString watchEvent, watchFile;
@@ -217,7 +219,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
       delete list;
     }
   }
-  SetOutputNameServices(nullptr);
   processObjects.StopWindowing();
   return 0;
 }

@@ -169,19 +169,27 @@ class LinkGuard {
   std::vector<std::wstring> links_;
 };
 
+// Sets the process-wide values the command line writes: skip off, the
+// given suffix and extra tags (name, value).
+void SetProcessValues(const wchar_t* suffix,
+                      const std::vector<std::pair<const wchar_t*, const wchar_t*>>& tags) {
+  CommandLineResult values;
+  values.settingsKeySuffixGiven = true;
+  values.settingsKeySuffix = suffix;
+  values.namingExtrasRead = true;
+  for (const auto& t : tags) values.namingExtras.Add(t.first, t.second);
+  ApplyCommandLineResult(values);
+}
+
 class CommandLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previousRoot_ = GetRegistryRootPath().GetText();
     SetRegistryRoot(HKEY_CURRENT_USER, kTestRoot);
-    SkipReadyToConvert = 0;
-    profileSuffix = L"";
-    NamingExtraTags.Clear();
+    SetProcessValues(L"", {});
   }
   void TearDown() override {
-    SkipReadyToConvert = 0;
-    profileSuffix = L"";
-    NamingExtraTags.Clear();
+    SetProcessValues(L"", {});
     DeleteKeyTree(HKEY_CURRENT_USER, L"Software\\Morvane", L"TrevaloVideoTest-cmdline");
     if (previousRoot_.empty())
       SetRegistryRoot(HKEY_CURRENT_USER, L"");
@@ -286,7 +294,8 @@ TEST_F(CommandLineTest, ListFileIsDeletedOnlyInsideTheTemporaryFolder) {
     SourceFileList list;
     const std::wstring named = c.spelled.empty() ? c.file : c.spelled;
     ParseCommandLine options((L"\"Z:\\Halberon.exe\" -list_to_conv=\"" + named + L"\" -skip_ready_to_conv").c_str());
-    EXPECT_TRUE(ProcessCommandLineOptions(list, options)) << c.what;
+    CommandLineResult result;
+    EXPECT_TRUE(ProcessCommandLineOptions(list, options, result)) << c.what;
     EXPECT_EQ(Paths(list), std::vector<std::wstring>{L"D:\\clip.mp4"}) << c.what;
     EXPECT_EQ(!trvtest::FileExists(c.file), c.deleted) << c.what;
     EXPECT_EQ(IsInTempFolder(named.c_str()), c.deleted) << c.what;
@@ -332,7 +341,7 @@ TEST_F(CommandLineTest, OptionsSetTheRunsValues) {
     std::wstring args;
     bool skip;
     std::wstring suffix;
-    std::vector<std::wstring> tags;  // NamingExtraTags as name=value, "old" set before
+    std::vector<std::wstring> tags;  // NamingExtraTags() as name=value, "old" set before
     size_t records;
   } cases[] = {
       {L"-skip_ready_to_conv", true, L"keep", {L"old=1"}, 0},
@@ -346,26 +355,26 @@ TEST_F(CommandLineTest, OptionsSetTheRunsValues) {
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(trvtest::WriteBytes(list, Utf16(L"D:\\1.mp4\r\nD:\\2.mp4\r\n")));
-    SkipReadyToConvert = 0;
-    profileSuffix = L"keep";
-    NamingExtraTags.Clear();
-    NamingExtraTags.Add(L"old", L"1");
+    SetProcessValues(L"keep", {{L"old", L"1"}});
     SourceFileList records;
     ParseCommandLine options((L"\"Z:\\Halberon.exe\" " + c.args).c_str());
-    EXPECT_TRUE(ProcessCommandLineOptions(records, options)) << N(c.args);
-    EXPECT_EQ(SkipReadyToConvert != 0, c.skip) << N(c.args);
-    EXPECT_EQ(std::wstring(profileSuffix.GetText()), c.suffix) << N(c.args);
+    CommandLineResult result;
+    EXPECT_TRUE(ProcessCommandLineOptions(records, options, result)) << N(c.args);
+    ApplyCommandLineResult(result);
+    EXPECT_EQ(SkipReadyToConvert(), c.skip) << N(c.args);
+    EXPECT_EQ(std::wstring(SettingsKeySuffix().GetText()), c.suffix) << N(c.args);
+    const XTagSet& extras = NamingExtraTags();
     std::vector<std::wstring> got;
-    for (int64_t i = 0; i < NamingExtraTags.GetCount(); ++i)
-      got.push_back(std::wstring(NamingExtraTags.GetAt(i)->name.GetText()) + L"=" +
-                    NamingExtraTags.GetAt(i)->value.GetText());
+    for (int64_t i = 0; i < extras.GetCount(); ++i)
+      got.push_back(std::wstring(extras.GetAt(i)->name.GetText()) + L"=" +
+                    extras.GetAt(i)->value.GetText());
     EXPECT_EQ(got, c.tags) << N(c.args);
     EXPECT_EQ((size_t)records.GetCount(), c.records) << N(c.args);
   }
   // The extras file is left in place.
   EXPECT_TRUE(trvtest::FileExists(extras));
   // The profile suffix reaches every codec key.
-  profileSuffix = L"Night run";
+  SetSettingsKeySuffix(L"Night run");
   EXPECT_EQ(std::wstring(CodecSettingsKey(L"Cordanne").GetText()),
             trvtest::ProductSubkey(L"WkvCodec\\Cordanne\\Night run"));
 }
@@ -388,7 +397,8 @@ TEST_F(CommandLineTest, GotFilesEventIsSetOnlyAfterAListWasLoaded) {
     ASSERT_NE(ev, nullptr);
     SourceFileList records;
     ParseCommandLine options((L"\"Z:\\Halberon.exe\" " + c.args).c_str());
-    EXPECT_TRUE(ProcessCommandLineOptions(records, options));
+    CommandLineResult result;
+    EXPECT_TRUE(ProcessCommandLineOptions(records, options, result));
     EXPECT_EQ(WaitForSingleObject(ev, 0) == WAIT_OBJECT_0, c.set) << N(c.args);
     CloseHandle(ev);
   }

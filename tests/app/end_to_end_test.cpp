@@ -137,7 +137,7 @@ class EndToEnd : public ::testing::Test {
     ASSERT_TRUE(trvtest::WriteBytes(encoderFolder + L"encoder.txt", "[codec]\r\n.mp4\r\nffmpeg.exe\r\n"));
 
     suffix = L"E2E" + std::to_wstring(GetCurrentProcessId());
-    profileSuffix = suffix.c_str();
+    SetSettingsKeySuffix(suffix.c_str());
     RegWriteDword(1, L"WkvSkipedFinish", HKEY_CURRENT_USER, kProductKey);
     RegWriteDword(0, L"Debug", HKEY_CURRENT_USER, kProductKey);
     // The errors window at the end of a run would wait for a user.
@@ -148,7 +148,7 @@ class EndToEnd : public ::testing::Test {
   void TearDown() override {
     RegDeleteKeyValueW(HKEY_CURRENT_USER, kProductKey, LastCodecValueName().GetText());
     DeleteKeyTree(HKEY_CURRENT_USER, trvtest::ProductSubkey(L"WkvCodec").c_str(), entry.c_str());
-    profileSuffix = L"";
+    SetSettingsKeySuffix(L"");
   }
 
   // A hard link where the file system has them, else a copy.

@@ -256,7 +256,8 @@ TEST_F(HandOverTest, NoHandOverWithoutTheUsersApplicationDataFolder) {
   const std::wstring list = WriteList(L"n.txt", {L"D:\\n.mp4"});
   SourceFileList files;
   ParseCommandLine options((L"\"Z:\\Halberon.exe\" -list_to_conv=\"" + list + L"\"").c_str());
-  const bool goOn = ProcessCommandLineOptions(files, options);
+  CommandLineResult result;
+  const bool goOn = ProcessCommandLineOptions(files, options, result);
   if (!sharedExisted) {
     EXPECT_EQ(GetFileAttributesW(shared.c_str()), INVALID_FILE_ATTRIBUTES);
   }

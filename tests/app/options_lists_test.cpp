@@ -52,7 +52,7 @@ class OptionsLists : public ::testing::Test {
     ASSERT_TRUE(CreateDirectoryW(program.c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryW((program + L"encoder\\").c_str(), nullptr));
     suffix = L"Lists" + std::to_wstring(GetCurrentProcessId());
-    profileSuffix = suffix.c_str();
+    SetSettingsKeySuffix(suffix.c_str());
     SetMediaProgramFolder(program.c_str());
     SetRegistryRoot(HKEY_CURRENT_USER, kProductKey);  // as the program's entry sets it
     RegWriteDword(0, L"WkvAllowProfiles", HKEY_CURRENT_USER, kProductKey);
@@ -71,7 +71,7 @@ class OptionsLists : public ::testing::Test {
     }
     saved.clear();
     SetMediaProgramFolder(nullptr);
-    profileSuffix = L"";
+    SetSettingsKeySuffix(L"");
   }
 
   // encoder\<name>.dll as a copy of the plug-in, with a description.

@@ -62,7 +62,7 @@ class OptionsWindow : public ::testing::Test {
     ASSERT_TRUE(trvtest::WriteBytes(program + L"encoder\\MKV (MPEG-4)\\encoder.txt", kMkvDescription));
 
     suffix = L"Opt" + std::to_wstring(GetCurrentProcessId());
-    profileSuffix = suffix.c_str();
+    SetSettingsKeySuffix(suffix.c_str());
     RegWriteDword(1, L"WkvSkipedFinish", HKEY_CURRENT_USER, kProductKey);
     RegWriteDword(0, L"Debug", HKEY_CURRENT_USER, kProductKey);
     RegWriteDword(1, L"Wkv-NoDisplayError", HKEY_CURRENT_USER, kProductKey);
@@ -78,7 +78,7 @@ class OptionsWindow : public ::testing::Test {
       DeleteKeyTree(HKEY_CURRENT_USER, (trvtest::ProductSubkey(L"WkvCodec") + L"\\" + e).c_str(),
                     suffix.c_str());
     history.clear();
-    profileSuffix = L"";
+    SetSettingsKeySuffix(L"");
   }
 
   static bool Place(const std::wstring& from, const std::wstring& to) {

@@ -141,7 +141,7 @@ class MissingEncoderRun : public ::testing::Test {
     savedHive = GetRegistryDefaultHive();
     SetRegistryRoot(HKEY_CURRENT_USER, kProductKey);
     suffix = codec_ + L"-" + std::to_wstring(GetCurrentProcessId());
-    profileSuffix = suffix.c_str();
+    SetSettingsKeySuffix(suffix.c_str());
     RegWriteDword(1, L"WkvSkipedFinish", HKEY_CURRENT_USER, kProductKey);
     RegWriteDword(1, L"Wkv-NoDisplayError", HKEY_CURRENT_USER, kProductKey);
     SetMediaProgramFolder(dir.Path().c_str());
@@ -154,7 +154,7 @@ class MissingEncoderRun : public ::testing::Test {
   }
   void TearDown() override {
     DeleteKeyTree(HKEY_CURRENT_USER, trvtest::ProductSubkey(L"WkvCodec").c_str(), codec_.c_str());
-    profileSuffix = L"";
+    SetSettingsKeySuffix(L"");
     SetMediaProgramFolder(nullptr);
     SetRegistryRoot(savedHive, savedRoot.GetText());
   }

@@ -61,7 +61,7 @@ class ConversionCommands : public ::testing::Test {
     savedHive = GetRegistryDefaultHive();
     SetRegistryRoot(HKEY_CURRENT_USER, kProductKey);
     suffix = L"CommandsTest-" + std::to_wstring(GetCurrentProcessId());
-    profileSuffix = suffix.c_str();
+    SetSettingsKeySuffix(suffix.c_str());
     savedPower = SetSystemPowerActions(&power);
     RegWriteDword(0, L"WkvPriority", HKEY_CURRENT_USER, kProductKey);
     RegWriteDword(0, L"WkvSkipedFinish", HKEY_CURRENT_USER, kProductKey);
@@ -90,7 +90,7 @@ class ConversionCommands : public ::testing::Test {
     SetSystemPowerActions(savedPower);
     for (const wchar_t* name : {L"CmdSlow", L"CmdFast"})
       DeleteKeyTree(HKEY_CURRENT_USER, trvtest::ProductSubkey(L"WkvCodec").c_str(), name);
-    profileSuffix = L"";
+    SetSettingsKeySuffix(L"");
     SetMediaProgramFolder(nullptr);
     SetRegistryRoot(savedHive, savedRoot.GetText());
   }
@@ -332,7 +332,7 @@ TEST_F(ConversionCommands, RaisingTheEncoderCountStartsMoreJobs) {
       [&](frmConverting* w) {
         EXPECT_EQ(w->Run().WantedEncoders(), 2);
         EXPECT_EQ(w->Run().RowsInUse(), 2);
-        EXPECT_TRUE(w->Run().Slot(2)->hidden);
+        EXPECT_TRUE(w->Run().Slot(2)->RowHidden());
         Command(w, 12344 + 4);
         EXPECT_EQ(w->Run().WantedEncoders(), 4);
         return true;
@@ -340,7 +340,7 @@ TEST_F(ConversionCommands, RaisingTheEncoderCountStartsMoreJobs) {
       WaitBusy(4),
       [&](frmConverting* w) {
         rowsAfter = w->Run().RowsInUse();
-        rowsShown = !w->Run().Slot(2)->hidden && !w->Run().Slot(3)->hidden &&
+        rowsShown = !w->Run().Slot(2)->RowHidden() && !w->Run().Slot(3)->RowHidden() &&
                     IsWindowVisible(GetDlgItem(w->hwnd, RowStatusControlId(3)));
         for (int i = 0; i < kEncoderSlotCount; ++i) busyAfter += w->Run().Slot(i)->busy ? 1 : 0;
         EXPECT_EQ(w->Run().NextJob(), 4);

@@ -265,7 +265,7 @@ class ConditionalRun : public ::testing::Test {
     savedHive = GetRegistryDefaultHive();
     SetRegistryRoot(HKEY_CURRENT_USER, trvtest::kProductKey);
     suffix = L"CondEnc-" + std::to_wstring(GetCurrentProcessId());
-    profileSuffix = suffix.c_str();
+    SetSettingsKeySuffix(suffix.c_str());
     for (const wchar_t* program : {L"ffmpeg.exe", L"ffprobe.exe"}) {
       const std::wstring from = trvtest::ToolsDir() + program, to = dir / program;
       ASSERT_TRUE(CreateHardLinkW(to.c_str(), from.c_str(), nullptr) ||
@@ -281,7 +281,7 @@ class ConditionalRun : public ::testing::Test {
   }
   void TearDown() override {
     DeleteKeyTree(HKEY_CURRENT_USER, trvtest::ProductSubkey(L"WkvCodec").c_str(), L"CondEnc");
-    profileSuffix = L"";
+    SetSettingsKeySuffix(L"");
     SetMediaProgramFolder(nullptr);
     SetRegistryRoot(savedHive, savedRoot.GetText());
   }
@@ -322,7 +322,7 @@ TEST_F(ConditionalRun, CopiesConvertsAndLeavesOutAsTheRulesSay) {
   class Overwrite : public OverwriteAsker {
    public:
     int asked = 0;
-    INT_PTR Ask(OverwriteItemList& items, HWND) override {
+    INT_PTR Ask(OverwriteItemList& items) override {
       ++asked;
       names.clear();
       for (int64_t i = 0; i < items.GetCount(); ++i) names.push_back(items.GetAt(i)->existing.GetText());
@@ -331,7 +331,7 @@ TEST_F(ConditionalRun, CopiesConvertsAndLeavesOutAsTheRulesSay) {
     std::vector<std::wstring> names;
   } asker;
   ConversionRun run(list, RunValues());
-  run.SetOverwriteOwner(nullptr, &asker);
+  run.SetOverwriteAsker(&asker);
   ASSERT_TRUE(RunToTheEnd(run));
 
   // The left-out job is neither converted nor listed as existing.
@@ -397,8 +397,7 @@ TEST_F(ConditionalRun, ARuleOnTheBitRateHasEverySourceExamined) {
   AddClip(L"b.avi");
   ConversionRun run(list, RunValues());
   ASSERT_TRUE(RunToTheEnd(run));
-  EXPECT_TRUE(MediaInfoWanted);
-  MediaInfoWanted = false;
+  EXPECT_TRUE(run.WantsMediaInfo());
   EXPECT_EQ(run.JobCount(), 0);
   for (int64_t i = 0; i < list.GetCount(); ++i) {
     EXPECT_EQ(ReadScanLevel(*list.GetAt(i)), 2) << i;

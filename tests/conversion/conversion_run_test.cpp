@@ -58,7 +58,7 @@ TEST_F(RunWithoutWindow, PreparesCountsAndHiddenSlots) {
   EXPECT_EQ(run.RowsInUse(), 2);
   ASSERT_EQ(run.Slots().GetCount(), kEncoderSlotCount);
   for (int32_t i = 0; i < kEncoderSlotCount; ++i)
-    EXPECT_EQ(run.Slot(i)->hidden, i < 2 ? 0 : 1) << i;
+    EXPECT_EQ(run.Slot(i)->RowHidden(), i >= 2) << i;
   EXPECT_STREQ(run.CodecName().GetText(), L"RunEnc");
   EXPECT_STREQ(run.OutputExtension().GetText(), L".mp4");
 
@@ -141,7 +141,7 @@ TEST_F(RunWithoutWindow, LoweredEncoderCountLeavesTheHigherSlotsIdle) {
   EXPECT_EQ(run.Slot(1)->done, 1) << "its job ran to its end";
   EXPECT_FALSE(run.Slot(1)->cancelRequest.load());
   EXPECT_EQ(run.RowsInUse(), 2);
-  EXPECT_EQ(run.Slot(1)->hidden, 0);
+  EXPECT_FALSE(run.Slot(1)->RowHidden());
   EXPECT_EQ(run.NextJob(), kJobs);
   EXPECT_EQ(run.CurrentFileNumber(), 1 + kJobs);
   // A count outside 1..maxEncoders is not taken.
@@ -156,13 +156,13 @@ TEST_F(RunWithoutWindow, RaisedEncoderCountShowsRowsAtTheNextTick) {
   ConversionRun run(list, values);
   run.Prepare(4);
   ASSERT_EQ(run.WantedEncoders(), 1) << "one source file caps the count";
-  EXPECT_EQ(run.Slot(0)->hidden, 1) << "one encoder shows no row";
+  EXPECT_TRUE(run.Slot(0)->RowHidden()) << "one encoder shows no row";
   run.SetWantedEncoders(3);
   const RunTick tick = run.Tick(true);
   EXPECT_TRUE(tick.rowsAdded);
   EXPECT_EQ(run.RowsInUse(), 3);
   for (int32_t i = 0; i < kEncoderSlotCount; ++i)
-    EXPECT_EQ(run.Slot(i)->hidden, i < 3 ? 0 : 1) << i;
+    EXPECT_EQ(run.Slot(i)->RowHidden(), i >= 3) << i;
   EXPECT_FALSE(run.Tick(true).rowsAdded);
 }
 
@@ -245,8 +245,9 @@ TEST_F(RunWithoutWindow, SourcesExaminedForSizesAloneAreExaminedAgainForTheirTag
     list.AddNew()->path = path.c_str();
   }
   // What List & Rename's pre-scan leaves behind under "[origfilename]".
-  MediaInfoWanted = false;
-  ProbeFiles(nullptr, list, 1, nullptr);
+  PrescanRequest sizesOnly;
+  sizesOnly.list = &list;
+  ProbeFiles(nullptr, sizesOnly, 1, nullptr);
   for (int64_t i = 0; i < list.GetCount(); ++i) ASSERT_EQ(ReadScanLevel(*list.GetAt(i)), 1);
 
   const std::wstring out = dir / L"out\\";
@@ -254,7 +255,6 @@ TEST_F(RunWithoutWindow, SourcesExaminedForSizesAloneAreExaminedAgainForTheirTag
                                   XString((out + L"{_._}[title] [origfilename]").c_str()), XString()));
   ConversionRun run(list, values);
   ASSERT_TRUE(runtest::RunToTheEnd(run));
-  MediaInfoWanted = false;
   ASSERT_EQ(run.Jobs().GetCount(), kClips);
   for (int i = 0; i < kClips; ++i)
     EXPECT_EQ(std::wstring(run.Jobs().GetAt(i)->destination.GetText()),
@@ -294,7 +294,7 @@ TEST_F(RunWithoutWindow, StartAheadHandsOutTheFirstJobsBeforeAnyTick) {
 TEST_F(RunWithoutWindow, StartAheadLeavesLongExaminationsAndQuestionsToTheTicks) {
   struct Asker : OverwriteAsker {
     int asked = 0;
-    INT_PTR Ask(OverwriteItemList&, HWND) override { return ++asked, 1; }
+    INT_PTR Ask(OverwriteItemList&) override { return ++asked, 1; }
   };
   for (const bool existingOutput : {false, true}) {
     SCOPED_TRACE(existingOutput ? "existing output" : "held examination");
@@ -309,7 +309,7 @@ TEST_F(RunWithoutWindow, StartAheadLeavesLongExaminationsAndQuestionsToTheTicks)
     EXPECT_EQ(run.State(), (uint32_t)kStateExamining);
     EXPECT_EQ(run.NextJob(), 0);
     EXPECT_FALSE(run.AnySlotBusy());
-    run.SetOverwriteOwner(nullptr, &asker);
+    run.SetOverwriteAsker(&asker);
     RunTick tick;
     bool built = false;
     const DWORD start = GetTickCount();

@@ -94,7 +94,7 @@ class ConversionWindowRun : public ::testing::TestWithParam<WindowCase> {
     savedHive = GetRegistryDefaultHive();
     SetRegistryRoot(HKEY_CURRENT_USER, kProductKey);
     suffix = L"WindowTest-" + std::to_wstring(GetCurrentProcessId());
-    profileSuffix = suffix.c_str();
+    SetSettingsKeySuffix(suffix.c_str());
     RegWriteDword(1, L"WkvSkipedFinish", HKEY_CURRENT_USER, kProductKey);
     RegWriteDword(0, L"Wkv-NoDisplayError", HKEY_CURRENT_USER, kProductKey);
     // The encoder's description names a program that is not there.
@@ -106,7 +106,7 @@ class ConversionWindowRun : public ::testing::TestWithParam<WindowCase> {
   void TearDown() override {
     const WindowCase& c = GetParam();
     DeleteKeyTree(HKEY_CURRENT_USER, trvtest::ProductSubkey(L"WkvCodec").c_str(), c.encoder);
-    profileSuffix = L"";
+    SetSettingsKeySuffix(L"");
     SetMediaProgramFolder(nullptr);
     SetRegistryRoot(savedHive, savedRoot.GetText());
   }
@@ -165,7 +165,7 @@ TEST_P(ConversionWindowRun, BuildsDispatchesCollectsAndEnds) {
   ASSERT_EQ(window->Run().Slots().GetCount(), kEncoderSlotCount);
   for (int i = 0; i < kEncoderSlotCount; ++i) {
     const bool shown = c.wanted > 1 && i < c.wanted;
-    EXPECT_EQ(window->Run().Slot(i)->hidden, shown ? 0 : 1) << "row " << i;
+    EXPECT_EQ(window->Run().Slot(i)->RowHidden(), !shown) << "row " << i;
   }
   EXPECT_EQ(window->Run().State(), (uint32_t)kStateFinished);
   EXPECT_EQ(window->Run().JobCount(), c.jobs);
@@ -290,7 +290,7 @@ TEST_P(ConversionWindowCancel, CancelEndsTheChildAndLeavesNoOutput) {
   // A cancelled job may leave a note; no window waits for a user at the end.
   RegWriteDword(1, L"Wkv-NoDisplayError", HKEY_CURRENT_USER, kProductKey);
   const std::wstring suffix = L"CancelTest-" + std::to_wstring(GetCurrentProcessId());
-  profileSuffix = suffix.c_str();
+  SetSettingsKeySuffix(suffix.c_str());
 
   const std::wstring ffmpeg = dir / L"ffmpeg.exe";
   const std::wstring tools = trvtest::ToolsDir() + L"ffmpeg.exe";
@@ -358,7 +358,7 @@ TEST_P(ConversionWindowCancel, CancelEndsTheChildAndLeavesNoOutput) {
   EXPECT_EQ(entries, 3);
 
   DeleteKeyTree(HKEY_CURRENT_USER, trvtest::ProductSubkey(L"WkvCodec").c_str(), L"SlowEnc");
-  profileSuffix = L"";
+  SetSettingsKeySuffix(L"");
   SetMediaProgramFolder(nullptr);
   SetRegistryRoot(savedHive, savedRoot.GetText());
 }

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "ConversionRecords.h"
+#include "EncoderSlot.h"
 #include "CopyJob.h"
 #include "TestSupport.h"
 #include "Waiting.h"

@@ -11,6 +11,7 @@
 #include "CodecDiscovery.h"
 #include "ConversionRecords.h"
 #include "EncoderSlot.h"
+#include "SlotRowView.h"
 #include "TestSupport.h"
 #include "WideText.h"
 
@@ -131,17 +132,30 @@ class SlotRow : public ::testing::Test {
     return buf;
   }
   bool Visible(int id) { return (GetWindowLongW(GetDlgItem(parent, id), GWL_STYLE) & WS_VISIBLE) != 0; }
+  SlotRowView row;
+  // The row view on the parent's controls 102 (status) and 101 (label).
+  void BindView(const EncoderSlot& slot) { row.Bind(parent, 102, 101, RECT{5, 30, 105, 40}, slot); }
+  void Bind(EncoderSlot& slot, bool hide) {
+    slot.BindRow(hide);
+    BindView(slot);
+  }
+  // A tick of the conversion window: the slot, then its row.
+  void Tick(EncoderSlot& slot, bool pause = false) {
+    slot.UpdateProgress(pause, false, 0);
+    row.Refresh(slot);
+  }
 };
 
 TEST_F(SlotRow, BindingEmptiesTheStatusAndHidesOrShows) {
   EncoderSlot slot;
-  slot.BindProgressControls(nullptr, parent, 102, 101, 5, 30, true, 100, 10);
+  Bind(slot, true);
   EXPECT_EQ(StatusText(), L"");
   EXPECT_FALSE(Visible(101));
   EXPECT_FALSE(Visible(102));
-  EXPECT_EQ(slot.hidden, 1);
+  EXPECT_TRUE(slot.RowHidden());
   EXPECT_EQ(slot.finishedDurationMs, -1);
   EXPECT_FALSE(slot.ShowRow(true));
+  row.Refresh(slot);
   EXPECT_TRUE(Visible(101));
   EXPECT_TRUE(Visible(102));
 }
@@ -151,29 +165,30 @@ TEST_F(SlotRow, BindingEmptiesTheStatusAndHidesOrShows) {
 // makes it idle.
 TEST_F(SlotRow, AttachingKeepsARunningJobAndBindingDoesNot) {
   EncoderSlot slot;
-  slot.BindProgressControls(nullptr, nullptr, 0, 0, 0, 0, false);
+  slot.BindRow(false);
   slot.busy = 1;
   slot.starting = 1;  // as if its worker were still starting the child
   slot.pendingStatus = L"Encoding 'early'";
-  slot.AttachProgressControls(nullptr, parent, 102, 101, 5, 30, false, 100, 10);
+  slot.AttachRow(false);
+  BindView(slot);
   EXPECT_EQ(slot.busy, 1);
   EXPECT_EQ(StatusText(), L"");
   EXPECT_TRUE(Visible(102));
-  slot.UpdateProgress(false, false, 0);
+  Tick(slot);
   EXPECT_EQ(StatusText(), L"Encoding 'early'");
   EXPECT_EQ(slot.busy, 1);
-  slot.BindProgressControls(nullptr, parent, 102, 101, 5, 30, false, 100, 10);
+  Bind(slot, false);
   EXPECT_EQ(slot.busy, 0);
   slot.starting = 0;
 }
 
 TEST_F(SlotRow, StatusWaitsWhenEmptyAndNotWhilePaused) {
   EncoderSlot slot;
-  slot.BindProgressControls(nullptr, parent, 102, 101, 5, 30, false, 100, 10);
+  Bind(slot, false);
   slot.pendingStatus = L"Encoding 'a'";
-  slot.UpdateProgress(true, false, 0);
+  Tick(slot, true);
   EXPECT_EQ(StatusText(), L"") << "a paused tick changed the status";
-  slot.UpdateProgress(false, false, 0);
+  Tick(slot);
   EXPECT_EQ(StatusText(), L"Encoding 'a'");
 
   // An empty status shows only after 2000 ms; a new one in between at once.
@@ -182,20 +197,20 @@ TEST_F(SlotRow, StatusWaitsWhenEmptyAndNotWhilePaused) {
   // fall within the wait.
   slot.pendingStatus = L"";
   DWORD t0 = GetTickCount();
-  slot.UpdateProgress(false, false, 0);
+  Tick(slot);
   EXPECT_EQ(StatusText(), L"Encoding 'a'");
   Sleep(600);
-  slot.UpdateProgress(false, false, 0);
+  Tick(slot);
   if (GetTickCount() - t0 < 2000) {
     EXPECT_EQ(StatusText(), L"Encoding 'a'");
   }
   slot.pendingStatus = L"Encoding 'b'";
-  slot.UpdateProgress(false, false, 0);
+  Tick(slot);
   EXPECT_EQ(StatusText(), L"Encoding 'b'");
   slot.pendingStatus = L"";
   t0 = GetTickCount();
   for (;;) {
-    slot.UpdateProgress(false, false, 0);
+    Tick(slot);
     if (StatusText().empty()) break;
     ASSERT_LT(GetTickCount() - t0, 60000u) << "the empty status never showed";
     Sleep(50);
@@ -204,26 +219,27 @@ TEST_F(SlotRow, StatusWaitsWhenEmptyAndNotWhilePaused) {
   EXPECT_GE(GetTickCount() - t0, 2000u);
   slot.pendingStatus = L"x";
   slot.ClearStatus();
+  row.Refresh(slot);
   EXPECT_EQ(StatusText(), L"");
   EXPECT_TRUE(slot.pendingStatus.IsEmpty());
 }
 
 TEST_F(SlotRow, ShownPercentFollowsBusyAndDone) {
   EncoderSlot slot;
-  slot.BindProgressControls(nullptr, parent, 102, 101, 5, 30, false, 100, 10);
-  slot.UpdateProgress(false, false, 0);
-  EXPECT_EQ(slot.shownPercent, 0) << "a row that never ran shows 0 %";
+  Bind(slot, false);
+  Tick(slot);
+  EXPECT_EQ(slot.RowPercent(), 0) << "a row that never ran shows 0 %";
   slot.busy = 1;
   slot.starting = 1;  // the job does not count as finished yet
   slot.percent = 42;
-  slot.UpdateProgress(false, false, 0);
-  EXPECT_EQ(slot.shownPercent, 42);
+  Tick(slot);
+  EXPECT_EQ(slot.RowPercent(), 42);
   EXPECT_EQ(slot.busy, 1);
   slot.starting = 0;  // no runner thread: the job has ended
-  slot.UpdateProgress(false, false, 0);
+  Tick(slot);
   EXPECT_EQ(slot.busy, 0);
   EXPECT_EQ(slot.done, 1);
-  EXPECT_EQ(slot.shownPercent, 100) << "an idle row that ran a job shows 100 %";
+  EXPECT_EQ(slot.RowPercent(), 100) << "an idle row that ran a job shows 100 %";
 }
 
 // ---- After-conversion entries ----

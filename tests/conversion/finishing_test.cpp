@@ -11,6 +11,7 @@
 
 #include "ConversionRecords.h"
 #include "Finishing.h"
+#include "WindowFinishing.h"
 #include "Registry.h"
 #include "XStringText.h"
 

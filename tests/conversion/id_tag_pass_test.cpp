@@ -180,7 +180,7 @@ class TagPassRun : public ::testing::Test {
     savedHive = GetRegistryDefaultHive();
     SetRegistryRoot(HKEY_CURRENT_USER, trvtest::kProductKey);
     suffix = L"TagEnc-" + std::to_wstring(GetCurrentProcessId());
-    profileSuffix = suffix.c_str();
+    SetSettingsKeySuffix(suffix.c_str());
     const ScratchDir& dir = folder.Dir();
     for (const wchar_t* program : {L"ffmpeg.exe", L"ffprobe.exe"}) {
       const std::wstring from = trvtest::ToolsDir() + program, to = dir / program;
@@ -192,12 +192,10 @@ class TagPassRun : public ::testing::Test {
     WriteBytes(dir / L"encoder\\TagEnc\\encoder.txt", "[codec]\r\n.mp4\r\nffmpeg.exe\r\n");
     ASSERT_TRUE(WriteCodecString(L"TagEnc", kCodecEncoderSettings, L" -cli_cmd=\"-c:v mpeg4 -an\""));
     services.codecEntry = L"TagEnc";
-    SetOutputNameServices(&services);
   }
   void TearDown() override {
-    SetOutputNameServices(nullptr);
     DeleteKeyTree(HKEY_CURRENT_USER, trvtest::ProductSubkey(L"WkvCodec").c_str(), L"TagEnc");
-    profileSuffix = L"";
+    SetSettingsKeySuffix(L"");
     SetRegistryRoot(savedHive, savedRoot.GetText());
   }
 };
@@ -213,6 +211,7 @@ TEST_F(TagPassRun, OutputNamesShowTheTagsTheEffectsWrote) {
   list.AddNew()->path = source.c_str();
   ConversionRunValues values;
   values.codecEntry = L"TagEnc";
+  values.nameServices = &services;
   ConversionRun run(list, values);
   ASSERT_TRUE(RunToTheEnd(run));
   ASSERT_EQ(run.JobCount(), 1);
@@ -241,6 +240,7 @@ TEST_F(TagPassRun, AChainWithoutTagEffectsNamesFromTheFilesOwnTags) {
   list.AddNew()->path = source.c_str();
   ConversionRunValues values;
   values.codecEntry = L"TagEnc";
+  values.nameServices = &services;
   ConversionRun run(list, values);
   ASSERT_TRUE(RunToTheEnd(run));
   ASSERT_EQ(run.JobCount(), 1);
@@ -263,13 +263,13 @@ TEST_F(TagPassRun, ABatchOfNamesReadsTheChainOnce) {
   const XString outFolder(out.c_str()), naming(L"[title]"), extension(L".mp4");
   ASSERT_TRUE(storeTitle(L"First"));
   {
-    const OutputNameBatch batch;
+    const OutputNameBatch batch(&services);
     ASSERT_TRUE(storeTitle(L"Second"));
     for (int i = 0; i < 2; ++i)
       EXPECT_STREQ(BuildOutputFileName(source, outFolder, naming, extension, batch).GetText(),
                    (out + L"First.mp4").c_str());
   }
-  EXPECT_STREQ(BuildOutputFileName(source, outFolder, naming, extension).GetText(),
+  EXPECT_STREQ(BuildOutputFileName(source, outFolder, naming, extension, &services).GetText(),
                (out + L"Second.mp4").c_str());
 }
 

@@ -241,7 +241,7 @@ class StoredSettings : public ::testing::Test {
 
   void SetUp() override {
     suffix = L"JobBuilderTest-" + std::to_wstring(GetCurrentProcessId());
-    profileSuffix = suffix.c_str();
+    SetSettingsKeySuffix(suffix.c_str());
     SetMediaProgramFolder(folder.Path().c_str());
     CreateDirectoryW((folder / L"encoder").c_str(), nullptr);
     for (const wchar_t* name : {L"Cordanne", L"Other"}) {
@@ -254,7 +254,7 @@ class StoredSettings : public ::testing::Test {
   void TearDown() override {
     for (const wchar_t* entry : {L"Cordanne", L"Mine \"[Tandrel]\""})
       DeleteKeyTree(HKEY_CURRENT_USER, trvtest::ProductSubkey(L"WkvCodec").c_str(), entry);
-    profileSuffix = L"";
+    SetSettingsKeySuffix(L"");
     SetMediaProgramFolder(nullptr);
   }
 };

@@ -122,7 +122,6 @@ class ListRename : public ::testing::Test {
   void TearDown() override {
     thread.reset();
     SetMediaProgramFolder(nullptr);
-    MediaInfoWanted = false;
   }
   std::wstring AddClip(const wchar_t* name, const wchar_t* title = nullptr) {
     const std::wstring path = dir / (std::wstring(L"in\\") + name);
@@ -150,7 +149,7 @@ class ListRename : public ::testing::Test {
     run.outputFolder = values.outputFolder;
     run.namingTemplate = values.namingTemplate;
     BuildJobList(list, run, jobs);
-    BuildJobDestinations(list, jobs);
+    BuildJobDestinations(list, jobs, nullptr);
   }
   // Every row's type and size have been filled in by the timer.
   bool WaitFilled(HWND w) {

@@ -30,9 +30,10 @@ void SetSource(SourceFileRecord& source, const wchar_t* path, const std::vector<
   set.Serialise(source.tags);
 }
 
-std::wstring Build(const SourceFileRecord& source, const wchar_t* folder, const wchar_t* tmpl,
-                   const wchar_t* extension) {
-  return BuildOutputFileName(source, XString(folder), XString(tmpl), XString(extension)).GetText();
+std::wstring BuildWith(const SourceFileRecord& source, const wchar_t* folder, const wchar_t* tmpl,
+                       const wchar_t* extension, OutputNameServices* services) {
+  return BuildOutputFileName(source, XString(folder), XString(tmpl), XString(extension), services)
+      .GetText();
 }
 
 // Records what reaches the tag pass and lends extra tags.
@@ -76,10 +77,8 @@ class OutputNameTest : public ::testing::Test {
     LoadNumberFormat();
     memcpy(savedSeparator_, numberFormatCache.timeSeparator, sizeof savedSeparator_);
     SetTimeSeparator(L":");
-    SetOutputNameServices(&services_);
   }
   void TearDown() override {
-    SetOutputNameServices(nullptr);
     memcpy(numberFormatCache.timeSeparator, savedSeparator_, sizeof savedSeparator_);
     DeleteKeyTree(HKEY_CURRENT_USER, L"Software\\Morvane", L"TrevaloVideoTest-h-settings");
     SetRegistryRoot(savedHive_, savedRoot_.IsEmpty() ? nullptr : savedRoot_.GetText());
@@ -91,6 +90,11 @@ class OutputNameTest : public ::testing::Test {
   static uint32_t Counter() { return RegReadDword(L"Unique", nullptr, nullptr); }
 
   RecordingServices services_;
+  // A name built with the recording services.
+  std::wstring Build(const SourceFileRecord& source, const wchar_t* folder, const wchar_t* tmpl,
+                     const wchar_t* extension) {
+    return BuildWith(source, folder, tmpl, extension, &services_);
+  }
   SourceFileRecord source_;
   XString savedRoot_;
   HKEY savedHive_ = nullptr;
@@ -258,8 +262,7 @@ TEST_F(OutputNameTest, ExtraTagsAndTagPass) {
   services_.replacement = {{L"artist", L"Cleaned"}};
   EXPECT_EQ(L"E:\\Cleaned.mp4", Build(source_, L"E:\\", L"[artist]", L".mp4"));
   // Without services neither happens.
-  SetOutputNameServices(nullptr);
-  EXPECT_EQ(L"E:\\Own.mp4", Build(source_, L"E:\\", L"[artist]", L".mp4"));
+  EXPECT_EQ(L"E:\\Own.mp4", BuildWith(source_, L"E:\\", L"[artist]", L".mp4", nullptr));
 }
 
 TEST_F(OutputNameTest, ReplacementPairs) {

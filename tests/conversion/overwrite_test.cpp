@@ -73,7 +73,7 @@ class ScriptedAsker : public OverwriteAsker {
   std::vector<Answer> answers;
   std::vector<std::vector<std::wstring>> listed;  // per round, the items' existing names
 
-  INT_PTR Ask(OverwriteItemList& items, HWND) override {
+  INT_PTR Ask(OverwriteItemList& items) override {
     std::vector<std::wstring> round;
     for (int64_t i = 0; i < items.GetCount(); ++i) round.push_back(items.GetAt(i)->existing.GetText());
     listed.push_back(round);
@@ -92,7 +92,7 @@ class OverwriteCheck : public ::testing::Test, protected RunSetup {};
 TEST_F(OverwriteCheck, NothingExistingAsksNothing) {
   Jobs({L"a.mp4", L"b.mp4"});
   ScriptedAsker asker;
-  EXPECT_TRUE(ConfirmExistingOutputs(jobs, nullptr, &asker));
+  EXPECT_TRUE(ConfirmExistingOutputs(jobs, asker));
   EXPECT_TRUE(asker.listed.empty());
 }
 
@@ -158,7 +158,7 @@ TEST_F(OverwriteCheck, ClaimedDestinationKeptIsAskedAgainUntilRenamed) {
   ScriptedAsker asker;
   asker.answers.push_back({1, {{L"", 0}}});
   asker.answers.push_back({1, {{dir / L"second.mp4", 0}}});
-  EXPECT_TRUE(ConfirmExistingOutputs(jobs, nullptr, &asker));
+  EXPECT_TRUE(ConfirmExistingOutputs(jobs, asker));
   ASSERT_EQ(asker.listed.size(), 2u);
   EXPECT_EQ(asker.listed[1][0], dir / L"Same.mp4");
   EXPECT_EQ(Dest(0), dir / L"same.mp4");
@@ -187,7 +187,7 @@ TEST_F(OverwriteCheck, TypedNameThatIsTakenIsAskedAgain) {
     ScriptedAsker asker;
     asker.answers.push_back({1, {{run.dir / c.typed, 0}}});
     asker.answers.push_back({1, {{run.dir / L"free.mp4", 0}}});
-    EXPECT_TRUE(ConfirmExistingOutputs(run.jobs, nullptr, &asker));
+    EXPECT_TRUE(ConfirmExistingOutputs(run.jobs, asker));
     ASSERT_EQ(asker.listed.size(), 2u);
     ASSERT_EQ(asker.listed[1].size(), 1u);
     EXPECT_EQ(asker.listed[1][0], run.dir / c.typed);
@@ -203,7 +203,7 @@ TEST_F(OverwriteCheck, TwoRowsRenamedAlikeAskAboutTheLater) {
   ScriptedAsker asker;
   asker.answers.push_back({1, {{dir / L"n.mp4", 0}, {dir / L"N.mp4", 0}}});
   asker.answers.push_back({1, {{L"", 1}}});
-  EXPECT_TRUE(ConfirmExistingOutputs(jobs, nullptr, &asker));
+  EXPECT_TRUE(ConfirmExistingOutputs(jobs, asker));
   ASSERT_EQ(asker.listed.size(), 2u);
   ASSERT_EQ(asker.listed[1].size(), 1u);
   EXPECT_EQ(asker.listed[1][0], dir / L"N.mp4");
@@ -220,7 +220,7 @@ TEST_F(OverwriteCheck, UnlistedJobKeepsItsName) {
   asker.answers.push_back({1, {{dir / L"b.mp4", 0}}});
   asker.answers.push_back({1, {{L"", 0}}});
   asker.answers.push_back({1, {{dir / L"c.mp4", 0}}});
-  EXPECT_TRUE(ConfirmExistingOutputs(jobs, nullptr, &asker));
+  EXPECT_TRUE(ConfirmExistingOutputs(jobs, asker));
   EXPECT_EQ(asker.listed.size(), 3u);
   EXPECT_EQ(Dest(0), dir / L"c.mp4");
   EXPECT_EQ(Dest(1), dir / L"b.mp4");
@@ -232,7 +232,7 @@ TEST_F(OverwriteCheck, CancelInALaterRoundLeavesJobsUnchanged) {
   ScriptedAsker asker;
   asker.answers.push_back({1, {{dir / L"b.mp4", 0}, {L"", 1}}});  // a -> b (taken), b skipped
   // the second round is cancelled (out of script)
-  EXPECT_FALSE(ConfirmExistingOutputs(jobs, nullptr, &asker));
+  EXPECT_FALSE(ConfirmExistingOutputs(jobs, asker));
   EXPECT_EQ(asker.listed.size(), 2u);
   EXPECT_EQ(Dest(0), dir / L"a.mp4");
   EXPECT_EQ(jobs.GetAt(1)->skip, 0u);
@@ -243,7 +243,7 @@ TEST_F(OverwriteCheck, NewNamesAreLegalisedKeepingTheDrive) {
   Jobs({L"a.mp4"});
   ScriptedAsker asker;
   asker.answers.push_back({1, {{dir / L"a - 12/21/2026 18:30:05.mp4", 0}}});
-  EXPECT_TRUE(ConfirmExistingOutputs(jobs, nullptr, &asker));
+  EXPECT_TRUE(ConfirmExistingOutputs(jobs, asker));
   std::wstring d = Dest(0);
   EXPECT_EQ(d.find(L'/'), std::wstring::npos);
   EXPECT_EQ(d.find(L':', 2), std::wstring::npos);
@@ -357,7 +357,10 @@ struct CheckRun {
   std::atomic<int> result{-1};
   std::thread thread;
   explicit CheckRun(RunJobList& j) : jobs(j) {
-    thread = std::thread([this] { result = ConfirmExistingOutputs(jobs, nullptr) ? 1 : 0; });
+    thread = std::thread([this] {
+      OverwriteWindowAsker window;
+      result = ConfirmExistingOutputs(jobs, window) ? 1 : 0;
+    });
   }
   int Wait() {
     thread.join();

@@ -31,7 +31,6 @@ class PrescanPause : public ::testing::Test {
   XKeyedList<SourceFileRecord> list;
 
   void SetUp() override {
-    MediaInfoWanted = false;  // sizes only: no child process needed
     for (int i = 0; i < 6; ++i) {
       std::wstring path = dir / (L"f" + std::to_wstring(i) + L".bin");
       ASSERT_TRUE(trvtest::WriteBytes(path, std::string(100 + i, 'x')));
@@ -42,7 +41,7 @@ class PrescanPause : public ::testing::Test {
 
 TEST_F(PrescanPause, WaitsBetweenFilesWithoutBeingSuspended) {
   PausablePrescan prescan;
-  prescan.list = &list;
+  prescan.request.list = &list;  // sizes only: no child process needed
   prescan.pause = 1;
   WorkerThread thread;
   thread.Start(PausablePrescanThread, &prescan, 20000);
@@ -72,7 +71,7 @@ TEST_F(PrescanPause, WaitsBetweenFilesWithoutBeingSuspended) {
 
 TEST_F(PrescanPause, StopDuringPauseEndsPromptly) {
   PausablePrescan prescan;
-  prescan.list = &list;
+  prescan.request.list = &list;  // sizes only: no child process needed
   prescan.pause = 1;
   WorkerThread thread;
   thread.Start(PausablePrescanThread, &prescan, 20000);

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "ConversionRecords.h"
+#include "EncoderSlot.h"
 #include "Progress.h"
+#include "TaskbarProgress.h"
 #include "XStringText.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ConversionRecords.h"
+#include "EncoderSlot.h"
 
 namespace {
 

@@ -236,15 +236,15 @@ TEST_F(CodecDiscoveryTest, EncoderDescriptionHeader) {
 }
 
 TEST_F(CodecDiscoveryTest, SettingsKeyAndDllPath) {
-  XString saved = profileSuffix;
-  profileSuffix = L"";
+  XString saved = SettingsKeySuffix();
+  SetSettingsKeySuffix(L"");
   EXPECT_EQ(trvtest::ProductSubkey(L"WkvCodec\\Cordanne"), CodecSettingsKey(L"Cordanne").GetText());
-  profileSuffix = L"Second";
+  SetSettingsKeySuffix(L"Second");
   EXPECT_EQ(trvtest::ProductSubkey(L"WkvCodec\\Cordanne\\Second"),
             CodecSettingsKey(L"Cordanne").GetText());
   EXPECT_EQ(trvtest::ProductSubkey(L"WkvCodec\\My profile \"Tandrel\"\\Second"),
             CodecSettingsKey(L"My profile \"Tandrel\"").GetText());
-  profileSuffix = saved;
+  SetSettingsKeySuffix(saved);
   EXPECT_EQ(prog + L"encoder\\Cordanne.dll", std::wstring(EncoderDllPath(L"Cordanne").GetText()));
 }
 

@@ -43,10 +43,7 @@ class StandInProbeTest : public ::testing::Test {
     ASSERT_TRUE(CopyFixture(L"ffprobe_standin.exe", dir.Path() + L"ffprobe.exe"));
     folder_.reset(new ProgramFolderScope(dir.Path()));
   }
-  void TearDown() override {
-    folder_.reset();
-    MediaInfoWanted = false;
-  }
+  void TearDown() override { folder_.reset(); }
   std::wstring Media(const std::wstring& name, const std::string& content) {
     std::wstring path = dir / name;
     EXPECT_TRUE(WriteBytes(path, content));
@@ -245,9 +242,12 @@ SourceFileRecord* AddRecord(SourceList& list, const std::wstring& path, int32_t 
   return r;
 }
 
-void RunPreScan(SourceList& list) {
+void RunPreScan(SourceList& list, bool wantsMediaInfo) {
+  PrescanRequest request;
+  request.list = &list;
+  request.wantsMediaInfo = wantsMediaInfo;
   WorkerThread worker;
-  worker.Start(ProbeFilesThread, &list, 20000);
+  worker.Start(ProbeFilesThread, &request, 20000);
   ASSERT_NE(nullptr, worker.thread);
   for (DWORD t0 = GetTickCount(); !worker.HasEnded() && GetTickCount() - t0 < kHangGuardMs;) Sleep(50);
   EXPECT_TRUE(worker.HasEnded());
@@ -267,8 +267,7 @@ TEST_F(StandInProbeTest, PreScanFillsTheLevelsAsked) {
   pre->durationMs = 42;
 
   // Sizes only: no ffprobe is started.
-  MediaInfoWanted = false;
-  RunPreScan(list);
+  RunPreScan(list, false);
   EXPECT_EQ(1, ReadScanLevel(*list[0]));
   EXPECT_EQ(content.size(), list[0]->fileSize);
   EXPECT_EQ(0u, list[0]->durationMs);
@@ -280,8 +279,7 @@ TEST_F(StandInProbeTest, PreScanFillsTheLevelsAsked) {
   EXPECT_FALSE(FileExists(a + L".cmdline"));
 
   // Level 2 examines the records at level 1 again, and skips those at 2.
-  MediaInfoWanted = true;
-  RunPreScan(list);
+  RunPreScan(list, true);
   EXPECT_EQ(2, ReadScanLevel(*list[0]));
   EXPECT_EQ(3250u, list[0]->durationMs);
   XTagSet tags;
@@ -295,7 +293,7 @@ TEST_F(StandInProbeTest, PreScanFillsTheLevelsAsked) {
 
   // A list that is all at level 2 starts no process.
   DeleteFileW((a + L".cmdline").c_str());
-  RunPreScan(list);
+  RunPreScan(list, true);
   EXPECT_FALSE(FileExists(a + L".cmdline"));
 }
 
@@ -311,10 +309,12 @@ TEST_F(StandInProbeTest, InterruptedExaminationKeepsTheLevel) {
   AddRecord(list, slow, 1);
   list[0]->fileSize = 123;
   AddRecord(list, next);
-  MediaInfoWanted = true;
+  PrescanRequest request;
+  request.list = &list;
+  request.wantsMediaInfo = true;
   {
     WorkerThread worker;
-    worker.Start(ProbeFilesThread, &list, 20000);
+    worker.Start(ProbeFilesThread, &request, 20000);
     ASSERT_TRUE(WaitForFile(slow + L".cmdline", kHangGuardMs));
     worker.Stop();
     EXPECT_TRUE(worker.HasEnded());
@@ -330,7 +330,7 @@ TEST_F(StandInProbeTest, InterruptedExaminationKeepsTheLevel) {
   // Make the files quick: the next pass examines them.
   ASSERT_TRUE(WriteBytes(slow, quick));
   ASSERT_TRUE(WriteBytes(next, quick));
-  RunPreScan(list);
+  RunPreScan(list, true);
   EXPECT_EQ(2, ReadScanLevel(*list[0]));
   EXPECT_EQ(7000u, list[0]->durationMs);
   EXPECT_EQ(quick.size(), list[0]->fileSize);
@@ -349,10 +349,12 @@ TEST_F(StandInProbeTest, ParallelPreScanKeepsEachResultWithItsRecord) {
     AddRecord(list, Media(L"f" + std::to_wstring(i) + L".mkv",
                           StandIn(body, i == 0 ? "sleep=1500" : "")));
   }
-  MediaInfoWanted = true;
+  PrescanRequest request;
+  request.list = &list;
+  request.wantsMediaInfo = true;
   XEvent stop;
   stop.Create(nullptr);
-  ProbeFiles(&stop, list, 4, nullptr);
+  ProbeFiles(&stop, request, 4, nullptr);
   for (int i = 0; i < kFiles; ++i) {
     SCOPED_TRACE(i);
     ASSERT_EQ(2, ReadScanLevel(*list[i]));
@@ -367,13 +369,13 @@ TEST_F(StandInProbeTest, ParallelPreScanKeepsEachResultWithItsRecord) {
 namespace {
 
 struct GatedScan {
-  SourceList* list;
+  PrescanRequest request;
   PrescanGate gate;
 };
 
 uint32_t GatedScanThread(XEvent* stopEvent, void* argument) {
   GatedScan* scan = static_cast<GatedScan*>(argument);
-  ProbeFiles(stopEvent, *scan->list, 4, &scan->gate);
+  ProbeFiles(stopEvent, scan->request, 4, &scan->gate);
   return 0;
 }
 
@@ -390,8 +392,9 @@ TEST_F(StandInProbeTest, HeldGateHoldsEveryProbe) {
                           StandIn(R"({"format":{"duration":"2"}})")));
     AddRecord(list, paths.back());
   }
-  MediaInfoWanted = true;
-  GatedScan scan{&list};
+  GatedScan scan;
+  scan.request.list = &list;
+  scan.request.wantsMediaInfo = true;
   scan.gate.pause = 1;
   WorkerThread worker;
   worker.Start(GatedScanThread, &scan, 20000);
@@ -469,11 +472,12 @@ TEST_F(RealProbeTest, DurationAndTagsOfAClip) {
   XKeyedList<SourceFileRecord> list;
   SourceFileRecord* r = list.AddNew();
   r->path = clip.c_str();
-  MediaInfoWanted = true;
+  PrescanRequest request;
+  request.list = &list;
+  request.wantsMediaInfo = true;
   WorkerThread worker;
-  worker.Start(ProbeFilesThread, &list, 20000);
+  worker.Start(ProbeFilesThread, &request, 20000);
   for (DWORD t0 = GetTickCount(); !worker.HasEnded() && GetTickCount() - t0 < kHangGuardMs;) Sleep(50);
-  MediaInfoWanted = false;
   ASSERT_EQ(2, ReadScanLevel(*r));
   EXPECT_EQ(2000u, r->durationMs);
   EXPECT_EQ(ReadBytes(clip).size(), r->fileSize);

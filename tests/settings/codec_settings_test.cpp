@@ -165,10 +165,10 @@ class CodecSettingsTest : public ::testing::Test {
       existed_[i] = RegOpenKeyExW(HKEY_CURRENT_USER, parents_[i], 0, KEY_READ, &key) == ERROR_SUCCESS;
       if (key) RegCloseKey(key);
     }
-    profileSuffix = L"";
+    SetSettingsKeySuffix(L"");
   }
   void TearDown() override {
-    profileSuffix = L"";
+    SetSettingsKeySuffix(L"");
     SetSpecialFolderQueries(nullptr);
     DeleteKeyTree(HKEY_CURRENT_USER, parents_[2], entry_.c_str());
     for (int i = 2; i >= 0; --i)
@@ -295,7 +295,7 @@ TEST_F(CodecSettingsTest, EncoderSettingsAndChainSurviveTheRegistry) {
 
 TEST_F(CodecSettingsTest, SuffixSelectsItsOwnKey) {
   ASSERT_TRUE(WriteCodecString(Entry(), kCodecEncoderSettings, L"plain"));
-  profileSuffix = L"second";
+  SetSettingsKeySuffix(L"second");
   EXPECT_TRUE(ReadCodecString(Entry(), kCodecEncoderSettings).IsEmpty());
   ASSERT_TRUE(WriteCodecString(Entry(), kCodecEncoderSettings, L"suffixed"));
   EXPECT_STREQ(L"WkvLastCodecsecond", LastCodecValueName().GetText());
@@ -303,7 +303,7 @@ TEST_F(CodecSettingsTest, SuffixSelectsItsOwnKey) {
   ASSERT_EQ(ERROR_SUCCESS,
             RegOpenKeyExW(HKEY_CURRENT_USER, (KeyPath() + L"\\second").c_str(), 0, KEY_READ, &key));
   RegCloseKey(key);
-  profileSuffix = L"";
+  SetSettingsKeySuffix(L"");
   EXPECT_STREQ(L"plain", ReadCodecString(Entry(), kCodecEncoderSettings).GetText());
   EXPECT_STREQ(L"WkvLastCodec", LastCodecValueName().GetText());
   EXPECT_STREQ(L"WkvLastFolder-0", LastFolderValueName(0).GetText());

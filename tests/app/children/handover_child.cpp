@@ -12,7 +12,8 @@
 
 int main() {
   SourceFileList list;
-  const bool goOn = ProcessCommandLine(list);
+  CommandLineResult result;
+  const bool goOn = ProcessCommandLine(list, result);
 
   wchar_t report[32768];
   DWORD n = GetEnvironmentVariableW(L"TRV_HANDOVER_REPORT", report, 32768);

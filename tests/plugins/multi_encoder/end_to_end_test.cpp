@@ -95,7 +95,7 @@ class MultiEncoderEndToEnd : public ::testing::Test {
     ASSERT_TRUE(trvtest::WriteBytes(program + L"encoder\\MKV (MPEG-4)\\encoder.txt", kMkvDescription));
 
     suffix = L"Tandrel" + std::to_wstring(GetCurrentProcessId());
-    profileSuffix = suffix.c_str();
+    SetSettingsKeySuffix(suffix.c_str());
     RegWriteDword(1, L"WkvSkipedFinish", HKEY_CURRENT_USER, kProductKey);
     RegWriteDword(0, L"Debug", HKEY_CURRENT_USER, kProductKey);
     RegWriteDword(1, L"Wkv-NoDisplayError", HKEY_CURRENT_USER, kProductKey);
@@ -110,7 +110,7 @@ class MultiEncoderEndToEnd : public ::testing::Test {
       DeleteKeyTree(HKEY_CURRENT_USER, (trvtest::ProductSubkey(L"WkvCodec") + L"\\" + e).c_str(),
                     suffix.c_str());
     saved.clear();
-    profileSuffix = L"";
+    SetSettingsKeySuffix(L"");
   }
 
   std::wstring ListOf(const std::vector<std::wstring>& paths) {

@@ -6,6 +6,7 @@
 
 #include "CodecDiscovery.h"
 #include "Finishing.h"
+#include "WindowFinishing.h"
 #include "Formatting.h"
 #include "Paths.h"
 #include "OptionString.h"
@@ -114,7 +115,8 @@ void frmConverting::OnInit() {
   dragging = 0;
   backgroundBrush.Create(RGB(255, 255, 255), nullptr);
   if (!run_.IsPrepared()) run_.Prepare(GetProcessorCount());
-  run_.SetOverwriteOwner(hwnd);
+  overwriteAsker_ = OverwriteWindowAsker(hwnd);
+  run_.SetOverwriteAsker(&overwriteAsker_);
 
   RenderHeaderBanner();
 
@@ -185,9 +187,17 @@ void frmConverting::BindSlotRows() {
   for (int32_t i = 0; i < kEncoderSlotCount && i < run_.Slots().GetCount(); ++i) {
     const POINT at = DialogUnits(hwnd, 48, 87 + 25 * i);
     const bool hide = i == 0 ? count <= 1 : count < i + 1;
-    run_.Slot(i)->AttachProgressControls(this, hwnd, RowStatusControlId(i),
-                                         RowLabelControlId(i), at.x, at.y, hide, bar.x, bar.y);
+    EncoderSlot* slot = run_.Slot(i);
+    slot->AttachRow(hide);
+    const RECT place = {at.x, at.y, at.x + bar.x, at.y + bar.y};
+    rowViews_[i].Bind(hwnd, RowStatusControlId(i), RowLabelControlId(i), place, *slot);
   }
+}
+
+// What the run changed in its slots reaches their rows.
+void frmConverting::RefreshSlotRows() {
+  for (int32_t i = 0; i < kEncoderSlotCount && i < run_.Slots().GetCount(); ++i)
+    rowViews_[i].Refresh(*run_.Slot(i));
 }
 
 // The Pause button stays pressed while the run is paused.
@@ -249,7 +259,9 @@ void frmConverting::OnTimer(UINT_PTR id) {
   if (!pauseButton) pauseButton = GetDlgItem(IDC_CONV_PAUSE);
   const bool paused =
       pauseButton && SendMessageW(pauseButton, BM_GETCHECK, 0, 0) == BST_CHECKED;
-  ShowTick(run_.Tick(paused));
+  const RunTick tick = run_.Tick(paused);
+  RefreshSlotRows();
+  ShowTick(tick);
 }
 
 void frmConverting::ShowTick(const RunTick& tick) {
@@ -347,6 +359,7 @@ void frmConverting::ShowFinishedForm() {
   const uint32_t elapsed = run_.ElapsedMs(GetTickCount());
   SetControlText(IDC_CONV_STATUS, shownStatusLine, CompletedInText(elapsed));
   run_.ClearSlotStatus();
+  RefreshSlotRows();
   SetControlText(IDC_CONV_SPEED, shownSpeed,
                  FormatSpeedText((double)run_.MediaTimeDone(), (double)elapsed,
                                  SumSlotFps(run_.Slots())));

@@ -111,15 +111,16 @@ void BuildJobList(const XKeyedList<SourceFileRecord>& sources, const JobRunValue
   }
 }
 
-void BuildJobDestinations(const XKeyedList<SourceFileRecord>& sources, RunJobList& jobs) {
-  BuildJobDestinations(sources, jobs, 0, GetTickCount() + 0x7FFFFFFF);
+void BuildJobDestinations(const XKeyedList<SourceFileRecord>& sources, RunJobList& jobs,
+                          OutputNameServices* services) {
+  BuildJobDestinations(sources, jobs, 0, GetTickCount() + 0x7FFFFFFF, services);
 }
 
 int64_t BuildJobDestinations(const XKeyedList<SourceFileRecord>& sources, RunJobList& jobs,
-                             int64_t from, DWORD deadline) {
+                             int64_t from, DWORD deadline, OutputNameServices* services) {
   int64_t i = from;
   // The naming settings are read once per slice, not once per job.
-  const OutputNameBatch batch;
+  const OutputNameBatch batch(services);
   for (int64_t done = 0; i < jobs.GetCount(); ++i, ++done) {
     if (done >= kMinDestinationSlice && (LONG)(GetTickCount() - deadline) >= 0) return i;
     RunJob* job = jobs.GetAt(i);

@@ -11,8 +11,8 @@
 #include "XString.h"
 
 // What the builder takes from the rest of the program. The main program
-// installs one that lends its extra naming tags and runs the "ID Tag
-// Processing" effects; without one there are neither.
+// lends one that lends its extra naming tags and runs the "ID Tag
+// Processing" effects; without one (null) there are neither.
 class OutputNameServices {
  public:
   virtual ~OutputNameServices() {}
@@ -27,17 +27,15 @@ class OutputNameServices {
   virtual void EndNames() {}
 };
 
-// Installs the services (null: none). Set before the first name is built.
-void SetOutputNameServices(OutputNameServices* services);
-
 // The full output path (itemData 0). folder may be "[origdrive]", the
 // source's own root; an empty folder puts the output beside the source under
 // the source's name; a source with a fixed destination keeps it. extension
 // has its dot. The result never holds a double quote or a control character,
 // whatever the replacement pairs say, so it can always be quoted on a command
-// line.
+// line. services may be null.
 XString BuildOutputFileName(const SourceFileRecord& source, const XString& folder,
-                            const XString& namingTemplate, const XString& extension);
+                            const XString& namingTemplate, const XString& extension,
+                            OutputNameServices* services);
 
 // The stored clean-up settings, read once for many names.
 struct OutputNameSettings {
@@ -47,16 +45,17 @@ struct OutputNameSettings {
 OutputNameSettings ReadOutputNameSettings();
 
 // Many names built in one go on one thread: the settings are read once, and
-// the installed services are told, for the life of the batch. Every stored
+// the services (may be null) are told, for the life of the batch. Every stored
 // setting is read again by the next batch.
 class OutputNameBatch {
  public:
-  OutputNameBatch();
+  explicit OutputNameBatch(OutputNameServices* services);
   ~OutputNameBatch();
   OutputNameBatch(const OutputNameBatch&) = delete;
   OutputNameBatch& operator=(const OutputNameBatch&) = delete;
 
   const OutputNameSettings& Settings() const { return settings_; }
+  OutputNameServices* Services() const { return services_; }
 
  private:
   OutputNameSettings settings_;

@@ -1,13 +1,7 @@
 #include "OverwriteCheck.h"
 
 #include "LegaliseFileName.h"
-#include "OverwriteWindow.h"
 #include "Paths.h"
-
-INT_PTR OverwriteAsker::Ask(OverwriteItemList& items, HWND owner) {
-  frmOverwrite window(items);
-  return window.ShowModal(owner);
-}
 
 bool OutputFileExists(const XString& path) {
   uint8_t isFolder = 0;
@@ -94,18 +88,14 @@ int32_t CollectExistingOutputs(const RunJobList& jobs, OverwriteItemList& items)
   return scan.Added();
 }
 
-bool ConfirmExistingOutputs(RunJobList& jobs, HWND owner, OverwriteAsker* asker) {
+bool ConfirmExistingOutputs(RunJobList& jobs, OverwriteAsker& asker) {
   OverwriteItemList items;
   CollectExistingOutputs(jobs, items);
-  return ConfirmCollectedOutputs(jobs, items, owner, asker);
+  return ConfirmCollectedOutputs(jobs, items, asker);
 }
 
-bool ConfirmCollectedOutputs(RunJobList& jobs, OverwriteItemList& items, HWND owner,
-                             OverwriteAsker* asker) {
+bool ConfirmCollectedOutputs(RunJobList& jobs, OverwriteItemList& items, OverwriteAsker& asker) {
   if (items.GetCount() == 0) return true;
-
-  OverwriteAsker systemAsker;
-  if (!asker) asker = &systemAsker;
 
   // What the window may change, so that a cancel in any round leaves the jobs
   // as they were.
@@ -120,7 +110,7 @@ bool ConfirmCollectedOutputs(RunJobList& jobs, OverwriteItemList& items, HWND ow
 
   bool confirmed = true;
   while (items.GetCount() > 0) {
-    if (asker->Ask(items, owner) != 1) {
+    if (asker.Ask(items) != 1) {
       confirmed = false;
       break;
     }

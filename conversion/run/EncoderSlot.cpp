@@ -90,44 +90,23 @@ EncoderSlot::~EncoderSlot() {
   runner.Stop();
 }
 
-void EncoderSlot::BindProgressControls(frmConverting* owner, HWND dialogWindow, int32_t statusId,
-                                       int32_t labelId, int32_t x, int32_t y, bool hide,
-                                       int32_t barW, int32_t barH) {
+void EncoderSlot::BindRow(bool hide) {
   emptySince = 0;
   busy = 0;
   finishedDurationMs = -1;
   done = 0;
   copyPause = 0;
-  AttachProgressControls(owner, dialogWindow, statusId, labelId, x, y, hide, barW, barH);
+  AttachRow(hide);
 }
 
-void EncoderSlot::AttachProgressControls(frmConverting* owner, HWND dialogWindow,
-                                         int32_t statusId, int32_t labelId, int32_t x, int32_t y,
-                                         bool hide, int32_t barW, int32_t barH) {
-  window = owner;
-  dialog = dialogWindow;
-  statusControlId = statusId;
-  labelControlId = labelId;
-  barX = x;
-  barY = y;
-  barWidth = barW;
-  barHeight = barH;
-  hidden = hide ? 1 : 0;
+void EncoderSlot::AttachRow(bool hide) {
   // The row shows the job's status and bar again from the next tick.
   shownPercent = -1;
-  if (dialog) SetDlgItemTextW(dialog, statusControlId, L"");
   shownStatus = L"";
   ShowRow(!hide);
 }
 
 bool EncoderSlot::ShowRow(bool visible) {
-  if (dialog) {
-    int show = visible ? SW_SHOW : SW_HIDE;
-    HWND label = GetDlgItem(dialog, labelControlId);
-    HWND status = GetDlgItem(dialog, statusControlId);
-    if (label) ShowWindow(label, show);
-    if (status) ShowWindow(status, show);
-  }
   hidden = visible ? 0 : 1;
   return hidden != 0;
 }
@@ -173,26 +152,19 @@ void EncoderSlot::StartConversion(uint64_t sourceSize, const wchar_t* source,
         jobEncoder.GetText(), knownDurationMs);
 }
 
-namespace {
-
-// Step 5 of a tick: the pending status reaches the row, an empty one only
-// after it has waited kEmptyStatusDelayMs. The caller holds jobMutex when a
-// worker can write the pending status.
-void ShowPendingStatus(EncoderSlot& slot) {
-  if (slot.pendingStatus == slot.shownStatus) return;
-  if (slot.pendingStatus.IsEmpty()) {
+// Step 5 of a tick. The caller holds jobMutex when a worker can write the
+// pending status.
+void EncoderSlot::ShowPendingStatus() {
+  if (pendingStatus == shownStatus) return;
+  if (pendingStatus.IsEmpty()) {
     DWORD now = GetTickCount();
-    if (slot.emptySince == 0) slot.emptySince = now ? now : 1;
-    if ((DWORD)(now - slot.emptySince) < kEmptyStatusDelayMs) return;
+    if (emptySince == 0) emptySince = now ? now : 1;
+    if ((DWORD)(now - emptySince) < kEmptyStatusDelayMs) return;
   } else {
-    slot.emptySince = 0;
+    emptySince = 0;
   }
-  slot.shownStatus = slot.pendingStatus;
-  if (!slot.hidden && slot.dialog)
-    SetDlgItemTextW(slot.dialog, slot.statusControlId, slot.shownStatus.GetText());
+  shownStatus = pendingStatus;
 }
-
-}  // namespace
 
 void EncoderSlot::UpdateProgress(bool pause, bool cancel, int32_t level) {
   copyPause = pause ? 1 : 0;
@@ -206,11 +178,7 @@ void EncoderSlot::UpdateProgress(bool pause, bool cancel, int32_t level) {
   }
   if (busy && cancel && copyCancel.handle) SetEvent(copyCancel.handle);
 
-  int32_t show = busy ? percent.load() : (done ? 100 : 0);
-  if (show != shownPercent) {
-    shownPercent = show;
-    InvalidateProgress();
-  }
+  shownPercent = busy ? percent.load() : (done ? 100 : 0);
 
   if (pause) return;
   // Only a running copy worker writes the pending status from its own
@@ -218,16 +186,10 @@ void EncoderSlot::UpdateProgress(bool pause, bool cancel, int32_t level) {
   // the lock, which would cost a kernel call per slot on every tick.
   if (isCopy && busy) {
     XMutexLock lock(jobMutex);
-    ShowPendingStatus(*this);
+    ShowPendingStatus();
   } else {
-    ShowPendingStatus(*this);
+    ShowPendingStatus();
   }
-}
-
-void EncoderSlot::InvalidateProgress() {
-  if (hidden || !dialog) return;
-  RECT r = {barX, barY, barX + barWidth, barY + barHeight};
-  InvalidateRect(dialog, &r, FALSE);
 }
 
 void EncoderSlot::FinishJob() {
@@ -271,7 +233,6 @@ void EncoderSlot::FinishJob() {
   int64_t duration = durationMs;
   finishedDurationMs = duration > 0 ? duration : 0;
   done = 1;
-  InvalidateProgress();
 }
 
 ResultHeader* EncoderSlot::TakeErrorResult() {
@@ -300,7 +261,6 @@ void EncoderSlot::ClearStatus() {
     pendingStatus = L"";
   }
   shownStatus = L"";
-  if (!hidden && dialog) SetDlgItemTextW(dialog, statusControlId, L"");
 }
 
 namespace {

@@ -1,12 +1,13 @@
 #pragma once
 // The check of existing outputs before a run converts anything. Jobs whose
 // destination already exists as a file, or is already claimed by an earlier
-// job of the same run, are listed in the overwrite window; the user
-// overwrites, skips or renames them, or cancels the run. A name the user
-// gives is checked again, and the window comes back for every name that is
-// still taken, so no two jobs of a run write one file and no file is replaced
-// that the user has not seen listed.
-#include <windows.h>
+// job of the same run, are listed to the user through an asker (the
+// conversion window's shows the overwrite window); the user overwrites,
+// skips or renames them, or cancels the run. A name the user gives is checked
+// again, and the question comes back for every name that is still taken, so
+// no two jobs of a run write one file and no file is replaced that the user
+// has not seen listed.
+#include <basetsd.h>
 
 #include <string>
 #include <unordered_set>
@@ -28,14 +29,14 @@ struct OverwriteItem {
 
 typedef XKeyedList<OverwriteItem> OverwriteItemList;
 
-// Shows the listed items to the user. The default runs the overwrite window
-// modally over the owner; tests may answer without a window.
+// Shows the listed items to the user. The conversion window lends one that
+// runs the overwrite window over itself; tests answer without a window.
 class OverwriteAsker {
  public:
   virtual ~OverwriteAsker() {}
   // 1 after "Overwrite" or "No to All" (items' newName and skip filled), 0
   // after "Cancel", Esc or the close box.
-  virtual INT_PTR Ask(OverwriteItemList& items, HWND owner);
+  virtual INT_PTR Ask(OverwriteItemList& items) = 0;
 };
 
 // True when the path is an existing entry that is not a folder.
@@ -69,9 +70,8 @@ class ExistingOutputScan {
 // while a name is still taken. False when the user cancelled; the jobs are
 // then exactly as they were before the call. True otherwise (also when
 // nothing was listed); skipped jobs then have skip = 1 and renamed jobs their
-// new, legalised destination. asker null = the overwrite window.
-bool ConfirmExistingOutputs(RunJobList& jobs, HWND owner, OverwriteAsker* asker = nullptr);
+// new, legalised destination.
+bool ConfirmExistingOutputs(RunJobList& jobs, OverwriteAsker& asker);
 // The same with the items already collected (CollectExistingOutputs or an
 // ExistingOutputScan over the same jobs); the items are used up.
-bool ConfirmCollectedOutputs(RunJobList& jobs, OverwriteItemList& items, HWND owner,
-                             OverwriteAsker* asker = nullptr);
+bool ConfirmCollectedOutputs(RunJobList& jobs, OverwriteItemList& items, OverwriteAsker& asker);

@@ -1,12 +1,11 @@
 #pragma once
-// The end of a conversion run: the finished texts, the stored window
-// position, the after-conversion action (turn off, hibernate, stand by, log
-// off, restart) and which collected records are shown at the end.
+// The end of a conversion run: the finished texts, the after-conversion
+// action (turn off, hibernate, stand by, log off, restart) and which
+// collected records are shown at the end. The window's own part (its stored
+// position, the closing steps) is in WindowFinishing.h.
 //
 // The registry values live directly under the settings root (the product
-// key): "Wkv-X" and "Wkv-Y" (the window's left and top in screen pixels,
-// signed values stored as DWORDs), "WkvSkipedFinish", "Wkv-DisplayInfo" and
-// "Wkv-NoDisplayError".
+// key): "WkvSkipedFinish", "Wkv-DisplayInfo" and "Wkv-NoDisplayError".
 #include <windows.h>
 
 #include <cstdint>
@@ -67,21 +66,6 @@ bool EnableShutdownPrivilege();
 // request simply fails) and requests the action. False when there was none.
 bool RunAfterConversionAction(uint32_t action);
 
-// ---- Window position ----
-
-// Writes the window's left and top edges to "Wkv-X" and "Wkv-Y" unless it is
-// maximised or minimised. True when both were written.
-bool StoreWindowPosition(HWND window);
-// Reads "Wkv-X" and "Wkv-Y" as signed values; 0 when missing.
-void ReadStoredWindowPosition(int32_t& x, int32_t& y);
-// A stored position is used when both values are non-zero, x lies left of
-// the primary screen's right edge, y above its bottom edge, and the centre of
-// a width x height window at (x, y) lies on a monitor.
-bool StoredPositionUsable(int32_t x, int32_t y, int32_t width, int32_t height);
-// Moves the window (keeping its size) to the stored position when that is
-// usable; false otherwise, and the caller centres it.
-bool MoveToStoredPosition(HWND window);
-
 // ---- What is shown at the end ----
 
 // "WkvSkipedFinish": non-zero closes the window as soon as the run has
@@ -99,13 +83,6 @@ bool ErrorLogWanted();
 // is set.
 void DropUnwantedResults(XKeyedList<ConversionResult>& errors,
                          XKeyedList<ConversionResult>& information);
-
-// The closing steps before the errors window: stores the position, carries
-// out the action (before anything is shown, so that a shutdown is already
-// requested) and drops the unwanted records. True when records are left for
-// the errors window; either way the dialog ends afterwards.
-bool RunClosingSteps(HWND window, uint32_t action, XKeyedList<ConversionResult>& errors,
-                     XKeyedList<ConversionResult>& information);
 
 // ---- Finishing texts and steps ----
 

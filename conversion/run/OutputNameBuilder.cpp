@@ -15,8 +15,6 @@
 
 namespace {
 
-OutputNameServices* installedServices = nullptr;
-
 constexpr const wchar_t* kOrigDriveToken = L"[origdrive]";
 
 // The source's folder with its trailing backslash; empty for a bare name.
@@ -69,8 +67,6 @@ void RemoveCommandLineBreakers(XString& path) {
 
 }  // namespace
 
-void SetOutputNameServices(OutputNameServices* services) { installedServices = services; }
-
 
 OutputNameSettings ReadOutputNameSettings() {
   OutputNameSettings settings;
@@ -79,8 +75,8 @@ OutputNameSettings ReadOutputNameSettings() {
   return settings;
 }
 
-OutputNameBatch::OutputNameBatch()
-    : settings_(ReadOutputNameSettings()), services_(installedServices) {
+OutputNameBatch::OutputNameBatch(OutputNameServices* services)
+    : settings_(ReadOutputNameSettings()), services_(services) {
   if (services_) services_->BeginNames();
 }
 
@@ -92,7 +88,7 @@ namespace {
 
 XString BuildName(const SourceFileRecord& source, const XString& folder,
                   const XString& namingTemplate, const XString& extension,
-                  const OutputNameSettings& settings) {
+                  const OutputNameSettings& settings, OutputNameServices* services) {
   const XString& pairsText = settings.replacementPairs;
   const wchar_t* pairs = pairsText.IsEmpty() ? nullptr : pairsText.GetText();
 
@@ -147,7 +143,6 @@ XString BuildName(const SourceFileRecord& source, const XString& folder,
       }
 
       XStringList extraNames;
-      OutputNameServices* services = installedServices;
       const XTagSet* extras = services ? services->ExtraTags() : nullptr;
       if (extras) {
         tags.Merge(*extras);
@@ -175,12 +170,13 @@ XString BuildName(const SourceFileRecord& source, const XString& folder,
 // A name on its own reads everything afresh; the services are not told of
 // a batch, so their tag pass reads the chain only if it runs.
 XString BuildOutputFileName(const SourceFileRecord& source, const XString& folder,
-                            const XString& namingTemplate, const XString& extension) {
-  return BuildName(source, folder, namingTemplate, extension, ReadOutputNameSettings());
+                            const XString& namingTemplate, const XString& extension,
+                            OutputNameServices* services) {
+  return BuildName(source, folder, namingTemplate, extension, ReadOutputNameSettings(), services);
 }
 
 XString BuildOutputFileName(const SourceFileRecord& source, const XString& folder,
                             const XString& namingTemplate, const XString& extension,
                             const OutputNameBatch& batch) {
-  return BuildName(source, folder, namingTemplate, extension, batch.Settings());
+  return BuildName(source, folder, namingTemplate, extension, batch.Settings(), batch.Services());
 }

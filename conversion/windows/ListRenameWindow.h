@@ -11,7 +11,9 @@
 
 #include <cstdint>
 
+#include "Examine.h"
 #include "GdiHolders.h"
+#include "OutputNameBuilder.h"
 #include "OwnerDrawMenu.h"
 #include "SourceFileRecord.h"
 #include "WorkerThread.h"
@@ -26,6 +28,7 @@ struct ListRenameValues {
   XString encoderName;
   XString outputFolder;
   XString namingTemplate;
+  OutputNameServices* nameServices = nullptr;  // lent to the name builder; may be null
 };
 
 class frmListNRename : public XWindow {
@@ -47,6 +50,7 @@ class frmListNRename : public XWindow {
   XString freeSpaceText;    // "\t\tFree Space: ..." of the first output's drive, or empty
   OwnerDrawMenu contextMenu;  // built for each showing, emptied after it
   uint8_t ignoreFlag = 0;     // the encoder names no output file
+  PrescanRequest prescanRequest;  // the sources, as deep as the naming template needs
   WorkerThread prescan;
   int32_t nextRow = 0;        // the first row whose type and size are not shown yet
   BrushHolder backgroundBrush;

@@ -75,3 +75,13 @@ class frmOverwrite : public XWindow {
 
   HWND List() const { return _lstView.list; }
 };
+
+// The overwrite question as the overwrite window, run modally over the owner.
+class OverwriteWindowAsker : public OverwriteAsker {
+ public:
+  explicit OverwriteWindowAsker(HWND owner = nullptr) : owner_(owner) {}
+  INT_PTR Ask(OverwriteItemList& items) override;
+
+ private:
+  HWND owner_;
+};

@@ -17,8 +17,8 @@
 
 uint32_t PausablePrescanThread(XEvent* stopEvent, void* argument) {
   PausablePrescan* p = static_cast<PausablePrescan*>(argument);
-  if (!p || !p->list) return 0;
-  ProbeFiles(stopEvent, *p->list, PrescanProbeCount(GetProcessorCount()), p);
+  if (!p) return 0;
+  ProbeFiles(stopEvent, p->request, PrescanProbeCount(GetProcessorCount()), p);
   return 0;
 }
 
@@ -38,7 +38,7 @@ XString ExaminingStatusText(int64_t examined, int64_t total) {
 ConversionRun::ConversionRun(XKeyedList<SourceFileRecord>& sources,
                              const ConversionRunValues& values)
     : sourceFiles_(&sources), values_(values) {
-  prescan_.list = &sources;
+  prescan_.request.list = &sources;
 }
 
 ConversionRun::~ConversionRun() {
@@ -68,7 +68,7 @@ void ConversionRun::Prepare(uint32_t processorCount) {
   slots_.Clear();
   for (int32_t i = 0; i < kEncoderSlotCount; ++i) {
     const bool hide = i == 0 ? wantedEncoders_ <= 1 : wantedEncoders_ < i + 1;
-    slots_.AddNew()->BindProgressControls(nullptr, nullptr, 0, 0, 0, 0, hide);
+    slots_.AddNew()->BindRow(hide);
   }
   pauseStartTick_ = GetTickCount();
   prepared_ = true;
@@ -104,11 +104,11 @@ bool ConversionRun::ConditionalRulesNeedMediaInfo() {
 
 void ConversionRun::StartExamining() {
   if (settings_.outputExtension.CompareNoCase(kIgnoreExtension) == 0)
-    MediaInfoWanted = false;
+    prescan_.request.wantsMediaInfo = false;
   else
-    MediaInfoWanted =
+    prescan_.request.wantsMediaInfo =
         ConditionalRulesNeedMediaInfo() || TemplateUsesTags(settings_.namingTemplate);
-  wantedScanLevel_ = WantedScanLevel();
+  wantedScanLevel_ = prescan_.request.WantedLevel();
   prescanThread_.Start(PausablePrescanThread, &prescan_, 20000);
 }
 
@@ -122,7 +122,7 @@ bool ConversionRun::StartAhead(uint32_t processorCount, DWORD budgetMs) {
   if (!ExamineSources()) return false;
   while (!PrepareJobsSlice())
     if ((DWORD)(GetTickCount() - start) >= budgetMs) return false;
-  // The overwrite window needs the conversion window as its owner.
+  // Taken outputs are asked about through the conversion window, once it exists.
   if (existingOutputs_.Items().GetCount() > 0) return false;
   if (!BuildJobs()) return false;
   DispatchJobsToSlots();
@@ -130,10 +130,7 @@ bool ConversionRun::StartAhead(uint32_t processorCount, DWORD budgetMs) {
   return true;
 }
 
-void ConversionRun::SetOverwriteOwner(HWND owner, OverwriteAsker* asker) {
-  overwriteOwner_ = owner;
-  overwriteAsker_ = asker;
-}
+void ConversionRun::SetOverwriteAsker(OverwriteAsker* asker) { overwriteAsker_ = asker; }
 
 // ---- The tick ----
 
@@ -220,7 +217,8 @@ bool ConversionRun::PrepareJobsSlice() {
       buildPhase_ = kBuildDestinations;
       // fall through
     case kBuildDestinations:
-      buildNext_ = BuildJobDestinations(*sourceFiles_, jobs_, buildNext_, deadline);
+      buildNext_ = BuildJobDestinations(*sourceFiles_, jobs_, buildNext_, deadline,
+                                        values_.nameServices);
       if (buildNext_ < jobs_.GetCount()) return false;
       ApplyConditionalEncoding();
       buildPhase_ = kBuildExistingOutputs;
@@ -235,10 +233,12 @@ bool ConversionRun::PrepareJobsSlice() {
 }
 
 bool ConversionRun::BuildJobs() {
-  // Existing outputs, and outputs two jobs of the run would share, are shown
-  // in the overwrite window before anything converts.
-  if (!ConfirmCollectedOutputs(jobs_, existingOutputs_.Items(), overwriteOwner_,
-                               overwriteAsker_)) {
+  // Existing outputs, and outputs two jobs of the run would share, are put
+  // to the user before anything converts; with nobody to ask, nothing is
+  // replaced unseen and the run ends.
+  OverwriteItemList& taken = existingOutputs_.Items();
+  if (taken.GetCount() > 0 &&
+      (!overwriteAsker_ || !ConfirmCollectedOutputs(jobs_, taken, *overwriteAsker_))) {
     state_ = kStateFinished;
     return false;
   }
@@ -399,7 +399,7 @@ void ConversionRun::UpdateProgressFigures(uint32_t nowTick) {
   in.jobCount = jobCount_;
   in.rowsInUse = rowsInUse_;
   in.codecName = settings_.codecName.GetText();
-  in.firstSlotStatus = slots_.GetCount() > 0 ? slots_.GetAt(0)->shownStatus.GetText() : L"";
+  in.firstSlotStatus = slots_.GetCount() > 0 ? slots_.GetAt(0)->RowStatus().GetText() : L"";
   in.workDone = TotalWorkDone(workDone_, running, count);
   in.totalWork = totalWork_;
   in.mediaTimeDone = TotalMediaTimeDone(mediaTimeDone_, running, count);

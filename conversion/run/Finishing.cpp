@@ -1,5 +1,5 @@
-// The end of a conversion run: finished texts, the stored window position,
-// the after-conversion action and the records shown at the end.
+// The end of a conversion run: finished texts, the after-conversion action
+// and the records shown at the end.
 #include "Finishing.h"
 
 #include "Formatting.h"
@@ -8,8 +8,6 @@
 
 namespace {
 
-const wchar_t kValueX[] = L"Wkv-X";
-const wchar_t kValueY[] = L"Wkv-Y";
 const wchar_t kValueSkipFinished[] = L"WkvSkipedFinish";
 const wchar_t kValueDisplayInfo[] = L"Wkv-DisplayInfo";
 const wchar_t kValueNoDisplayError[] = L"Wkv-NoDisplayError";
@@ -79,40 +77,6 @@ bool RunAfterConversionAction(uint32_t action) {
   return true;
 }
 
-// ---- Window position ----
-
-bool StoreWindowPosition(HWND window) {
-  if (!window || !IsWindow(window) || IsZoomed(window) || IsIconic(window)) return false;
-  RECT r;
-  if (!GetWindowRect(window, &r)) return false;
-  const bool x = RegWriteDword((uint32_t)r.left, kValueX, nullptr, nullptr);
-  const bool y = RegWriteDword((uint32_t)r.top, kValueY, nullptr, nullptr);
-  return x && y;
-}
-
-void ReadStoredWindowPosition(int32_t& x, int32_t& y) {
-  x = (int32_t)RegReadDword(kValueX, nullptr, nullptr);
-  y = (int32_t)RegReadDword(kValueY, nullptr, nullptr);
-}
-
-bool StoredPositionUsable(int32_t x, int32_t y, int32_t width, int32_t height) {
-  if (x == 0 || y == 0) return false;
-  if (x >= GetSystemMetrics(SM_CXSCREEN) || y >= GetSystemMetrics(SM_CYSCREEN)) return false;
-  POINT centre = {(LONG)((int64_t)x + width / 2), (LONG)((int64_t)y + height / 2)};
-  return MonitorFromPoint(centre, MONITOR_DEFAULTTONULL) != nullptr;
-}
-
-bool MoveToStoredPosition(HWND window) {
-  if (!window) return false;
-  RECT r;
-  if (!GetWindowRect(window, &r)) return false;
-  int32_t x, y;
-  ReadStoredWindowPosition(x, y);
-  if (!StoredPositionUsable(x, y, r.right - r.left, r.bottom - r.top)) return false;
-  return SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE) !=
-         0;
-}
-
 // ---- What is shown at the end ----
 
 uint32_t ReadSkipFinishedMessage() { return RegReadDword(kValueSkipFinished, nullptr, nullptr); }
@@ -131,14 +95,6 @@ void DropUnwantedResults(XKeyedList<ConversionResult>& errors,
                          XKeyedList<ConversionResult>& information) {
   if (!InformationLogWanted()) information.Clear();
   if (!ErrorLogWanted()) errors.Clear();
-}
-
-bool RunClosingSteps(HWND window, uint32_t action, XKeyedList<ConversionResult>& errors,
-                     XKeyedList<ConversionResult>& information) {
-  StoreWindowPosition(window);
-  RunAfterConversionAction(action);
-  DropUnwantedResults(errors, information);
-  return errors.GetCount() > 0 || information.GetCount() > 0;
 }
 
 // ---- Finishing texts and steps ----

@@ -1,7 +1,7 @@
 #pragma once
 // Progress of a conversion run as the conversion window shows it: the share
 // of the run that is done (overall and per row), the elapsed and remaining
-// time, the speed, and the taskbar button's progress.
+// time and the speed.
 //
 // Everything here works on plain values that the window reads from itself and
 // from its slots once per tick, so that the arithmetic can be checked without
@@ -9,11 +9,10 @@
 // sizes, durations and percentages are taken in 64 bits, negative values
 // count as nothing and values past the whole count as the whole.
 #include <windows.h>
-#include <shobjidl.h>
 
 #include <cstdint>
 
-#include "ConversionRecords.h"
+#include "EncoderSlot.h"
 #include "XLists.h"
 #include "XString.h"
 
@@ -116,33 +115,3 @@ struct ProgressView {
 };
 
 void ComputeProgressView(const ProgressInput& in, ProgressView& out);
-
-// The taskbar button's progress. Empty until the shell has announced the
-// button ("TaskbarButtonCreated"); every call on an empty holder does nothing.
-class TaskbarProgress {
- public:
-  ITaskbarList3* list = nullptr;
-
-  TaskbarProgress() = default;
-  ~TaskbarProgress() { Release(); }
-  TaskbarProgress(const TaskbarProgress&) = delete;
-  TaskbarProgress& operator=(const TaskbarProgress&) = delete;
-
-  // Drops the interface held so far and, on Windows 6.1 or later, makes a new
-  // in-process TaskbarList and initialises it. False (and empty) when none
-  // could be made. COM must be started on the calling thread.
-  bool Create();
-  // Takes over an interface the caller made, with its reference; the one
-  // held so far is released.
-  void Attach(ITaskbarList3* made);
-  void Release();
-  bool IsSet() const { return list != nullptr; }
-  explicit operator bool() const { return list != nullptr; }
-
-  // The run's progress on the button (per10000 clamped to 0..10000), and the
-  // error state when the run has collected errors. False when empty or when
-  // the shell refused.
-  bool ShowProgress(HWND window, int64_t per10000, bool errors);
-  // TBPF_PAUSED while paused, TBPF_NORMAL when resumed.
-  bool SetState(HWND window, TBPFLAG state);
-};

@@ -15,8 +15,11 @@
 #include "ErrorsInfoWindow.h"
 #include "ConversionRun.h"
 #include "GdiHolders.h"
+#include "OverwriteWindow.h"
 #include "OwnerDrawMenu.h"
 #include "Progress.h"
+#include "TaskbarProgress.h"
+#include "SlotRowView.h"
 #include "SourceFileRecord.h"
 #include "XButton.h"
 #include "XLists.h"
@@ -123,6 +126,7 @@ class frmConverting : public XWindow {
   void ShowEncoderIcon();
   void ShowStartTexts();
   void BindSlotRows();
+  void RefreshSlotRows();
   void MakePauseButtonToggle();
   // Ticks.
   void ShowTick(const RunTick& tick);
@@ -157,6 +161,8 @@ class frmConverting : public XWindow {
   TaskbarProgress taskbarList;  // empty until the shell announces the button
   XMemBitmap overallBarImage;  // 322 x 8 dialog units
   XMemBitmap rowBarImage;      // 284 x 6 dialog units, shared by the rows
+  SlotRowView rowViews_[kEncoderSlotCount];  // row i shows the run's slot i
+  OverwriteWindowAsker overwriteAsker_;  // over this window, lent to the run
   // The banner's tab images and program icon, loaded on its first drawing.
   XMemBitmap bannerTab, bannerTabMask;
   IconHolder bannerIcon;

@@ -1,7 +1,7 @@
 #pragma once
-// The conversion engine's records that the conversion window keeps in owning
-// lists: an encoder slot with its workers, what a finished slot hands over,
-// the error and information entries, and the jobs of a run.
+// The conversion engine's records: the ffmpeg job an encoder slot runs, what
+// a finished slot hands over, the error and information entries, and the
+// jobs of a run. The slot itself is declared in EncoderSlot.h.
 #include <windows.h>
 
 #include <atomic>
@@ -12,8 +12,6 @@
 #include "XMutex.h"
 #include "XPipe.h"
 #include "XString.h"
-
-class frmConverting;
 
 // The number of encoder slots of a run: the rows of the conversion window.
 constexpr int32_t kEncoderSlotCount = 16;
@@ -103,80 +101,4 @@ struct ConversionJob {
   XString effectChain;
   XString outputFolder;
   XString namingTemplate;
-};
-
-// One row of the conversion window; the EncodeJob part is built first and
-// torn down last.
-class EncoderSlot : public EncodeJob {
- public:
-  uint8_t isCopy = 0;
-  WorkerThread copyWorker;  // runs a plain copy; stop time-out 60000 ms
-  frmConverting* window = nullptr;  // lent; never freed here
-  HWND dialog = nullptr;            // the window's dialog, parent of the row's controls
-  XString jobEncoder;
-  XString jobSettings;  // the encoder's settings string; its "cli_cmd" holds ffmpeg options
-  XString jobEffects;   // the job's effect chain
-  int32_t statusControlId = 0;
-  int32_t labelControlId = 0;
-  int32_t barX = 0;
-  int32_t barY = 0;
-  int32_t barWidth = 0;   // size of the window's row-bar bitmap
-  int32_t barHeight = 0;
-  uint8_t hidden = 0;
-  int32_t busy = 0;          // a job is assigned and not finished
-  int32_t done = 0;          // a job has finished on this row since it was bound
-  int32_t shownPercent = -1;
-  uint64_t jobSourceSize = 0;
-  XString jobSourcePath;
-  XString jobDestinationPath;
-  std::atomic<uint8_t> copyPause{0};
-  XEvent copyCancel;  // unnamed manual-reset event, set to cancel a copy
-  int64_t finishedDurationMs = -1;  // -1 when nothing waits to be collected
-  ResultHeader errorResult;
-  ResultHeader informationResult;
-  XString shownStatus;
-  XString pendingStatus;
-  uint32_t emptySince = 0;  // tick count at which an empty pendingStatus began to wait
-  // Set by a run, whose source may have further jobs: "Delete Source File"
-  // is then only reported (sourceDeleteWanted) and the run deletes the
-  // source once every job of it has succeeded. Clear: the slot deletes it.
-  uint8_t deferSourceDelete = 0;
-  int32_t runJobIndex = -1;        // the run's index of the job on this slot
-  uint8_t jobSucceeded = 0;        // the last job ended without error or cancel
-  uint8_t sourceDeleteWanted = 0;  // the last job succeeded and asked for its source's deletion
-
-  EncoderSlot();
-  // Both workers may read any of the slot's fields (the routines get the slot
-  // as their argument), so both are stopped before anything is freed.
-  ~EncoderSlot() override;
-
-  // Once per slot, from the run's preparation: the slot idle, bound to the
-  // controls given.
-  void BindProgressControls(frmConverting* owner, HWND dialogWindow, int32_t statusId,
-                            int32_t labelId, int32_t x, int32_t y, bool hide,
-                            int32_t barW = 0, int32_t barH = 0);
-  // From the conversion window's initialisation: the row's controls, with
-  // a job that may already run left as it is.
-  void AttachProgressControls(frmConverting* owner, HWND dialogWindow, int32_t statusId,
-                              int32_t labelId, int32_t x, int32_t y, bool hide,
-                              int32_t barW = 0, int32_t barH = 0);
-  // Shows or hides the row; returns the new `hidden`.
-  bool ShowRow(bool visible);
-  // Starts a job on an idle slot; knownDurationMs as for EncodeJob::Start
-  // (see KnownSourceDuration).
-  void StartConversion(uint64_t sourceSize, const wchar_t* source, const wchar_t* destination,
-                       bool copy, const wchar_t* encoder, const wchar_t* settings,
-                       const wchar_t* effects, int64_t knownDurationMs = 0);
-  // Every tick of the conversion window.
-  void UpdateProgress(bool pause, bool cancel, int32_t level);
-  // After the job's worker has ended.
-  void FinishJob();
-  // Owned by the slot, overwritten by the next call; null when no text waits.
-  ResultHeader* TakeErrorResult();
-  ResultHeader* TakeInformationResult();
-  void ClearStatus();
-  void InvalidateProgress();
-
-  // The copy worker's routine; argument: the EncoderSlot.
-  static uint32_t RunCopy(XEvent* stopEvent, void* slot);
 };

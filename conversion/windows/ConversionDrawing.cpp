@@ -295,10 +295,11 @@ void frmConverting::OnPaint() {
   if (BarNeedsPaint(ps.rcPaint, overallBarImage, at.x, at.y))
     DrawBar(overallBarImage, dc, at.x, at.y, run_.OverallProgress());
   XKeyedList<EncoderSlot>& slots = run_.Slots();
-  for (int64_t i = 0; i < slots.GetCount(); ++i) {
+  for (int64_t i = 0; i < slots.GetCount() && i < kEncoderSlotCount; ++i) {
     EncoderSlot* slot = slots.GetAt(i);
-    if (slot->hidden || !BarNeedsPaint(ps.rcPaint, rowBarImage, slot->barX, slot->barY)) continue;
-    DrawBar(rowBarImage, dc, slot->barX, slot->barY,
+    const RECT& bar = rowViews_[i].Bar();
+    if (slot->RowHidden() || !BarNeedsPaint(ps.rcPaint, rowBarImage, bar.left, bar.top)) continue;
+    DrawBar(rowBarImage, dc, bar.left, bar.top,
             (int64_t)RowBarPercent(slot->busy != 0, slot->done != 0, slot->percent.load()) * 100);
   }
   EndPaint(hwnd, &ps);

@@ -155,10 +155,11 @@ void frmListNRename::OnShow(uint32_t status) {
   RECT client;
   GetClientRect(hwnd, &client);
   OnSize(client.right, client.bottom, 0);
-  MediaInfoWanted = TemplateUsesTags(values.namingTemplate);
+  prescanRequest.list = sources;
+  prescanRequest.wantsMediaInfo = TemplateUsesTags(values.namingTemplate);
   FillRows();
   UpdateSummary();
-  prescan.Start(ProbeFilesThread, sources, 20000);
+  prescan.Start(ProbeFilesThread, &prescanRequest, 20000);
   if (prescan.thread) SetThreadPriority(prescan.thread, THREAD_PRIORITY_LOWEST);
   SetTimer(kFillTimerMs, kFillTimer);
   handled = 0;
@@ -221,9 +222,9 @@ XString frmListNRename::ComputeDestination(SourceFileRecord& record) {
   XString kept = record.destination;
   record.destination = L"";
   XString shown;
-  if (values.namingTemplate.IsEmpty() || !MediaInfoWanted || ReadScanLevel(record) == 2) {
+  if (values.namingTemplate.IsEmpty() || !prescanRequest.wantsMediaInfo || ReadScanLevel(record) == 2) {
     const XString path = BuildOutputFileName(record, values.outputFolder, values.namingTemplate,
-                                             outputExtension);
+                                             outputExtension, values.nameServices);
     shown = PathToDisplay(path.GetText(), true);
   }
   if (ignoreFlag || outputExtension.CompareNoCase(kIgnoreExtension) == 0) {
@@ -271,7 +272,7 @@ void frmListNRename::FillExaminedRows() {
   while (nextRow < rows && nextRow < sources->GetCount()) {
     SourceFileRecord* record = sources->GetAt(nextRow);
     const int32_t level = ReadScanLevel(*record);
-    if (level == 0 || (level == 1 && MediaInfoWanted)) break;
+    if (level == 0 || (level == 1 && prescanRequest.wantsMediaInfo)) break;
     if (!frozen) {
       SendMessageW(List(), WM_SETREDRAW, FALSE, 0);
       frozen = true;

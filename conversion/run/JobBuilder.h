@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "ConversionRecords.h"
+#include "OutputNameBuilder.h"
 #include "SourceFileRecord.h"
 #include "XLists.h"
 #include "XString.h"
@@ -62,14 +63,15 @@ void BuildJobList(const XKeyedList<SourceFileRecord>& sources, const JobRunValue
 
 // Every job's destination from its folder, template and the source's tags
 // (the output file name builder). Jobs of a source with a fixed destination
-// keep it.
-void BuildJobDestinations(const XKeyedList<SourceFileRecord>& sources, RunJobList& jobs);
+// keep it. services (may be null) lend extra tags and the tag pass.
+void BuildJobDestinations(const XKeyedList<SourceFileRecord>& sources, RunJobList& jobs,
+                          OutputNameServices* services);
 // The same from job `from` on, a slice at a time: after at least
 // kMinDestinationSlice jobs it stops once the tick count has reached the
 // deadline. Answers the index of the next job without its destination.
 constexpr int64_t kMinDestinationSlice = 64;
 int64_t BuildJobDestinations(const XKeyedList<SourceFileRecord>& sources, RunJobList& jobs,
-                             int64_t from, DWORD deadline);
+                             int64_t from, DWORD deadline, OutputNameServices* services);
 
 // Removes the jobs whose skip is 1, last first.
 void RemoveSkippedJobs(RunJobList& jobs);

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "ConversionRecords.h"
+#include "EncoderSlot.h"
 #include "Examine.h"
 #include "JobBuilder.h"
 #include "OverwriteCheck.h"
@@ -31,16 +32,19 @@ enum ConversionState : uint32_t {
 // What the program hands to a run and to the window that shows it.
 struct ConversionRunValues {
   XString codecEntry;  // the chosen codec entry: an encoder name or 'profile "encoder"'
+  // Lent to the output name builder: extra naming tags and the tag pass.
+  // Null for neither.
+  OutputNameServices* nameServices = nullptr;
   // Id of the registered message "TaskbarButtonCreated"; 0 when none.
   uint32_t taskbarButtonCreatedMessage = 0;
 };
 
 // ---- The pre-scan that can be paused ----
 
-// The pre-scan's argument: the list, and the gate whose pause flag the run
-// sets while it is paused.
+// The pre-scan's argument: what it is asked for, and the gate whose pause
+// flag the run sets while it is paused.
 struct PausablePrescan : PrescanGate {
-  XKeyedList<SourceFileRecord>* list = nullptr;
+  PrescanRequest request;
 };
 
 // WorkerThread routine; argument: a PausablePrescan. The media layer's
@@ -104,7 +108,9 @@ class ConversionRun {
   bool IsPrepared() const { return prepared_; }
   bool IsExamining() const { return prescanThread_.thread != nullptr; }
   // Where the overwrite window is owned, and who answers it (null: the window).
-  void SetOverwriteOwner(HWND owner, OverwriteAsker* asker = nullptr);
+  // Who is asked about outputs that are taken (lent); null: the run ends
+  // without converting when any output is taken.
+  void SetOverwriteAsker(OverwriteAsker* asker);
 
   // ---- The tick ----
   RunTick Tick(bool paused);
@@ -145,6 +151,8 @@ class ConversionRun {
   uint32_t ElapsedMs(uint32_t nowTick) const { return nowTick - startTick_; }
   // What the last converting tick computed for the window.
   const ProgressView& LastProgress() const { return progress_; }
+  // Whether the pre-scan examines with ffprobe (level 2) or takes sizes only.
+  bool WantsMediaInfo() const { return prescan_.request.wantsMediaInfo; }
   bool PrescanHeld() const { return prescan_.pause.load() != 0; }
   bool PrescanWaiting() const { return prescan_.waiting.load() != 0; }
 
@@ -191,8 +199,7 @@ class ConversionRun {
 
   XKeyedList<SourceFileRecord>* sourceFiles_;  // lent
   ConversionRunValues values_;
-  HWND overwriteOwner_ = nullptr;
-  OverwriteAsker* overwriteAsker_ = nullptr;  // lent; null: the overwrite window
+  OverwriteAsker* overwriteAsker_ = nullptr;  // lent
   uint32_t state_ = kStateExamining;
   bool prepared_ = false;
   // Jobs built by StartAhead: the first tick reports them as built.

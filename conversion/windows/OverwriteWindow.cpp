@@ -245,3 +245,8 @@ void frmOverwrite::ShowContextMenu(POINT at) {
   const uint32_t chosen = ShowRowChecksMenu(contextMenu, kMenuIds, hwnd, at);
   if (chosen) RunMenuCommand((int)chosen);
 }
+
+INT_PTR OverwriteWindowAsker::Ask(OverwriteItemList& items) {
+  frmOverwrite window(items);
+  return window.ShowModal(owner_);
+}
