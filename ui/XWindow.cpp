@@ -194,7 +194,18 @@ INT_PTR CALLBACK XWindow::DialogProcedure(HWND window, UINT message, WPARAM wPar
   return FALSE;
 }
 
+// A handler that sends messages to its own window (EndDialog does) must keep
+// its own claim: the inner messages' claims are undone when they return, or a
+// claimed WM_CLOSE would reach the dialog manager as unclaimed and come back
+// as Cancel.
 LRESULT XWindow::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  const uint32_t outer = handled;
+  const LRESULT result = DispatchToHandlers(window, message, wParam, lParam);
+  handled = outer;
+  return result;
+}
+
+LRESULT XWindow::DispatchToHandlers(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   handled = 0;
   if (!hwnd) return 0;
   // The class must not outlive this window showing icons that the object

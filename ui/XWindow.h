@@ -77,6 +77,7 @@ class XWindow {
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   static INT_PTR CALLBACK DialogProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT DispatchToHandlers(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   // Modal: the value given to EndDialog (-1 when the dialog could not be
   // made); modeless: 1 when made, else 0.
   INT_PTR ShowDialog(int resourceId, HWND parent, bool modal);

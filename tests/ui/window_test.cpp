@@ -336,6 +336,33 @@ class TimedForm : public RecordingForm {
 
 }  // namespace
 
+namespace {
+
+// Claims WM_CLOSE and ends itself, as a window does that leaves without
+// storing: EndDialog sends the window messages of its own meanwhile.
+class EndOnCloseForm : public RecordingForm {
+ public:
+  void OnClose() override {
+    Rec("OnClose");
+    EndDialog(0);
+  }
+};
+
+}  // namespace
+
+TEST(XWindowDispatch, ClaimedCloseStaysClaimedThroughTheMessagesItSends) {
+  EndOnCloseForm form;
+  ASSERT_EQ(1, form.ShowDialog(IDD_TEST_FORM, nullptr, false));
+  ShowWindow(form.hwnd, SW_SHOW);
+  form.calls.clear();
+  SendMessageW(form.hwnd, WM_CLOSE, 0, 0);
+  // An unclaimed close would have the dialog manager post Cancel.
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+  EXPECT_EQ(std::string::npos, form.Joined().find("OnCancel")) << form.Joined();
+  EXPECT_EQ(0, form.Joined().rfind("OnClose", 0));
+}
+
 TEST(XWindowDispatch, ModalFormEndsFromItsTimer) {
   TimedForm form;
   EXPECT_EQ(7, form.ShowDialog(IDD_TEST_FORM, nullptr, true));
