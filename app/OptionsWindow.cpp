@@ -165,8 +165,8 @@ void frmConvertToOpt::OpenListRename() {
   lr.encoderName = EncoderFromProfileEntry(entry.GetText());
   // The names listed run the same tag pass as the run's: that of the chosen
   // entry's chain, just stored above.
-  if (values.nameServices) values.nameServices->codecEntry = entry;
-  lr.nameServices = values.nameServices;
+  lr.codecEntry = entry;
+  lr.extraNamingTags = values.extraNamingTags;
   listRenameOpen = true;
   {
     frmListNRename window(sourceFiles, lr);

@@ -46,16 +46,14 @@ struct EncoderEntry {
   XString value;  // the download offer's address
 };
 
-class TagPassNameServices;
-
 // What the program hands the window besides the files.
 struct OptionsWindowValues {
   XString programFolder;       // with its trailing "\"
   XString codecDownloadUrl;    // https address of the extra codecs, set by the build
   XString* currentCodecName = nullptr;  // read and written: the chosen entry
-  // Lent, may be null: the name builder's services, told the chosen entry
-  // before List & Rename builds its names, so that its tag pass is the run's.
-  TagPassNameServices* nameServices = nullptr;
+  // The command line's extra naming tags for List & Rename's names; lent,
+  // null for none.
+  const XTagSet* extraNamingTags = nullptr;
 };
 
 class frmConvertToOpt : public XWindow {

@@ -13,7 +13,6 @@
 #include "OpenFileDialog.h"
 #include "OptionsWindow.h"
 #include "OptionString.h"
-#include "IdTagPass.h"
 #include "Paths.h"
 #include "Handle.h"
 #include "Process.h"
@@ -68,15 +67,11 @@ class ProcessObjects {
 
 ProcessObjects processObjects;
 
-// Lends the naming extras of the command line and the chosen codec entry's
-// tag pass to the output name builder.
-TagPassNameServices nameServices;
-
 // Runs the conversion window over the list with the chosen codec entry.
 void RunConversionWindow(SourceFileList& list, const XString& codecEntry) {
   ConversionRunValues values;
   values.codecEntry = codecEntry;
-  values.nameServices = &nameServices;
+  values.extraNamingTags = &NamingExtraTags();
   frmConverting window(list, values);
   // A short list's first children start while the window is being made.
   window.StartAhead();
@@ -177,12 +172,10 @@ void RunApplication(SourceFileList& list) {
     GetProgramFolder(values.programFolder);
     values.codecDownloadUrl = CodecDownloadUrl();
     values.currentCodecName = &codecEntry;
-    values.nameServices = &nameServices;
+    values.extraNamingTags = &NamingExtraTags();
     frmConvertToOpt options(list, values);
     if (options.ShowModal() != 1) return;
   }
-  // The tag pass runs the effects stored for the entry the run converts with.
-  nameServices.codecEntry = codecEntry;
   // Without a chosen encoder there are no settings to convert with.
   if (codecEntry.IsEmpty()) {
     MessageBoxW(nullptr, L"No encoder has been chosen yet: there is nothing to convert with.",
@@ -199,7 +192,6 @@ void RunApplication(SourceFileList& list) {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   SetRegistryRoot(HKEY_CURRENT_USER, kProductKey);
-  nameServices.extraTags = &NamingExtraTags();
   {
     ParseCommandLine options;
     XString watchEvent, watchFile;

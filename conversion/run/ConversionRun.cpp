@@ -37,7 +37,7 @@ XString ExaminingStatusText(int64_t examined, int64_t total) {
 
 ConversionRun::ConversionRun(XKeyedList<SourceFileRecord>& sources,
                              const ConversionRunValues& values)
-    : sourceFiles_(&sources), values_(values) {
+    : sourceFiles_(&sources), values_(values), nameServices_(values.extraNamingTags, values.codecEntry) {
   prescan_.request.list = &sources;
 }
 
@@ -218,7 +218,7 @@ bool ConversionRun::PrepareJobsSlice() {
       // fall through
     case kBuildDestinations:
       buildNext_ = BuildJobDestinations(*sourceFiles_, jobs_, buildNext_, deadline,
-                                        values_.nameServices);
+                                        &nameServices_);
       if (buildNext_ < jobs_.GetCount()) return false;
       ApplyConditionalEncoding();
       buildPhase_ = kBuildExistingOutputs;

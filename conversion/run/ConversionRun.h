@@ -12,6 +12,7 @@
 #include "ConversionRecords.h"
 #include "EncoderSlot.h"
 #include "Examine.h"
+#include "IdTagPass.h"
 #include "JobBuilder.h"
 #include "OverwriteCheck.h"
 #include "Progress.h"
@@ -32,9 +33,9 @@ enum ConversionState : uint32_t {
 // What the program hands to a run and to the window that shows it.
 struct ConversionRunValues {
   XString codecEntry;  // the chosen codec entry: an encoder name or 'profile "encoder"'
-  // Lent to the output name builder: extra naming tags and the tag pass.
-  // Null for neither.
-  OutputNameServices* nameServices = nullptr;
+  // The command line's extra naming tags, lent; null for none. The outputs'
+  // names also run the tag pass of the codec entry's effect chain.
+  const XTagSet* extraNamingTags = nullptr;
   // Id of the registered message "TaskbarButtonCreated"; 0 when none.
   uint32_t taskbarButtonCreatedMessage = 0;
 };
@@ -199,6 +200,7 @@ class ConversionRun {
 
   XKeyedList<SourceFileRecord>* sourceFiles_;  // lent
   ConversionRunValues values_;
+  TagPassNameServices nameServices_;
   OverwriteAsker* overwriteAsker_ = nullptr;  // lent
   uint32_t state_ = kStateExamining;
   bool prepared_ = false;

@@ -57,22 +57,25 @@ void RunIdTagDsps(const wchar_t* codecEntry, XTagSet& tags) {
   RunIdTagEffects(chain.GetText(), tags);
 }
 
+TagPassNameServices::TagPassNameServices(const XTagSet* extraTags, const XString& codecEntry)
+    : extraTags_(extraTags), codecEntry_(codecEntry) {}
+
 const XTagSet* TagPassNameServices::ExtraTags() {
-  return extraTags && extraTags->GetCount() > 0 ? extraTags : nullptr;
+  return extraTags_ && extraTags_->GetCount() > 0 ? extraTags_ : nullptr;
 }
 
 void TagPassNameServices::RunTagPass(XTagSet& tags) {
-  if (codecEntry.IsEmpty()) return;
+  if (codecEntry_.IsEmpty()) return;
   if (batchDepth_ > 0) {
     RunIdTagEffects(batchChain_.GetText(), tags);
   } else {
-    RunIdTagDsps(codecEntry.GetText(), tags);
+    RunIdTagDsps(codecEntry_.GetText(), tags);
   }
 }
 
 void TagPassNameServices::BeginNames() {
-  if (batchDepth_++ == 0 && !codecEntry.IsEmpty())
-    batchChain_ = ReadCodecString(codecEntry.GetText(), kCodecEffectChain);
+  if (batchDepth_++ == 0 && !codecEntry_.IsEmpty())
+    batchChain_ = ReadCodecString(codecEntry_.GetText(), kCodecEffectChain);
 }
 
 void TagPassNameServices::EndNames() {

@@ -22,14 +22,13 @@ void RunIdTagEffects(const wchar_t* effectChain, XTagSet& tags);
 // the registry on every call.
 void RunIdTagDsps(const wchar_t* codecEntry, XTagSet& tags);
 
-// What the main program lends the output name builder: the naming extras of
-// its command line and the tag pass of the chosen codec entry, which the
-// options window sets before List & Rename builds its names and the program
-// again before the run.
+// What the output name builder is lent by a run and by List & Rename: the
+// naming extras of the command line and the tag pass of the codec entry they
+// name their outputs for, so that both build the same names.
 class TagPassNameServices : public OutputNameServices {
  public:
-  const XTagSet* extraTags = nullptr;  // lent; null or empty for none
-  XString codecEntry;                  // empty: no pass
+  // extraTags is lent, null or empty for none; an empty codecEntry runs no pass.
+  TagPassNameServices(const XTagSet* extraTags, const XString& codecEntry);
 
   const XTagSet* ExtraTags() override;
   // Within a batch of names the entry's chain is read once, at its start.
@@ -38,6 +37,8 @@ class TagPassNameServices : public OutputNameServices {
   void EndNames() override;
 
  private:
+  const XTagSet* extraTags_;
+  XString codecEntry_;
   int32_t batchDepth_ = 0;
   XString batchChain_;
 };

@@ -94,7 +94,7 @@ void frmListNRename::_lstView::OnContextMenu(int x, int y, HWND) {
 bool frmListNRename::_lstView::CanEditByKey() { return form && !form->ignoreFlag; }
 
 frmListNRename::frmListNRename(XKeyedList<SourceFileRecord>& list, const ListRenameValues& given)
-    : sources(&list), values(given) {
+    : sources(&list), values(given), nameServices(given.extraNamingTags, given.codecEntry) {
   outputExtension = EncoderOutputExtension(values.encoderName.GetText());
   _lstView.form = this;
   // Renaming edits the first column in the wrapper's own editor, whose text
@@ -224,7 +224,7 @@ XString frmListNRename::ComputeDestination(SourceFileRecord& record) {
   XString shown;
   if (values.namingTemplate.IsEmpty() || !prescanRequest.wantsMediaInfo || ReadScanLevel(record) == 2) {
     const XString path = BuildOutputFileName(record, values.outputFolder, values.namingTemplate,
-                                             outputExtension, values.nameServices);
+                                             outputExtension, &nameServices);
     shown = PathToDisplay(path.GetText(), true);
   }
   if (ignoreFlag || outputExtension.CompareNoCase(kIgnoreExtension) == 0) {

@@ -13,6 +13,7 @@
 
 #include "Examine.h"
 #include "GdiHolders.h"
+#include "IdTagPass.h"
 #include "OutputNameBuilder.h"
 #include "OwnerDrawMenu.h"
 #include "SourceFileRecord.h"
@@ -22,13 +23,16 @@
 #include "XString.h"
 #include "XWindow.h"
 
-// What the window is given: the run's sources (lent, changed only by OK) and
-// the chosen encoder's name, output folder and naming template.
+// What the window is given: the run's sources (lent, changed only by OK),
+// the chosen codec entry, its encoder's name, output folder and naming
+// template, and the command line's extra naming tags (lent; null for none).
+// The names run the entry's tag pass, as the run's do.
 struct ListRenameValues {
+  XString codecEntry;
   XString encoderName;
   XString outputFolder;
   XString namingTemplate;
-  OutputNameServices* nameServices = nullptr;  // lent to the name builder; may be null
+  const XTagSet* extraNamingTags = nullptr;
 };
 
 class frmListNRename : public XWindow {
@@ -46,6 +50,7 @@ class frmListNRename : public XWindow {
 
   XKeyedList<SourceFileRecord>* sources;  // lent
   ListRenameValues values;
+  TagPassNameServices nameServices;  // made from values
   XString outputExtension;  // the encoder's, with its dot; ".IGNORE" when it names none
   XString freeSpaceText;    // "\t\tFree Space: ..." of the first output's drive, or empty
   OwnerDrawMenu contextMenu;  // built for each showing, emptied after it

@@ -172,7 +172,7 @@ class TagPassRun : public ::testing::Test {
   std::wstring suffix;
   trvtest::SavedDword skip{L"WkvSkipedFinish"}, noErrors{L"Wkv-NoDisplayError"};
   XKeyedList<SourceFileRecord> list;
-  TagPassNameServices services;
+  TagPassNameServices services{nullptr, XString(L"TagEnc")};
 
   void SetUp() override {
     ASSERT_TRUE(folder.Placed());
@@ -191,7 +191,6 @@ class TagPassRun : public ::testing::Test {
     CreateDirectoryW((dir / L"encoder\\TagEnc").c_str(), nullptr);
     WriteBytes(dir / L"encoder\\TagEnc\\encoder.txt", "[codec]\r\n.mp4\r\nffmpeg.exe\r\n");
     ASSERT_TRUE(WriteCodecString(L"TagEnc", kCodecEncoderSettings, L" -cli_cmd=\"-c:v mpeg4 -an\""));
-    services.codecEntry = L"TagEnc";
   }
   void TearDown() override {
     DeleteKeyTree(HKEY_CURRENT_USER, trvtest::ProductSubkey(L"WkvCodec").c_str(), L"TagEnc");
@@ -211,7 +210,6 @@ TEST_F(TagPassRun, OutputNamesShowTheTagsTheEffectsWrote) {
   list.AddNew()->path = source.c_str();
   ConversionRunValues values;
   values.codecEntry = L"TagEnc";
-  values.nameServices = &services;
   ConversionRun run(list, values);
   ASSERT_TRUE(RunToTheEnd(run));
   ASSERT_EQ(run.JobCount(), 1);
@@ -240,7 +238,6 @@ TEST_F(TagPassRun, AChainWithoutTagEffectsNamesFromTheFilesOwnTags) {
   list.AddNew()->path = source.c_str();
   ConversionRunValues values;
   values.codecEntry = L"TagEnc";
-  values.nameServices = &services;
   ConversionRun run(list, values);
   ASSERT_TRUE(RunToTheEnd(run));
   ASSERT_EQ(run.JobCount(), 1);
