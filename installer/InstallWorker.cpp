@@ -166,7 +166,7 @@ void RunScriptLine(WorkerRun& run, ScriptReader& script, const XString& line) {
     XString entry = script.Arg(), destination = script.Arg();
     ++run.copied;
     SetProgress(run.copied, run.total);
-    if (SelectFileVariant(destination, run.destinations)) {
+    if (SelectFileVariant(destination, run.destinations, gInstaller.isWow64 != 0)) {
       bool abort = false;
       InstallFile(entry.GetText(), destination.GetText(), abort, run.owner);
       if (abort) {

@@ -128,7 +128,7 @@ XString Twin(const XString& plain, const wchar_t* marker) {
 
 }  // namespace
 
-bool SelectFileVariant(XString& destination, const XStringList& destinations) {
+bool SelectFileVariant(XString& destination, const XStringList& destinations, bool windows64) {
   enum { Plain, Win64, Unicode } kind = Plain;
   if (destination.Find(kVariantWin64)) {
     destination.Replace(kVariantWin64, L"");
@@ -137,9 +137,8 @@ bool SelectFileVariant(XString& destination, const XStringList& destinations) {
     destination.Replace(kVariantUnicode, L"");
     kind = Unicode;
   }
-  bool wow = gInstaller.isWow64 != 0;
-  if (kind == Win64) return wow;
-  bool has64 = wow && destinations.Contains(Twin(destination, kVariantWin64).GetText(), true);
+  if (kind == Win64) return windows64;
+  bool has64 = windows64 && destinations.Contains(Twin(destination, kVariantWin64).GetText(), true);
   if (kind == Unicode) return !has64;
   return !has64 && !destinations.Contains(Twin(destination, kVariantUnicode).GetText(), true);
 }

@@ -152,7 +152,7 @@ bool PreScanScript(XString& folderText) {
   return true;
 }
 
-bool ScriptUses64BitFolders(const wchar_t* scriptPath) {
+bool ScriptUses64BitFolders(const wchar_t* scriptPath, bool windows64Host) {
   ScriptReader script(scriptPath);
   XStringList destinations;
   XString line;
@@ -165,5 +165,5 @@ bool ScriptUses64BitFolders(const wchar_t* scriptPath) {
       destinations.Add(script.Arg());
     }
   }
-  return windows64 || (gInstaller.isWow64 && EveryProgramHas64BitTwin(destinations));
+  return windows64 || (windows64Host && EveryProgramHas64BitTwin(destinations));
 }

@@ -158,7 +158,7 @@ uint32_t UninstallWorker(XEvent*, void* ownerWindow) {
     if (record.IsOpen()) {
       // The same folders as the install: files under the 64-bit program
       // folder are found there again.
-      gInstaller.use64BitFolders = ScriptUses64BitFolders(recordPath.GetText()) ? 1 : 0;
+      gInstaller.use64BitFolders = ScriptUses64BitFolders(recordPath.GetText(), gInstaller.isWow64 != 0) ? 1 : 0;
       int32_t total = 0;
       XString line;
       while (record.Next(line)) {

@@ -78,9 +78,9 @@ TEST(PathMacros, SelectFileVariantByKindSystemAndList) {
   };
   trvinst::FreshState();
   for (const Case& c : cases) {
-    gInstaller.isWow64 = c.wow64;
     XString d(c.destination);
-    EXPECT_EQ(SelectFileVariant(d, *c.list), c.install) << c.destination << " wow64=" << c.wow64;
+    EXPECT_EQ(SelectFileVariant(d, *c.list, c.wow64), c.install)
+        << c.destination << " wow64=" << c.wow64;
     EXPECT_EQ(d, L"X.dll");
   }
   XString both(L"A__BNW_WIN64__BNW_UNICODE.exe");
