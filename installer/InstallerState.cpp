@@ -1,12 +1,17 @@
 // The installer's process-wide state: the record and its only writers.
 #include "InstallerState.h"
 
+namespace {
+
 InstallerState gInstaller;
 
+// Guards currentAction, shownAction and the progress fields.
 XMutex& ProgressLock() {
   static XMutex lock;
   return lock;
 }
+
+}  // namespace
 
 const InstallerState& Installer() { return gInstaller; }
 

@@ -46,7 +46,6 @@ struct InstallerState {
   uint8_t progressChanged = 0;    // guarded by ProgressLock, like the three below
   int32_t progressTotal = 0;
   int32_t progressCurrent = 0;
-  int32_t ProgressPercent() const { return progressTotal ? progressCurrent * 100 / progressTotal : 0; }
   SharedFlag uninstallRestartRequired;
   uint64_t totalSizeKiB = 0;
   SharedCount filesInstalled;     // files the worker has put in place
@@ -143,7 +142,3 @@ XString ShownAction();
 
 // Back to the state of a fresh process (tests run several installs in one).
 void ResetInstallerState();
-
-// ---- Being replaced by the accessor and the writers above ----
-extern InstallerState gInstaller;
-XMutex& ProgressLock();
