@@ -28,6 +28,18 @@ struct Shared : std::atomic<T> {
 using SharedCount = Shared<int32_t>;
 using SharedFlag = Shared<uint8_t>;
 
+// What a window's timer draws: whether the workers changed anything since
+// the last take, whether the action differs from the one last shown (it is
+// then the shown one), that action and the bar's position in percent.
+struct ProgressUpdate {
+  bool changed = false;
+  bool actionChanged = false;
+  XString action;
+  int32_t percent = 0;
+};
+
+// The fields that the workers and the windows share under the progress
+// lock are private: only the progress calls below reach them.
 struct InstallerState {
   HINSTANCE instance = nullptr;
   SetupPackage* setup = nullptr;  // the package of this run, once built
@@ -43,9 +55,13 @@ struct InstallerState {
   SharedFlag scriptStopped;       // the script was ended early (a question answered No)
   SharedFlag parentEnded;         // the elevated child's parent has gone: no records are handed over
   HANDLE parentProcess = nullptr; // the elevated child's parent, to wait on (held by InstallerMain)
-  uint8_t progressChanged = 0;    // guarded by ProgressLock, like the three below
+
+ private:
+  uint8_t progressChanged = 0;
   int32_t progressTotal = 0;
   int32_t progressCurrent = 0;
+
+ public:
   SharedFlag uninstallRestartRequired;
   uint64_t totalSizeKiB = 0;
   SharedCount filesInstalled;     // files the worker has put in place
@@ -60,15 +76,25 @@ struct InstallerState {
   XString publisher;
   XString saveInstallPathName;
   XString exchangeFilePath;
-  XString currentAction;  // guarded by ProgressLock
-  XString shownAction;    // what the open window last drew; guarded by ProgressLock
+
+ private:
+  XString currentAction;
+  XString shownAction;  // what the open window last drew
+
+ public:
   XString uninstallRecordPath;
   XString arguments;      // the command line without the program path
+
+ private:
+  friend void SetCurrentAction(const wchar_t* text);
+  friend void SetProgress(int32_t current, int32_t total);
+  friend ProgressUpdate TakeProgress();
+  friend void ClearShownAction();
+  friend XString ShownAction();
 };
 
 // ---- Reading ----
-// The one record of the process. Its progress fields and actions are read
-// through TakeProgress, which holds their lock.
+// The one record of the process.
 const InstallerState& Installer();
 // "evtReRunInstallAsUninstallReboot", created (or opened) on first use.
 XEvent& RebootEvent();
@@ -125,15 +151,7 @@ void CountFinishAction();
 // ---- Progress, written by the workers, taken by the windows ----
 void SetCurrentAction(const wchar_t* text);
 void SetProgress(int32_t current, int32_t total);
-// What a window's timer draws: whether the workers changed anything since
-// the last take, whether the action differs from the one last shown (it is
-// then the shown one), that action and the bar's position in percent.
-struct ProgressUpdate {
-  bool changed = false;
-  bool actionChanged = false;
-  XString action;
-  int32_t percent = 0;
-};
+// The progress since the last take, for a window's timer.
 ProgressUpdate TakeProgress();
 // A new window starts with no action shown.
 void ClearShownAction();
