@@ -17,7 +17,7 @@
 
 namespace {
 
-XString ScriptPath() { return gInstaller.setup ? gInstaller.setup->ScriptPath() : XString(); }
+XString ScriptPath() { return Installer().setup ? Installer().setup->ScriptPath() : XString(); }
 
 bool HasContainerLine() {
   ScriptReader script(ScriptPath().GetText());
@@ -68,33 +68,32 @@ struct ContainerRun {
 
 uint32_t ContainerWorker(XEvent* stop, void* argument) {
   ContainerRun* run = static_cast<ContainerRun*>(argument);
-  PayloadArchive* archive = gInstaller.setup ? gInstaller.setup->archive : nullptr;
+  PayloadArchive* archive = Installer().setup ? Installer().setup->archive : nullptr;
   if (!archive) return 0;
   bool has64 = false;
   for (int64_t i = 0; i < archive->GetCount(); ++i)
     if (Is64BitEntry(archive->EntryName(i))) has64 = true;
-  XString args = gInstaller.arguments;
+  XString args = Installer().arguments;
   bool forceAsked = args.Find(L"--force32bit") || (GetAsyncKeyState(VK_RSHIFT) & 0x8000);
   VariantChoice choice =
-      ChooseVariant(has64, forceAsked, gInstaller.isWow64 != 0, has64 && Force32BitRequested());
-  gInstaller.containerTotal = 0;
-  gInstaller.containerCurrent = 0;
+      ChooseVariant(has64, forceAsked, Installer().isWow64 != 0, has64 && Force32BitRequested());
+  int32_t total = 0;
   for (int64_t i = 0; i < archive->GetCount(); ++i)
-    if (EntryRuns(archive->EntryName(i), has64, choice)) ++gInstaller.containerTotal;
+    if (EntryRuns(archive->EntryName(i), has64, choice)) ++total;
+  StartContainerCount(total);
   ContainerWindow* window = nullptr;
-  if (gInstaller.containerTotal > 1) {
+  if (total > 1) {
     window = new ContainerWindow;
     if (!window->CreateModeless(IDD_CONTAINER, nullptr)) {
       delete window;
       window = nullptr;
     }
   }
-  bool go = gInstaller.silent || ShowContainerMessages(stop);
-  int32_t total = gInstaller.containerTotal;
+  bool go = Installer().silent || ShowContainerMessages(stop);
   for (int64_t i = 0; go && i < archive->GetCount() && !IsSignalled(stop); ++i) {
     XString entry = archive->EntryName(i);
     if (!EntryRuns(entry, has64, choice)) continue;
-    ++gInstaller.containerCurrent;
+    int32_t current = CountContainerStart();
     XString parameters;
     if (choice.passForce) parameters += L" --force32bit";
     if (args.Find(L"--silent")) parameters += L" --silent";
@@ -108,10 +107,10 @@ uint32_t ContainerWorker(XEvent* stop, void* argument) {
     // the next one still runs.
     if (code != 0) {
       if (!run->exitCode) run->exitCode = int(code);
-      if (!gInstaller.silent) {
+      if (!Installer().silent) {
         XString text;
         text.Format(L"Install %d of %d ('%s') failed with exit code %d.",
-                    int(gInstaller.containerCurrent), int(total), entry.GetText(), int(code));
+                    int(current), int(total), entry.GetText(), int(code));
         InstallerMessage(owner, text.GetText(), MB_ICONERROR);
       }
     }
@@ -145,7 +144,7 @@ bool Force32BitRequested() {
 }
 
 bool RunContainerInstall(int* exitCode) {
-  if (!gInstaller.setup || !HasContainerLine()) return false;
+  if (!Installer().setup || !HasContainerLine()) return false;
   ContainerRun run;
   WorkerThread worker;
   worker.Start(ContainerWorker, &run, 60000);
@@ -165,9 +164,9 @@ void ContainerWindow::OnInit() {
 }
 
 void ContainerWindow::Draw() {
-  if (!gInstaller.containerTotal) return;
-  shownCurrent_ = gInstaller.containerCurrent;
-  shownTotal_ = gInstaller.containerTotal;
+  if (!Installer().containerTotal) return;
+  shownCurrent_ = Installer().containerCurrent;
+  shownTotal_ = Installer().containerTotal;
   SetText(IDC_LINE1,
           XString::FromFormat(L"Running Install %d of %d", shownCurrent_ ? shownCurrent_ : 1, shownTotal_)
               .GetText(),
@@ -175,5 +174,6 @@ void ContainerWindow::Draw() {
 }
 
 void ContainerWindow::OnTimer(UINT_PTR) {
-  if (shownCurrent_ != gInstaller.containerCurrent || shownTotal_ != gInstaller.containerTotal) Draw();
+  const InstallerState& state = Installer();
+  if (shownCurrent_ != state.containerCurrent || shownTotal_ != state.containerTotal) Draw();
 }

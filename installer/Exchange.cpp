@@ -119,10 +119,11 @@ int ExchangeFile::Process() {
 }
 
 bool ParentHasEnded() {
-  if (!gInstaller.parentEnded && gInstaller.parentProcess &&
-      WaitForSingleObject(gInstaller.parentProcess, 0) == WAIT_OBJECT_0)
-    gInstaller.parentEnded = 1;
-  return gInstaller.parentEnded != 0;
+  const InstallerState& state = Installer();
+  if (!state.parentEnded && state.parentProcess &&
+      WaitForSingleObject(state.parentProcess, 0) == WAIT_OBJECT_0)
+    MarkParentEnded();
+  return state.parentEnded != 0;
 }
 
 namespace {
@@ -130,15 +131,16 @@ namespace {
 // The wait's end without the record performed: a cancel, or the parent gone.
 bool WaitCutShort() {
   if (ParentHasEnded()) {
-    gInstaller.abortRequested = 1;
+    RequestAbort();
     return true;
   }
-  return gInstaller.abortRequested != 0;
+  return Installer().abortRequested != 0;
 }
 
 // One step of a wait for the parent: ends early when the parent ends.
 void PauseForParent(DWORD milliseconds) {
-  if (gInstaller.parentProcess) WaitForSingleObject(gInstaller.parentProcess, milliseconds);
+  HANDLE parent = Installer().parentProcess;
+  if (parent) WaitForSingleObject(parent, milliseconds);
   else Sleep(milliseconds);
 }
 
@@ -151,7 +153,7 @@ bool WriteExchangeRecord(const XStringList& lines) {
     block += *lines[i];
     block += L"\r\n";
   }
-  const XString& path = gInstaller.exchangeFilePath;
+  const XString& path = Installer().exchangeFilePath;
   bool written = false;
   for (int attempt = 0; attempt < 50 && !written; ++attempt) {
     if (WaitCutShort()) return false;

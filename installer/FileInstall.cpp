@@ -44,7 +44,7 @@ bool ReplaceFileAtReboot(const wchar_t* source, const wchar_t* destination) {
   if (!CopyFileW(source, staged.GetText(), FALSE)) return false;
   if (!MoveFileExW(destination, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) return false;
   if (!MoveFileExW(staged.GetText(), destination, MOVEFILE_DELAY_UNTIL_REBOOT)) return false;
-  gInstaller.restartRequired = 1;
+  MarkRestartRequired();
   return true;
 }
 
@@ -100,7 +100,7 @@ void InstallFile(const wchar_t* entryName, const wchar_t* destinationText, bool&
   CreateFolderTree(GetFolder(destination, folder));
   XTempFile unpacked;
   unpacked.Create("Ins", nullptr, RunTempFolder().GetText());
-  PayloadArchive* archive = gInstaller.setup ? gInstaller.setup->archive : nullptr;
+  PayloadArchive* archive = Installer().setup ? Installer().setup->archive : nullptr;
   if (!archive || !archive->Extract(entry.GetText(), unpacked.path.GetText())) {
     InstallerMessage(owner,
                      L"Unable to extract a file from install, possibly your security software is "

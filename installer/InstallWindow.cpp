@@ -21,7 +21,7 @@
 #include "UninstallRecord.h"
 
 bool InstallWindow::Run() {
-  gInstaller.shownAction = L"";
+  ClearShownAction();
   InstallWindow window;
   window.RunModal(IDD_INSTALL, nullptr);
   // A confirmed Cancel ends the window while the worker may still copy: it
@@ -29,7 +29,7 @@ bool InstallWindow::Run() {
   // record and their entry in the list of installed programs, so that they
   // can be removed again.
   window.worker_.Stop();
-  if (gInstaller.filesInstalled) WriteUninstallRecord();
+  if (Installer().filesInstalled) WriteUninstallRecord();
   return window.installDone != 0;
 }
 
@@ -39,24 +39,27 @@ void InstallWindow::OnInit() {
     return;
   }
   ApplyLook(L"Installer");
-  XString name = gInstaller.projectName;
-  if (!gInstaller.programVersion.IsEmpty()) name += XString::FromFormat(L" %s", gInstaller.programVersion.GetText());
+  const InstallerState& state = Installer();
+  XString name = state.projectName;
+  if (!state.programVersion.IsEmpty()) name += XString::FromFormat(L" %s", state.programVersion.GetText());
   SetText(IDC_NAME_TEXT, name.GetText(), 18);
   SendDlgItemMessageW(hwnd, IDC_PROGRESS, PBM_SETRANGE32, 0, 100);
-  Show(IDC_LICENSE_LINK, gInstaller.setup && gInstaller.setup->hasLicence);
+  Show(IDC_LICENSE_LINK, Installer().setup && Installer().setup->hasLicence);
   ShowFolder();
   DrawInstallPage();
   SetTimer(250, 1);
-  if (gInstaller.silent) StartInstall();
+  if (Installer().silent) StartInstall();
   SetForegroundWindow(hwnd);
 }
 
 void InstallWindow::ShowFolder() {
-  ExpandPathMacros(gInstaller.installFolder);
-  SetDlgItemTextW(hwnd, IDC_FOLDER, gInstaller.installFolder.GetText());
+  XString folder = Installer().installFolder;
+  ExpandPathMacros(folder);
+  SetInstallFolder(folder);
+  SetDlgItemTextW(hwnd, IDC_FOLDER, folder.GetText());
   freeMB = 0;
-  if (!gInstaller.installFolder.IsEmpty()) {
-    wchar_t root[4] = {gInstaller.installFolder.GetAt(1), L':', L'\\', 0};
+  if (!folder.IsEmpty()) {
+    wchar_t root[4] = {folder.GetAt(1), L':', L'\\', 0};
     DWORD sectors = 0, bytes = 0, freeClusters = 0, clusters = 0;
     if (GetDiskFreeSpaceW(root, &sectors, &bytes, &freeClusters, &clusters))
       freeMB = uint64_t(freeClusters) * sectors * bytes / 1024 / 1024;
@@ -65,7 +68,7 @@ void InstallWindow::ShowFolder() {
 }
 
 void InstallWindow::DrawInstallPage() {
-  bool licence = gInstaller.setup && gInstaller.setup->hasLicence;
+  bool licence = Installer().setup && Installer().setup->hasLicence;
   Show(IDC_LINE1, page == 0 || page == 1);
   Show(IDC_LINE2, page == 0 && licence);
   Show(IDC_SIZE_TEXT, page == 0);
@@ -75,11 +78,11 @@ void InstallWindow::DrawInstallPage() {
     SetText(IDC_HEADING, L"Ready to Install", 30);
     SetText(IDC_LINE1, L"Install To", 20);
     SetText(IDC_LINE2, L"Terms & Conditions", 20);
-    SetText(IDC_SIZE_TEXT, SizeRequirementText(gInstaller.totalSizeKiB, freeMB).GetText(), 12);
+    SetText(IDC_SIZE_TEXT, SizeRequirementText(Installer().totalSizeKiB, freeMB).GetText(), 12);
   } else if (page == 1) {
     SetText(IDC_HEADING, L"Installing", 30);
     Place(IDC_LINE1, 25, 106, 349, 12);
-    SetText(IDC_LINE1, gInstaller.shownAction.GetText(), 14);
+    SetText(IDC_LINE1, ShownAction().GetText(), 14);
   } else if (page == 2) {
     // Cancelled, failed, or stopped by the script's own question.
     bool aborted = !InstallSucceeded();
@@ -123,8 +126,8 @@ void InstallWindow::OnCommand(int id, HWND control, int code) {
     XString chosen = BrowseForFolder();
     if (chosen.IsEmpty()) return;
     // Choosing a parent folder keeps the product's own folder name.
-    gInstaller.installFolder = ComposeChosenFolder(chosen.GetText(), folderText);
-    folderText = gInstaller.installFolder;
+    folderText = ComposeChosenFolder(chosen.GetText(), folderText);
+    SetInstallFolder(folderText);
     ShowFolder();
   }
 }
@@ -155,26 +158,26 @@ void InstallWindow::ShowFinishPage() {
   // Whatever was installed gets its record, so that its files can be
   // removed again even when the install did not run to its end.
   bool succeeded = InstallSucceeded();
-  if (succeeded || gInstaller.filesInstalled) WriteUninstallRecord();
+  if (succeeded || Installer().filesInstalled) WriteUninstallRecord();
   if (!succeeded) {
     SendMessageW(hwnd, WM_SETREDRAW, TRUE, 0);
     DrawInstallPage();
-    if (gInstaller.parentEnded && !gInstaller.silent)
+    if (Installer().parentEnded && !Installer().silent)
       InstallerMessage(hwnd,
                        L"The setup program that started this install has ended, so the install "
                        L"was stopped. Run the setup again to install.",
                        MB_ICONERROR);
     // Nobody watches a silent run, and a parent that has gone waits for no
     // result: it ends, and the exit code tells.
-    if (gInstaller.silent || gInstaller.parentEnded) EndDialog(1);
+    if (Installer().silent || Installer().parentEnded) EndDialog(1);
     return;
   }
   installDone = 1;
-  bool offers = RunOptions().GetCount() || IconOptions().GetCount() || gInstaller.restartRequired;
+  bool offers = RunOptions().GetCount() || IconOptions().GetCount() || Installer().restartRequired;
   if (offers) {
     hasOptions = 1;
     list_.Attach(GetDlgItem(IDC_FINISH_LIST));
-    if (gInstaller.restartRequired)
+    if (Installer().restartRequired)
       list_.AddRow(L"Restart Computer [Required to Finalize Setup]", true);
     for (int64_t i = 0; i < IconOptions().GetCount(); ++i) {
       IconOption* o = IconOptions()[i];
@@ -189,8 +192,8 @@ void InstallWindow::ShowFinishPage() {
   }
   SendMessageW(hwnd, WM_SETREDRAW, TRUE, 0);
   DrawInstallPage();
-  if (offers && gInstaller.silent) StartFinishActions();
-  else if (!offers && gInstaller.silent) EndDialog(0);
+  if (offers && Installer().silent) StartFinishActions();
+  else if (!offers && Installer().silent) EndDialog(0);
 }
 
 void InstallWindow::StartFinishActions() {
@@ -200,11 +203,10 @@ void InstallWindow::StartFinishActions() {
   page = 3;
   int row = 0;
   bool restart = false;
-  if (gInstaller.restartRequired) restart = list_.IsChecked(row++);
+  if (Installer().restartRequired) restart = list_.IsChecked(row++);
   for (int64_t i = 0; i < IconOptions().GetCount(); ++i) IconOptions()[i]->checked = list_.IsChecked(row++);
   for (int64_t i = 0; i < RunOptions().GetCount(); ++i) RunOptions()[i]->checked = list_.IsChecked(row++);
-  gInstaller.finishOwner = hwnd;
-  gInstaller.finishActionsDone = 0;
+  StartFinishCount(hwnd);
   seenActions_ = 0;
   for (int r = 0; r < list_.Count(); ++r)
     if (list_.IsChecked(r)) list_.MarkRow(r, L"in progress");
@@ -215,8 +217,8 @@ void InstallWindow::StartFinishActions() {
 void InstallWindow::OnTimer(UINT_PTR) {
   if (page == 1 && worker_.HasEnded()) ShowFinishPage();
   if (page == 3) {
-    int done = gInstaller.finishActionsDone;
-    int offset = gInstaller.restartRequired ? 1 : 0;
+    int done = Installer().finishActionsDone;
+    int offset = Installer().restartRequired ? 1 : 0;
     for (; seenActions_ < done; ++seenActions_) {
       int row = seenActions_ + offset;
       if (row < list_.Count() && list_.IsChecked(row)) list_.MarkRow(row, L"done");
@@ -228,14 +230,10 @@ void InstallWindow::OnTimer(UINT_PTR) {
     }
   }
   if (page == 1) {
-    XMutexLock lock(ProgressLock());
-    if (gInstaller.progressChanged) {
-      gInstaller.progressChanged = 0;
-      if (gInstaller.currentAction != gInstaller.shownAction) {
-        gInstaller.shownAction = gInstaller.currentAction;
-        SetText(IDC_LINE1, gInstaller.shownAction.GetText(), 14);
-      }
-      SendDlgItemMessageW(hwnd, IDC_PROGRESS, PBM_SETPOS, gInstaller.ProgressPercent(), 0);
+    ProgressUpdate update = TakeProgress();
+    if (update.changed) {
+      if (update.actionChanged) SetText(IDC_LINE1, update.action.GetText(), 14);
+      SendDlgItemMessageW(hwnd, IDC_PROGRESS, PBM_SETPOS, update.percent, 0);
     }
   }
   if (closeRequested) {
@@ -247,7 +245,7 @@ void InstallWindow::OnTimer(UINT_PTR) {
 void InstallWindow::OnClose() {
   if (page == 1) {
     if (InstallerMessage(hwnd, L"Cancel Install?", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
-    gInstaller.abortRequested = 1;
+    RequestAbort();
     KillTimer(1);
     EndDialog(1);
     return;
@@ -274,18 +272,18 @@ uint32_t FinishActionsWorker(XEvent*, void* restart) {
       d.mask = 0x0A;
       CreateShortcut(o->shortcutPath.GetText(), d);
     }
-    ++gInstaller.finishActionsDone;
+    CountFinishAction();
   }
   for (int64_t i = 0; i < RunOptions().GetCount(); ++i) {
     RunOption* o = RunOptions()[i];
     if (o->checked)
       RunSetupFile(o->programPath.GetText(), o->parameters.GetText(), o->wait != 0, true,
-                   gInstaller.finishOwner);
-    ++gInstaller.finishActionsDone;
+                   Installer().finishOwner);
+    CountFinishAction();
   }
   if (restart) {
     RebootWindow::Run(false, nullptr);
-    ++gInstaller.finishActionsDone;
+    CountFinishAction();
   }
   CoUninitialize();
   return 0;

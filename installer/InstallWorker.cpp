@@ -50,7 +50,7 @@ namespace {
 // Without a parent to hand it to (no exchange file) the write happens here.
 bool HandToParent(const wchar_t* tag, const XString& name, const XString& key,
                   const XString& data) {
-  if (gInstaller.exchangeFilePath.IsEmpty()) return false;
+  if (Installer().exchangeFilePath.IsEmpty()) return false;
   XStringList record;
   record.Add(tag);
   record.Add(name);
@@ -64,7 +64,7 @@ void WriteBinary(HKEY hive, const XString& key, const XString& name, const XStri
                  HWND owner) {
   XTempFile temporary;
   temporary.Create("Ins", nullptr, RunTempFolder().GetText());
-  PayloadArchive* archive = gInstaller.setup ? gInstaller.setup->archive : nullptr;
+  PayloadArchive* archive = Installer().setup ? Installer().setup->archive : nullptr;
   if (!archive || !archive->Extract(entry.GetText(), temporary.path.GetText())) {
     XString text;
     text.Format(L"Unable to extract '%s'", entry.GetText());
@@ -108,15 +108,15 @@ namespace {
 // The old-version question; false when the install must end.
 bool OfferUninstallOld(HWND owner) {
   XString uninstall = ReadExistingString(
-      HKEY_LOCAL_MACHINE, UninstallKeyPath(gInstaller.projectName.GetText()).GetText(),
+      HKEY_LOCAL_MACHINE, UninstallKeyPath(Installer().projectName.GetText()).GetText(),
       L"UninstallString");
   if (uninstall.IsEmpty()) return true;
   XString record = UninstallRecordPathFrom(uninstall.GetText());
   XString question;
   question.Format(L"Setup has detected an existing version of %s.\r\n\r\n",
-                  gInstaller.projectName.GetText());
-  if (!gInstaller.programVersion.IsEmpty())
-    question += Cat(L"  Installing Version: ", gInstaller.programVersion.GetText(),
+                  Installer().projectName.GetText());
+  if (!Installer().programVersion.IsEmpty())
+    question += Cat(L"  Installing Version: ", Installer().programVersion.GetText(),
                     L"\r\n  Existing Version: ", ReadOldVersion(record.GetText()).GetText(),
                     L"\r\n\r\n");
   question += L"Uninstall existing before installing new? (Cancel to exit, leaving existing "
@@ -144,7 +144,7 @@ void ShowScriptMessage(const XString& textIn, const XString& kind, HWND owner) {
   if (kind == L"QuestionYesNo") {
     // No ends the script: the install is then reported as incomplete.
     if (InstallerMessage(owner, text.GetText(), MB_YESNO | MB_ICONQUESTION) == IDNO)
-      gInstaller.scriptStopped = 1;
+      MarkScriptStopped();
     return;
   }
   InstallerMessage(owner, text.GetText(), style);
@@ -166,22 +166,22 @@ void RunScriptLine(WorkerRun& run, ScriptReader& script, const XString& line) {
     XString entry = script.Arg(), destination = script.Arg();
     ++run.copied;
     SetProgress(run.copied, run.total);
-    if (SelectFileVariant(destination, run.destinations)) {
+    if (SelectFileVariant(destination, run.destinations, Installer().isWow64 != 0)) {
       bool abort = false;
       InstallFile(entry.GetText(), destination.GetText(), abort, run.owner);
       if (abort) {
-        gInstaller.abortRequested = 1;
+        RequestAbort();
         run.failed = true;
         return;
       }
-      ++gInstaller.filesInstalled;
+      CountInstalledFile();
       RegisterAppPath(destination.GetText());
     }
   } else if (line == L"[CreateIcon]") {
     XString target = script.Arg(), shortcut = script.Arg(), arguments = script.Arg(),
             option = script.Arg(), label;
     if (OptionalLabel(option, label)) {
-      if (gInstaller.silent) return;
+      if (Installer().silent) return;
       IconOption* o = IconOptions().AddNew();
       o->label = label;
       o->shortcutPath = shortcut;
@@ -201,7 +201,7 @@ void RunScriptLine(WorkerRun& run, ScriptReader& script, const XString& line) {
     XString program = script.Arg(), parameters = script.Arg(), option = script.Arg(), label;
     bool wait = line == L"[RunAndWaitFile]";
     if (OptionalLabel(option, label)) {
-      if (gInstaller.silent) return;
+      if (Installer().silent) return;
       RunOption* o = RunOptions().AddNew();
       o->label = label;
       o->programPath = program;
@@ -211,10 +211,10 @@ void RunScriptLine(WorkerRun& run, ScriptReader& script, const XString& line) {
     }
     RunSetupFile(program.GetText(), parameters.GetText(), wait, run.copied > 0, run.owner);
   } else if (line == L"[Message]") {
-    if (gInstaller.silent) return;
+    if (Installer().silent) return;
     XString text = script.Arg(), kind = script.Arg();
     ShowScriptMessage(text, kind, run.owner);
-    if (gInstaller.scriptStopped) run.failed = true;
+    if (Installer().scriptStopped) run.failed = true;
   } else if (line == L"[Registry]") {
     XString hive = script.Arg(), key = script.Arg(), type = script.Arg(), name = script.Arg(),
             data = script.Arg();
@@ -229,13 +229,13 @@ uint32_t InstallWorker(XEvent* stopEvent, void* ownerWindow) {
   run.owner = static_cast<HWND>(ownerWindow);
   run.stop = stopEvent;
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  if (gInstaller.offerUninstallOld && !gInstaller.silent && !OfferUninstallOld(run.owner)) {
-    gInstaller.abortRequested = 1;
+  if (Installer().offerUninstallOld && !Installer().silent && !OfferUninstallOld(run.owner)) {
+    RequestAbort();
     CoUninitialize();
     return 0;
   }
   {
-    ScriptReader script(gInstaller.setup ? gInstaller.setup->ScriptPath().GetText() : L"");
+    ScriptReader script(Installer().setup ? Installer().setup->ScriptPath().GetText() : L"");
     XString line;
     while (script.Next(line))
       if (line == L"[CopyFile]") {
@@ -245,8 +245,8 @@ uint32_t InstallWorker(XEvent* stopEvent, void* ownerWindow) {
       }
     script.Rewind();
     while (!run.failed && script.Next(line)) {
-      if ((stopEvent && IsSignalled(stopEvent)) || gInstaller.abortRequested) {
-        gInstaller.abortRequested = 1;
+      if ((stopEvent && IsSignalled(stopEvent)) || Installer().abortRequested) {
+        RequestAbort();
         run.failed = true;
         break;
       }

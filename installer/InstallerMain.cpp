@@ -27,7 +27,7 @@ void DetectWow64() {
                               GetProcAddress(kernel, "IsWow64Process")))
                         : nullptr;
   BOOL wow = FALSE;
-  if (fn && fn(GetCurrentProcess(), &wow)) gInstaller.isWow64 = wow;
+  if (fn && fn(GetCurrentProcess(), &wow)) SetWow64(wow != FALSE);
 }
 
 }  // namespace
@@ -50,7 +50,7 @@ int RunAsParent() {
   if (!exchange.Create()) return 1;
   XString parameters;
   parameters.Format(L"--selfrun --IsElevated=\"%s\" %s", exchange.Path().GetText(),
-                    gInstaller.arguments.GetText());
+                    Installer().arguments.GetText());
   DWORD code = 1;
   if (!RunElevatedAndWait(GetOwnProgramPath().GetText(), parameters.GetText(), &exchange,
                           waiting.Window(), &code))
@@ -60,14 +60,15 @@ int RunAsParent() {
 }
 
 int InstallerMain(HINSTANCE instance, const wchar_t* commandLine) {
-  gInstaller.instance = instance;
-  gInstaller.arguments = CommandLineArguments(commandLine);
-  InstallerOptions options = ReadInstallerOptions(gInstaller.arguments.GetText());
-  if (options.silent) gInstaller.silent = 1;
-  if (options.noAutoReboot) gInstaller.autoReboot = 0;
+  SetInstance(instance);
+  XString arguments = CommandLineArguments(commandLine);
+  SetArguments(arguments);
+  InstallerOptions options = ReadInstallerOptions(arguments.GetText());
+  if (options.silent) SetSilent(true);
+  if (options.noAutoReboot) SetAutoReboot(false);
   DetectWow64();
   RebootEvent();
-  if (options.uninstall) return UninstallerMain(gInstaller.arguments.GetText());
+  if (options.uninstall) return UninstallerMain(arguments.GetText());
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   int code = 1;
   if (options.hasExchange && !HasAdminRights()) {
@@ -79,22 +80,22 @@ int InstallerMain(HINSTANCE instance, const wchar_t* commandLine) {
     bool failed = false;
     // The elevated child's private folder is for the administrators alone.
     SetupPackage* package = new SetupPackage(instance, failed, options.hasExchange);
-    gInstaller.setup = package;
+    SetPackage(package);
     if (!failed) {
       if (!options.hasExchange && RunContainerInstall(&code)) {
         // A container never elevates: each sub-installer does so itself.
       } else if (options.hasExchange) {
-        gInstaller.exchangeFilePath = options.exchangePath;
+        SetExchangeFile(options.exchangePath);
         ParentProcess parent;
-        if (parent.Open()) gInstaller.parentProcess = parent.Handle();
-        else gInstaller.parentEnded = 1;
+        if (parent.Open()) SetParentProcess(parent.Handle());
+        else MarkParentEnded();
         code = RunInstall() ? 0 : 1;
-        gInstaller.parentProcess = nullptr;
+        SetParentProcess(nullptr);
       } else {
         code = RunAsParent();
       }
     }
-    gInstaller.setup = nullptr;
+    SetPackage(nullptr);
     delete package;
   }
   CoUninitialize();

@@ -20,7 +20,7 @@ int FileBox(const wchar_t* text, const wchar_t* caption, UINT style) {
 }  // namespace
 
 int InstallerMessage(HWND owner, const wchar_t* text, UINT style) {
-  XString caption = gInstaller.caption;
+  XString caption = Installer().caption;
   return gBox(owner, text, caption.GetText(), style);
 }
 

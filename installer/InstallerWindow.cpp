@@ -91,7 +91,7 @@ void InstallerWindow::SetResultIcon(const wchar_t* systemIcon) {
 }
 
 void InstallerWindow::ApplyLook(const wchar_t* topLine) {
-  SetWindowTextW(hwnd, gInstaller.caption.GetText());
+  SetWindowTextW(hwnd, Installer().caption.GetText());
   SetText(IDC_TOP_TEXT, topLine, 21);
   RECT client;
   GetClientRect(hwnd, &client);

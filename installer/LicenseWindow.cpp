@@ -18,9 +18,9 @@ void LicenseWindow::OnInit() {
   ApplyLook(L"Installer");
   SetText(IDC_HEADING, L"License", 26);
   XString text;
-  if (gInstaller.setup) {
+  if (Installer().setup) {
     XFile file;
-    file.name = Cat(gInstaller.setup->Folder().GetText(), L"setup.lic");
+    file.name = Cat(Installer().setup->Folder().GetText(), L"setup.lic");
     file.Open(GENERIC_READ, OPEN_EXISTING, false, true);
     if (file.IsOpen()) {
       uint64_t size = file.GetSize();

@@ -37,11 +37,11 @@ UINT SystemWow64Dir(wchar_t* b, UINT n) {
 
 XString ProgramFiles() {
   XString folder;
-  if (gInstaller.use64BitFolders) {
+  if (Installer().use64BitFolders) {
     folder = ReadExistingString(HKEY_LOCAL_MACHINE, kCurrentVersionKey, L"ProgramW6432Dir");
     // Systems that keep no "ProgramW6432Dir" (Wine) name the 64-bit folder
     // in the 64-bit view of the key.
-    if (folder.IsEmpty() && gInstaller.isWow64)
+    if (folder.IsEmpty() && Installer().isWow64)
       folder = ReadExistingString(HKEY_LOCAL_MACHINE, kCurrentVersionKey, L"ProgramFilesDir",
                                   KEY_WOW64_64KEY);
   }
@@ -82,7 +82,7 @@ XString MacroFolder(const wchar_t* macro) {
   if (m.CompareNoCase(L"<System>") == 0) return FromBuffer(SystemDir);
   if (m.CompareNoCase(L"<SystemWOW64>") == 0) return FromBuffer(SystemWow64Dir);
   if (m.CompareNoCase(L"<Windows>") == 0) return FromBuffer(WindowsDir);
-  if (m.CompareNoCase(L"<Destination>") == 0) return WithBackslash(gInstaller.installFolder);
+  if (m.CompareNoCase(L"<Destination>") == 0) return WithBackslash(Installer().installFolder);
   if (m.CompareNoCase(L"<Program Files>") == 0) return ProgramFiles();
   if (m.CompareNoCase(L"<Startup>") == 0) return ShellFolder(CSIDL_STARTUP);
   if (m.CompareNoCase(L"<Start Programs>") == 0) return ShellFolder(CSIDL_COMMON_PROGRAMS);
@@ -93,7 +93,7 @@ XString MacroFolder(const wchar_t* macro) {
                              : Cat(appData, L"Microsoft\\Internet Explorer\\Quick Launch\\");
   }
   if (m.CompareNoCase(L"<MyDocuments>") == 0) return ShellFolder(CSIDL_PERSONAL);
-  if (m.CompareNoCase(L"<Source>") == 0 && gInstaller.setup) return gInstaller.setup->Folder();
+  if (m.CompareNoCase(L"<Source>") == 0 && Installer().setup) return Installer().setup->Folder();
   return XString();
 }
 
@@ -128,7 +128,7 @@ XString Twin(const XString& plain, const wchar_t* marker) {
 
 }  // namespace
 
-bool SelectFileVariant(XString& destination, const XStringList& destinations) {
+bool SelectFileVariant(XString& destination, const XStringList& destinations, bool windows64) {
   enum { Plain, Win64, Unicode } kind = Plain;
   if (destination.Find(kVariantWin64)) {
     destination.Replace(kVariantWin64, L"");
@@ -137,9 +137,8 @@ bool SelectFileVariant(XString& destination, const XStringList& destinations) {
     destination.Replace(kVariantUnicode, L"");
     kind = Unicode;
   }
-  bool wow = gInstaller.isWow64 != 0;
-  if (kind == Win64) return wow;
-  bool has64 = wow && destinations.Contains(Twin(destination, kVariantWin64).GetText(), true);
+  if (kind == Win64) return windows64;
+  bool has64 = windows64 && destinations.Contains(Twin(destination, kVariantWin64).GetText(), true);
   if (kind == Unicode) return !has64;
   return !has64 && !destinations.Contains(Twin(destination, kVariantUnicode).GetText(), true);
 }

@@ -19,9 +19,10 @@ XString MacroFolder(const wchar_t* macro);
 void StripVariantMarkers(XString& text);
 // Removes the destination's marker and tells whether this entry is the one to
 // install on this system, given every "[CopyFile]" destination of the script
-// as written: the 64-bit variant on 64-bit Windows, else the Unicode one, and
-// the plain file only when the script has no better variant of it.
-bool SelectFileVariant(XString& destination, const XStringList& destinations);
+// as written: the 64-bit variant on 64-bit Windows (windows64), else the
+// Unicode one, and the plain file only when the script has no better variant
+// of it.
+bool SelectFileVariant(XString& destination, const XStringList& destinations, bool windows64);
 // True when every program and library among the destinations (markers
 // removed) has a 64-bit twin in the list; also for a list without any.
 bool EveryProgramHas64BitTwin(const XStringList& destinations);

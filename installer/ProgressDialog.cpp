@@ -24,11 +24,11 @@ void RegisterProgressClass() {
 
 bool ProgressDialog::Show(const wchar_t* heading) {
   if (window_) return true;
-  if (gInstaller.silent) return false;
+  if (Installer().silent) return false;
   RegisterProgressClass();
   const int w = 420, h = 100;
   int x = (GetSystemMetrics(SM_CXSCREEN) - w) / 2, y = (GetSystemMetrics(SM_CYSCREEN) - h) / 2;
-  window_ = CreateWindowExW(WS_EX_DLGMODALFRAME, kClass, gInstaller.caption.GetText(),
+  window_ = CreateWindowExW(WS_EX_DLGMODALFRAME, kClass, Installer().caption.GetText(),
                             WS_POPUP | WS_CAPTION | WS_VISIBLE, x, y, w, h, nullptr, nullptr,
                             GetModuleHandleW(nullptr), nullptr);
   if (!window_) return false;

@@ -8,7 +8,7 @@
 #include "Restart.h"
 
 bool RebootWindow::Run(bool reRun, HWND owner) {
-  if (gInstaller.silent) {
+  if (Installer().silent) {
     RestartWindows();
     return true;
   }
@@ -19,8 +19,8 @@ bool RebootWindow::Run(bool reRun, HWND owner) {
 }
 
 void RebootWindow::OnInit() {
-  ApplyLook(gInstaller.projectName.GetText());
-  SetText(IDC_TOP_TEXT, gInstaller.projectName.GetText(), 21);
+  ApplyLook(Installer().projectName.GetText());
+  SetText(IDC_TOP_TEXT, Installer().projectName.GetText(), 21);
   SetResultIcon(IDI_WARNING);
   int first = reRun ? 40 : 50;
   Place(IDC_HEADING, 95, first - 10, 210, 20);
@@ -68,7 +68,7 @@ void RebootWindow::OnCommand(int id, HWND control, int code) {
     KillTimer(1);
     int answer = InstallerMessageCaptioned(
         hwnd, L"Cancel reboot?\r\n\r\nWindows will require restarting to finalize install.",
-        gInstaller.projectName.GetText(), MB_YESNO | MB_ICONQUESTION);
+        Installer().projectName.GetText(), MB_YESNO | MB_ICONQUESTION);
     if (answer == IDYES) {
       EndDialog(0);
       return;

@@ -41,7 +41,7 @@ TickFn gClock = SystemTick;
 }  // namespace
 
 void RestartWindows() {
-  if (gInstaller.silent && !gInstaller.autoReboot) return;
+  if (Installer().silent && !Installer().autoReboot) return;
   gRestart();
   PostQuitMessage(0);
 }

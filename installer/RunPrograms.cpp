@@ -29,7 +29,7 @@ bool WaitForProgram(HANDLE process, bool pumpMessages) {
                       : WaitForSingleObject(process, 250);
     if (woken == WAIT_OBJECT_0) return true;
     if (woken == WAIT_FAILED) return false;
-    if (gInstaller.abortRequested) return false;
+    if (Installer().abortRequested) return false;
     MSG msg;
     while (pumpMessages && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&msg);
@@ -132,7 +132,7 @@ void RunSetupFile(const wchar_t* programText, const wchar_t* parametersText, boo
     XString fileName;
     GetFileName(entry, fileName);
     extractedFile.Create("", Cat(L"-", fileName.GetText()).GetAnsi(), RunTempFolder().GetText());
-    PayloadArchive* archive = gInstaller.setup ? gInstaller.setup->archive : nullptr;
+    PayloadArchive* archive = Installer().setup ? Installer().setup->archive : nullptr;
     if (!archive || !archive->Extract(entry.GetText(), extractedFile.path.GetText())) {
       XString text;
       text.Format(L"Cannot extract '%s', disk may be full.", entry.GetText());
@@ -154,7 +154,7 @@ void RunSetupFile(const wchar_t* programText, const wchar_t* parametersText, boo
     }
   }
   // Without a parent (no exchange file) there is nobody to hand it to.
-  if (defer && !gInstaller.exchangeFilePath.IsEmpty()) {
+  if (defer && !Installer().exchangeFilePath.IsEmpty()) {
     XStringList record;
     record.Add(kTagRun);
     record.Add(program.GetText());
@@ -190,7 +190,7 @@ void RunSetupFile(const wchar_t* programText, const wchar_t* parametersText, boo
     }
   }
   if (error && exitCode) *exitCode = 1;
-  if (error && !gInstaller.silent) {
+  if (error && !Installer().silent) {
     XString text;
     text.Format(L"Error whilst running '%s'%s", program.GetText(), hint.GetText());
     InstallerMessage(owner, text.GetText(), MB_ICONERROR);

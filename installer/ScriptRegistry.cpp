@@ -6,7 +6,7 @@
 #include "InstallerState.h"
 #include "PathMacros.h"
 
-REGSAM ScriptRegistryView() { return gInstaller.use64BitFolders ? KEY_WOW64_64KEY : 0; }
+REGSAM ScriptRegistryView() { return Installer().use64BitFolders ? KEY_WOW64_64KEY : 0; }
 
 bool WriteScriptValue(HKEY hive, const XString& key, const XString& name, DWORD type,
                       const void* data, uint32_t size) {

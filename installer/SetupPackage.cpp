@@ -48,7 +48,7 @@ XString SetupPackage::Folder() const {
 XString SetupPackage::ScriptPath() const { return Cat(Folder(), L"setup.dat"); }
 
 XString RunTempFolder() {
-  XString folder = gInstaller.setup ? gInstaller.setup->Folder() : XString();
+  XString folder = Installer().setup ? Installer().setup->Folder() : XString();
   return folder.IsEmpty() ? GetTempFolder() : folder;
 }
 

@@ -31,7 +31,7 @@ void ScriptReader::Rewind() {
 }
 
 void ApplyInstallToOption(XString& folderText) {
-  const XString& args = gInstaller.arguments;
+  const XString& args = Installer().arguments;
   int at = args.Find(L"<installto>");
   if (at) {
     folderText = args.From(at + 11);
@@ -42,14 +42,14 @@ void ApplyInstallToOption(XString& folderText) {
     if (!value.IsEmpty() && value.GetAt(XSTR_LAST) == L'"') value.DropRight(1);
     folderText = value;
   }
-  gInstaller.installFolder = folderText;
+  SetInstallFolder(folderText);
 }
 
 bool CheckWindowsRequirement(int64_t n) {
   XString requirement;
   if (n == 4) {
-    gInstaller.use64BitFolders = 1;
-    if (!gInstaller.isWow64) requirement = L"64 bit";
+    SetUse64BitFolders(true);
+    if (!Installer().isWow64) requirement = L"64 bit";
   }
   if (requirement.IsEmpty()) return true;
   XString text;
@@ -77,7 +77,7 @@ const wchar_t kRememberKey[] = L"Software\\Brenlow";
 // its uninstall entry names; empty when there is none.
 void TakeEarlierInstallFolder(XString& folderText) {
   XString uninstall = ReadExistingString(
-      HKEY_LOCAL_MACHINE, UninstallKeyPath(gInstaller.projectName.GetText()).GetText(),
+      HKEY_LOCAL_MACHINE, UninstallKeyPath(Installer().projectName.GetText()).GetText(),
       L"UninstallString");
   if (uninstall.IsEmpty()) return;
   ScriptReader record(UninstallRecordPathFrom(uninstall.GetText()).GetText());
@@ -95,27 +95,26 @@ bool PreScanScript(XString& folderText) {
   XStringList destinations;
   uint64_t bytes = 0;
   bool located = false;
-  PayloadArchive* archive = gInstaller.setup ? gInstaller.setup->archive : nullptr;
+  PayloadArchive* archive = Installer().setup ? Installer().setup->archive : nullptr;
   {
-    ScriptReader script(gInstaller.setup ? gInstaller.setup->ScriptPath().GetText() : L"");
+    ScriptReader script(Installer().setup ? Installer().setup->ScriptPath().GetText() : L"");
     XString line;
     while (script.Next(line)) {
       if (line == L"[Project Name]") {
-        gInstaller.projectName = script.Arg();
-        gInstaller.caption.Format(L"%s Installer", gInstaller.projectName.GetText());
+        SetProject(script.Arg());
       } else if (line == L"[ProgramVersion]") {
-        gInstaller.programVersion = script.Arg();
+        SetProgramVersion(script.Arg());
       } else if (line == L"[Install To]") {
-        gInstaller.installFolder = script.Arg();
-        folderText = gInstaller.installFolder;
+        folderText = script.Arg();
+        SetInstallFolder(folderText);
         ApplyInstallToOption(folderText);
       } else if (line == L"[UninstallSettings]") {
-        gInstaller.publisher = script.Arg();
+        SetPublisher(script.Arg());
       } else if (line == L"[SaveInstallPath]") {
-        gInstaller.saveInstallPath = 1;
-        gInstaller.saveInstallPathName = script.Arg();
-        if (!gInstaller.saveInstallPathName.IsEmpty()) {
-          XString remembered = RegReadString(gInstaller.saveInstallPathName.GetText(),
+        XString valueName = script.Arg();
+        SetSaveInstallPath(valueName);
+        if (!valueName.IsEmpty()) {
+          XString remembered = RegReadString(valueName.GetText(),
                                              HKEY_CURRENT_USER, kRememberKey);
           if (!remembered.IsEmpty()) {
             folderText = remembered;
@@ -136,23 +135,24 @@ bool PreScanScript(XString& folderText) {
         if (archive && archive->Find(entry.GetText(), &found)) bytes += found.size;
         destinations.Add(destination);
       } else if (line == L"[NoUnInstall]") {
-        gInstaller.uninstallEnabled = 0;
+        DisableUninstall();
       } else if (line == L"[NoOfferUninstallOld]") {
-        gInstaller.offerUninstallOld = 0;
+        DisableOfferUninstallOld();
       } else if (line == L"[Windows Version]") {
         if (!CheckWindowsRequirement(script.Arg().ToInt())) return false;
       }
     }
   }
-  gInstaller.totalSizeKiB = bytes / 1024;
+  SetTotalSizeKiB(bytes / 1024);
   if (!located) TakeEarlierInstallFolder(folderText);
-  if (gInstaller.isWow64 && EveryProgramHas64BitTwin(destinations)) gInstaller.use64BitFolders = 1;
-  ExpandPathMacros(gInstaller.installFolder);
-  folderText = gInstaller.installFolder;
+  if (Installer().isWow64 && EveryProgramHas64BitTwin(destinations)) SetUse64BitFolders(true);
+  folderText = Installer().installFolder;
+  ExpandPathMacros(folderText);
+  SetInstallFolder(folderText);
   return true;
 }
 
-bool ScriptUses64BitFolders(const wchar_t* scriptPath) {
+bool ScriptUses64BitFolders(const wchar_t* scriptPath, bool windows64Host) {
   ScriptReader script(scriptPath);
   XStringList destinations;
   XString line;
@@ -165,5 +165,5 @@ bool ScriptUses64BitFolders(const wchar_t* scriptPath) {
       destinations.Add(script.Arg());
     }
   }
-  return windows64 || (gInstaller.isWow64 && EveryProgramHas64BitTwin(destinations));
+  return windows64 || (windows64Host && EveryProgramHas64BitTwin(destinations));
 }

@@ -23,8 +23,9 @@ void ApplyInstallToOption(XString& folderText);
 // "[Unkonwn]".
 XString ReadOldVersion(const wchar_t* recordPath);
 // Whether the script decides for the 64-bit folders: "[Windows Version]" 4,
-// or on 64-bit Windows every program and library with its 64-bit twin.
-bool ScriptUses64BitFolders(const wchar_t* scriptPath);
+// or on 64-bit Windows (windows64Host) every program and library with its
+// 64-bit twin.
+bool ScriptUses64BitFolders(const wchar_t* scriptPath, bool windows64Host);
 
 // Reads the script's lines one at a time.
 class ScriptReader {

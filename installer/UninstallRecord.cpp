@@ -19,27 +19,28 @@ namespace {
 bool gRecordWritten = false;
 
 void WriteEntry(const XString& copyPath, const XString& recordPath) {
-  XString key = UninstallKeyPath(gInstaller.projectName.GetText());
+  const InstallerState& state = Installer();
+  XString key = UninstallKeyPath(state.projectName.GetText());
   const wchar_t* k = key.GetText();
   HKEY hklm = HKEY_LOCAL_MACHINE;
-  RegWriteString(gInstaller.projectName.GetText(), L"DisplayName", hklm, k);
-  if (!gInstaller.publisher.IsEmpty()) RegWriteString(gInstaller.publisher.GetText(), L"Publisher", hklm, k);
-  if (!gInstaller.programVersion.IsEmpty())
-    RegWriteString(gInstaller.programVersion.GetText(), L"DisplayVersion", hklm, k);
-  RegWriteString(gInstaller.installFolder.GetText(), L"InstallLocation", hklm, k);
+  RegWriteString(state.projectName.GetText(), L"DisplayName", hklm, k);
+  if (!state.publisher.IsEmpty()) RegWriteString(state.publisher.GetText(), L"Publisher", hklm, k);
+  if (!state.programVersion.IsEmpty())
+    RegWriteString(state.programVersion.GetText(), L"DisplayVersion", hklm, k);
+  RegWriteString(state.installFolder.GetText(), L"InstallLocation", hklm, k);
   RegWriteString(copyPath.GetText(), L"DisplayIcon", hklm, k);
   RegWriteDword(1, L"NoModify", hklm, k);
   RegWriteDword(1, L"NoRepair", hklm, k);
-  RegWriteDword(uint32_t(gInstaller.totalSizeKiB), L"EstimatedSize", hklm, k);
+  RegWriteDword(uint32_t(state.totalSizeKiB), L"EstimatedSize", hklm, k);
   XString uninstall;
   uninstall.Format(L"\"%s\" --uninstall=\"%s\"", copyPath.GetText(), recordPath.GetText());
   RegWriteString(uninstall.GetText(), L"UninstallString", hklm, k);
-  RegWriteString(gInstaller.installFolder.GetText(), L"InstallTo", hklm, k);
+  RegWriteString(state.installFolder.GetText(), L"InstallTo", hklm, k);
 }
 
 void WriteRecordFile(const XString& recordPath) {
   XFile script;
-  script.name = gInstaller.setup ? gInstaller.setup->ScriptPath() : XString();
+  script.name = Installer().setup ? Installer().setup->ScriptPath() : XString();
   script.Open(GENERIC_READ, OPEN_EXISTING, false, true);
   if (!script.IsOpen()) return;
   XFile record;
@@ -49,7 +50,7 @@ void WriteRecordFile(const XString& recordPath) {
   XString line;
   bool replaceNext = false;
   while (script.ReadLine(line, false)) {
-    if (replaceNext) line = gInstaller.installFolder;
+    if (replaceNext) line = Installer().installFolder;
     replaceNext = line == L"[Install To]";
     record.WriteText(line.GetAnsi(), true);
   }
@@ -78,7 +79,7 @@ XString UninstallerCopyPath(const wchar_t* project) {
 void ResetUninstallRecordWritten() { gRecordWritten = false; }
 
 void WriteUninstallRecord() {
-  if (!gInstaller.uninstallEnabled || gRecordWritten) return;
+  if (!Installer().uninstallEnabled || gRecordWritten) return;
   gRecordWritten = true;
   wchar_t self[MAX_PATH * 4] = {};
   GetModuleFileNameW(nullptr, self, MAX_PATH * 4);
@@ -86,14 +87,14 @@ void WriteUninstallRecord() {
   temporary.Create("Ins", nullptr, RunTempFolder().GetText());
   CopyFileW(self, temporary.path.GetText(), FALSE);
   CreateFolderTree(UninstallFolder());
-  XString copyPath = UninstallerCopyPath(gInstaller.projectName.GetText());
+  XString copyPath = UninstallerCopyPath(Installer().projectName.GetText());
   CopyFileW(temporary.path.GetText(), copyPath.GetText(), FALSE);
-  XString recordPath = UninstallRecordPath(gInstaller.projectName.GetText());
+  XString recordPath = UninstallRecordPath(Installer().projectName.GetText());
   WriteRecordFile(recordPath);
   WriteEntry(copyPath, recordPath);
-  if (gInstaller.saveInstallPath && !gInstaller.saveInstallPathName.IsEmpty()) {
+  if (Installer().saveInstallPath && !Installer().saveInstallPathName.IsEmpty()) {
     for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
-      RegWriteString(gInstaller.installFolder.GetText(), gInstaller.saveInstallPathName.GetText(),
+      RegWriteString(Installer().installFolder.GetText(), Installer().saveInstallPathName.GetText(),
                      hive, L"Software\\Brenlow");
   }
 }

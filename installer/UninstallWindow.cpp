@@ -10,7 +10,7 @@
 #include "XString.h"
 
 void UninstallWindow::Run(bool reRun) {
-  gInstaller.shownAction = L"";
+  ClearShownAction();
   UninstallWindow window;
   window.reRun = reRun ? 1 : 0;
   window.RunModal(IDD_UNINSTALL, nullptr);
@@ -18,12 +18,12 @@ void UninstallWindow::Run(bool reRun) {
 
 void UninstallWindow::OnInit() {
   ApplyLook(L"Uninstaller");
-  SetText(IDC_NAME_TEXT, gInstaller.projectName.GetText(), 18);
+  SetText(IDC_NAME_TEXT, Installer().projectName.GetText(), 18);
   SendDlgItemMessageW(hwnd, IDC_PROGRESS, PBM_SETRANGE32, 0, 100);
   DrawPage();
   SetTimer(250, 1);
   SetForegroundWindow(hwnd);
-  if (gInstaller.silent) OnOk();
+  if (Installer().silent) OnOk();
 }
 
 void UninstallWindow::DrawPage() {
@@ -35,16 +35,16 @@ void UninstallWindow::DrawPage() {
   Show(IDC_LINE3, page == 2);
   if (page == 0) {
     SetResultIcon(IDI_QUESTION);
-    SetText(IDC_LINE1, XString::FromFormat(L"Remove %s?", gInstaller.projectName.GetText()).GetText(),
+    SetText(IDC_LINE1, XString::FromFormat(L"Remove %s?", Installer().projectName.GetText()).GetText(),
             21);
   } else if (page == 2) {
-    bool restart = gInstaller.uninstallRestartRequired != 0;
+    bool restart = Installer().uninstallRestartRequired != 0;
     SetResultIcon(IDI_INFORMATION);
     Place(IDC_RESULT_ICON, 25, restart ? 75 : 90, 50, 50);
     Place(IDC_LINE1, 85, restart ? 97 : 105, 300, 14);
     Place(IDC_LINE3, 85, restart ? 113 : 121, 300, 14);
     SetText(IDC_LINE1,
-            XString::FromFormat(L"%s has been removed successfully.", gInstaller.projectName.GetText())
+            XString::FromFormat(L"%s has been removed successfully.", Installer().projectName.GetText())
                 .GetText(),
             18);
     SetText(IDC_LINE3, restart ? L"Review and click Finish to exit." : L"Click Finish to exit.", 18);
@@ -71,7 +71,7 @@ void UninstallWindow::OnTimer(UINT_PTR) {
     Enable(IDCANCEL, true);
     Enable(IDC_CLOSE_BOX, true);
     Show(IDC_PROGRESS, false);
-    if (gInstaller.uninstallRestartRequired) {
+    if (Installer().uninstallRestartRequired) {
       restartList_.Attach(GetDlgItem(IDC_FINISH_LIST));
       restartList_.AddRow(L"Restart Computer [Required to Finalize Uninstall]", true);
     }
@@ -79,16 +79,13 @@ void UninstallWindow::OnTimer(UINT_PTR) {
     // An unattended uninstall never waits for a click: with a restart
     // needed it goes on through the restart window, which restarts only
     // when "--noautoreboot" was not given.
-    if (gInstaller.silent) {
+    if (Installer().silent) {
       OnClose();
       return;
     }
   } else if (page == 1) {
-    XMutexLock lock(ProgressLock());
-    if (gInstaller.progressChanged) {
-      gInstaller.progressChanged = 0;
-      SendDlgItemMessageW(hwnd, IDC_PROGRESS, PBM_SETPOS, gInstaller.ProgressPercent(), 0);
-    }
+    ProgressUpdate update = TakeProgress();
+    if (update.changed) SendDlgItemMessageW(hwnd, IDC_PROGRESS, PBM_SETPOS, update.percent, 0);
   }
   if (closeRequested) {
     closeRequested = 0;
@@ -98,7 +95,7 @@ void UninstallWindow::OnTimer(UINT_PTR) {
 
 void UninstallWindow::OnClose() {
   if (page == 1) return;
-  if (page == 2 && gInstaller.uninstallRestartRequired && restartList_.Count() &&
+  if (page == 2 && Installer().uninstallRestartRequired && restartList_.Count() &&
       restartList_.IsChecked(0)) {
     KillTimer(1);
     if (RebootWindow::Run(reRun != 0, hwnd)) SetEvent(RebootEvent().handle);

@@ -107,13 +107,13 @@ void RunUninstallAction(const XString& program, const XString& parameters, HWND 
 // Drops from the list every file that another installed project's record lists.
 void KeepSharedFiles(XStringList& removal) {
   XString folder;
-  GetFolder(gInstaller.uninstallRecordPath, folder);
-  XString ownFolder = gInstaller.installFolder;
+  GetFolder(Installer().uninstallRecordPath, folder);
+  XString ownFolder = Installer().installFolder;
   XFolderScan scan(folder, L"DalquistUninstall-*.dat");
   while (scan.Next()) {
-    if (scan.found.CompareNoCase(gInstaller.uninstallRecordPath.GetText()) == 0) continue;
-    gInstaller.installFolder =
-        InstallFolderFromRegistry(ProjectFromRecordPath(scan.found.GetText()).GetText());
+    if (scan.found.CompareNoCase(Installer().uninstallRecordPath.GetText()) == 0) continue;
+    XString project = ProjectFromRecordPath(scan.found.GetText());
+    SetInstallFolder(InstallFolderFromRegistry(project.GetText()));
     ScriptReader other(scan.found.GetText());
     XString line;
     while (other.Next(line)) {
@@ -127,9 +127,9 @@ void KeepSharedFiles(XStringList& removal) {
           break;
         }
     }
-    gInstaller.installFolder = ownFolder;
+    SetInstallFolder(ownFolder);
   }
-  gInstaller.installFolder = ownFolder;
+  SetInstallFolder(ownFolder);
 }
 
 void RemoveFiles(const XStringList& removal, int32_t total) {
@@ -137,7 +137,7 @@ void RemoveFiles(const XStringList& removal, int32_t total) {
   for (int64_t i = 0; i < removal.GetCount(); ++i) {
     const XString& path = *removal[i];
     if (PathExists(path) && !DeleteFileRetry(path)) {
-      gInstaller.uninstallRestartRequired = 1;
+      MarkUninstallRestartRequired();
       MoveFileExW(path.GetText(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     }
     RemoveAppPath(path.GetText());
@@ -152,13 +152,13 @@ void RemoveFiles(const XStringList& removal, int32_t total) {
 uint32_t UninstallWorker(XEvent*, void* ownerWindow) {
   HWND owner = static_cast<HWND>(ownerWindow);
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  XString recordPath = Expanded(gInstaller.uninstallRecordPath);
+  XString recordPath = Expanded(Installer().uninstallRecordPath);
   {
     ScriptReader record(recordPath.GetText());
     if (record.IsOpen()) {
       // The same folders as the install: files under the 64-bit program
       // folder are found there again.
-      gInstaller.use64BitFolders = ScriptUses64BitFolders(recordPath.GetText()) ? 1 : 0;
+      SetUse64BitFolders(ScriptUses64BitFolders(recordPath.GetText(), Installer().isWow64 != 0));
       int32_t total = 0;
       XString line;
       while (record.Next(line)) {
@@ -193,10 +193,10 @@ uint32_t UninstallWorker(XEvent*, void* ownerWindow) {
     }
   }
   DeleteFileW(recordPath.GetText());
-  if (!gInstaller.projectName.IsEmpty()) {
+  if (!Installer().projectName.IsEmpty()) {
     XString root(kUninstallKeyRoot);
     DropTrailingBackslash(root);
-    DeleteKeyTree(HKEY_LOCAL_MACHINE, root.GetText(), gInstaller.projectName.GetText());
+    DeleteKeyTree(HKEY_LOCAL_MACHINE, root.GetText(), Installer().projectName.GetText());
   }
   wchar_t self[MAX_PATH * 4] = {};
   GetModuleFileNameW(nullptr, self, MAX_PATH * 4);
@@ -212,7 +212,7 @@ namespace {
 bool RecordReadable(const XString& recordPath) {
   XString path = Expanded(recordPath);
   if (!path.IsEmpty() && ScriptReader(path.GetText()).IsOpen()) return true;
-  if (!gInstaller.silent) {
+  if (!Installer().silent) {
     XString text;
     text.Format(L"Unable to read the uninstall record '%s'.\r\n\r\nNothing was removed.",
                 path.GetText());
@@ -224,14 +224,14 @@ bool RecordReadable(const XString& recordPath) {
 }  // namespace
 
 int UninstallerMain(const wchar_t* arguments) {
-  gInstaller.caption = L"UnInstaller";
+  SetCaption(L"UnInstaller");
   XString args(arguments);
   if (HasAdminRights()) {
-    gInstaller.uninstallRecordPath = UninstallRecordPathFrom(arguments);
-    if (!RecordReadable(gInstaller.uninstallRecordPath)) return 1;
+    XString recordPath = UninstallRecordPathFrom(arguments);
+    if (!RecordReadable(recordPath)) return 1;
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    gInstaller.projectName = ProjectFromRecordPath(gInstaller.uninstallRecordPath.GetText());
-    gInstaller.installFolder = InstallFolderFromRegistry(gInstaller.projectName.GetText());
+    XString project = ProjectFromRecordPath(recordPath.GetText());
+    SetUninstallTarget(recordPath, project, InstallFolderFromRegistry(project.GetText()));
     UninstallWindow::Run(args.Find(L"--sayonrebootruninst") != 0);
     CoUninitialize();
     return 0;

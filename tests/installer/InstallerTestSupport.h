@@ -221,9 +221,9 @@ inline void FreshState(bool silent = true) {
   ResetInstallerState();
   BOOL wow = FALSE;
   IsWow64Process(GetCurrentProcess(), &wow);
-  gInstaller.isWow64 = wow;
-  gInstaller.silent = silent ? 1 : 0;
-  gInstaller.arguments = L"";
+  SetWow64(wow != FALSE);
+  SetSilent(silent);
+  SetArguments(L"");
   DllRegistrationList().Clear();
   IconOptions().Clear();
   RunOptions().Clear();
@@ -234,7 +234,7 @@ inline void FreshState(bool silent = true) {
 // 64-bit program folder, and that folder.
 inline void RemoveSuiteUninstallerCopy() {
   FreshState();
-  gInstaller.use64BitFolders = 1;
+  SetUse64BitFolders(true);
   XString copy(L"<Program Files>DalquistUninstall\\Uninstall-Trevalo Video.exe");
   ExpandPathMacros(copy);
   DeleteFileW(copy.GetText());
@@ -250,10 +250,10 @@ class OpenedPackage {
   explicit OpenedPackage(const std::wstring& exe, bool adminOnly = false) {
     module_ = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     package_ = new SetupPackage(module_, failed, adminOnly);
-    gInstaller.setup = package_;
+    SetPackage(package_);
   }
   ~OpenedPackage() {
-    gInstaller.setup = nullptr;
+    SetPackage(nullptr);
     delete package_;
     if (module_) FreeLibrary(module_);
   }
@@ -271,7 +271,7 @@ class OpenedPackage {
 // no parent); true when the install succeeded.
 inline bool InstallHere(const std::wstring& exe, const std::wstring& arguments = L"") {
   FreshState(true);
-  gInstaller.arguments = arguments.c_str();
+  SetArguments(arguments.c_str());
   OpenedPackage package(exe);
   if (package.failed) return false;
   return RunInstall();
@@ -281,10 +281,8 @@ inline bool InstallHere(const std::wstring& exe, const std::wstring& arguments =
 // the record's uninstall string starts does.
 inline void UninstallRecordHere(const XString& record) {
   FreshState();
-  gInstaller.caption = L"UnInstaller";
-  gInstaller.uninstallRecordPath = record;
-  gInstaller.projectName = ProjectFromRecordPath(record.GetText());
-  gInstaller.installFolder = InstallFolderFromRegistry(gInstaller.projectName.GetText());
+  XString project = ProjectFromRecordPath(record.GetText());
+  SetUninstallTarget(record, project, InstallFolderFromRegistry(project.GetText()));
   UninstallWorker(nullptr, nullptr);
 }
 

@@ -84,7 +84,7 @@ TEST(InstallFile, VersionTable) {
     EXPECT_FALSE(abort);
     EXPECT_TRUE(boxes.shown.empty()) << boxes.All();
     EXPECT_EQ(trvtest::ReadBytes(dest), Fixture(c.after));
-    EXPECT_EQ(gInstaller.restartRequired, c.restart ? 1 : 0);
+    EXPECT_EQ(Installer().restartRequired, c.restart ? 1 : 0);
     EXPECT_EQ(trvinst::SavedPendingRenames::Holds(dest), c.restart);
     if (c.restart) {
       EXPECT_EQ(trvtest::ReadBytes(dest + L"-BNWTMP"), Fixture(c.packed));
@@ -146,7 +146,7 @@ TEST(Shortcuts, ResolveToTheirTargetsAndLocateTheInstall) {
   std::wstring target = dir / L"Program\\tool.exe";
   CreateDirectoryW((dir / L"Program").c_str(), nullptr);
   ASSERT_TRUE(trvtest::WriteBytes(target, trvtest::ReadBytes(trvtest::BinDir() + L"marker_writer.exe")));
-  gInstaller.installFolder = (dir / L"Program\\").c_str();
+  SetInstallFolder((dir / L"Program\\").c_str());
   ShortcutDescription d;
   d.target = L"<Destination>tool.exe";
   d.arguments = L"--x";
@@ -172,12 +172,12 @@ TEST(Shortcuts, ResolveToTheirTargetsAndLocateTheInstall) {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   ASSERT_TRUE(PreScanScript(folderText));
   CoUninitialize();
-  EXPECT_EQ(std::wstring(gInstaller.installFolder.GetText()), dir / L"Program\\");
+  EXPECT_EQ(std::wstring(Installer().installFolder.GetText()), dir / L"Program\\");
 }
 
 TEST(AppPaths, EveryInstalledProgramGetsOneAndLosesItAgain) {
   trvinst::FreshState();
-  gInstaller.installFolder = L"C:\\TrvTest\\Product\\";
+  SetInstallFolder(L"C:\\TrvTest\\Product\\");
   const wchar_t* key = L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\trvtest-app.EXE";
   RegisterAppPath(L"<Destination>bin\\trvtest-app.EXE");
   RegisterAppPath(L"<Destination>trvtest-lib.dll");
@@ -218,7 +218,7 @@ TEST(RunSetupFile, QuotesProgramPathsAndPassesParameters) {
   EXPECT_EQ(trvinst::ReadWide(out2), L"from temp");
   EXPECT_TRUE(boxes.shown.empty()) << boxes.All();
 
-  gInstaller.silent = 0;
+  SetSilent(false);
   RunSetupFile((p.dir / L"absent.exe").c_str(), L"x", true, false, nullptr);
   EXPECT_TRUE(boxes.AnyContains(L"Error whilst running '" + (p.dir / L"absent.exe")));
   RunSetupFile(L"<TempInstall>\\absent.exe", L"", true, false, nullptr);

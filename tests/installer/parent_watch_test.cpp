@@ -67,7 +67,7 @@ TEST_F(ParentWatch, RecordWaitEndsWithTheParentOrACancel) {
     trvinst::FreshState();
     ExchangeFile exchange;
     ASSERT_TRUE(exchange.Create());
-    gInstaller.exchangeFilePath = exchange.Path();
+    SetExchangeFile(exchange.Path());
     // The parent: a program that ends when told.
     std::wstring release = dir_ / (L"release" + std::to_wstring(int(way)));
     std::wstring marker = dir_ / (L"parent" + std::to_wstring(int(way)));
@@ -76,7 +76,7 @@ TEST_F(ParentWatch, RecordWaitEndsWithTheParentOrACancel) {
                              release + L"\""));
     HANDLE handle = OpenProcess(SYNCHRONIZE, FALSE, parent.ProcessId());
     ASSERT_TRUE(handle);
-    gInstaller.parentProcess = handle;
+    SetParentProcess(handle);
     if (way == ParentGoneBefore) {
       ASSERT_TRUE(trvtest::WriteBytes(release, ""));
       ASSERT_TRUE(parent.Ended(60000));
@@ -96,7 +96,7 @@ TEST_F(ParentWatch, RecordWaitEndsWithTheParentOrACancel) {
       Sleep(300);
       EXPECT_FALSE(returned);
       if (way == Cancelled) {
-        gInstaller.abortRequested = 1;
+        RequestAbort();
       } else {
         ASSERT_TRUE(trvtest::WriteBytes(release, ""));
       }
@@ -107,18 +107,18 @@ TEST_F(ParentWatch, RecordWaitEndsWithTheParentOrACancel) {
     bool ended = returned;
     EXPECT_TRUE(ended);
     // The install cannot go on without its parent: it is aborted.
-    int aborted = gInstaller.abortRequested;
-    if (!ended) gInstaller.abortRequested = 1;
+    int aborted = Installer().abortRequested;
+    if (!ended) RequestAbort();
     child.join();
     EXPECT_FALSE(result);
     EXPECT_EQ(aborted, 1);
-    EXPECT_EQ(gInstaller.parentEnded, way == Cancelled ? 0 : 1);
+    EXPECT_EQ(Installer().parentEnded, way == Cancelled ? 0 : 1);
     if (way == ParentGoneBefore) {
       EXPECT_FALSE(exchange.HasRecord());
     }
     trvtest::WriteBytes(release, "");
     parent.WaitExit(60000);
-    gInstaller.parentProcess = nullptr;
+    SetParentProcess(nullptr);
     CloseHandle(handle);
   }
 }

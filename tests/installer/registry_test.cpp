@@ -17,7 +17,7 @@ TEST(RegistryCommand, HivesTypesMacrosAndBinaryEntries) {
   const std::string blob("\x01\x00\xFF\x7F", 4);
   ASSERT_TRUE(trvinst::MakePackage(exe, "x\r\n", {{"blob.bin", blob}}));
   trvinst::FreshState();
-  gInstaller.installFolder = L"C:\\Dest\\";
+  SetInstallFolder(L"C:\\Dest\\");
   trvinst::OpenedPackage p(exe);
   Boxes boxes;
   struct Case {

@@ -112,13 +112,13 @@ TEST_F(Roles, ChildWritesOnlyTheParentsFileAndWaitsForIt) {
   for (const wchar_t* l : {L"[setreg_hkcu_string]", L"FromChild", kUserKey, L"hello"}) record.Add(l);
   // A name the parent never made is not created.
   std::wstring absent = dir_ / L"BNWnone.tmp";
-  gInstaller.exchangeFilePath = absent.c_str();
+  SetExchangeFile(absent.c_str());
   EXPECT_FALSE(WriteExchangeRecord(record));
   EXPECT_FALSE(trvtest::FileExists(absent));
 
   ExchangeFile exchange;
   ASSERT_TRUE(exchange.Create());
-  gInstaller.exchangeFilePath = exchange.Path();
+  SetExchangeFile(exchange.Path());
   std::atomic<bool> returned{false};
   std::atomic<bool> performedBefore{false};
   std::thread child([&] {
@@ -134,7 +134,7 @@ TEST_F(Roles, ChildWritesOnlyTheParentsFileAndWaitsForIt) {
   child.join();
   EXPECT_EQ(performed, 1);
   EXPECT_TRUE(performedBefore);
-  gInstaller.exchangeFilePath = L"";
+  SetExchangeFile(L"");
 }
 
 // The test as the parent: the real child installs and hands its user-side

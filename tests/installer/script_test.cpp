@@ -29,7 +29,7 @@ std::wstring WindowsFolder() {
 
 TEST(PathMacros, ExpandAsTheTableSays) {
   trvinst::FreshState();
-  gInstaller.installFolder = L"C:\\A";
+  SetInstallFolder(L"C:\\A");
   struct Case {
     const wchar_t* in;
     std::wstring out;
@@ -48,10 +48,10 @@ TEST(PathMacros, ExpandAsTheTableSays) {
   };
   for (const Case& c : cases) EXPECT_EQ(Expand(c.in), c.out) << c.in;
 
-  gInstaller.use64BitFolders = 1;
+  SetUse64BitFolders(true);
   EXPECT_EQ(Expand(L"<Program Files>Maker\\"), trvinst::ProgramFiles64() + L"Maker\\");
   EXPECT_NE(trvinst::ProgramFiles64(), trvinst::ProgramFiles32());
-  gInstaller.use64BitFolders = 0;
+  SetUse64BitFolders(false);
 }
 
 TEST(PathMacros, SelectFileVariantByKindSystemAndList) {
@@ -78,9 +78,9 @@ TEST(PathMacros, SelectFileVariantByKindSystemAndList) {
   };
   trvinst::FreshState();
   for (const Case& c : cases) {
-    gInstaller.isWow64 = c.wow64;
     XString d(c.destination);
-    EXPECT_EQ(SelectFileVariant(d, *c.list), c.install) << c.destination << " wow64=" << c.wow64;
+    EXPECT_EQ(SelectFileVariant(d, *c.list, c.wow64), c.install)
+        << c.destination << " wow64=" << c.wow64;
     EXPECT_EQ(d, L"X.dll");
   }
   XString both(L"A__BNW_WIN64__BNW_UNICODE.exe");
@@ -98,8 +98,8 @@ struct PreScan {
     std::wstring exe = dir / L"p.exe";
     EXPECT_TRUE(trvinst::MakePackage(exe, script, {{"big", std::string(5000, 'b')}}));
     trvinst::FreshState();
-    gInstaller.isWow64 = wow64;
-    gInstaller.arguments = args;
+    SetWow64(wow64);
+    SetArguments(args);
     trvinst::OpenedPackage p(exe);
     result = PreScanScript(folderText);
   }
@@ -114,14 +114,14 @@ TEST(SetupScript, KeywordsAreWholeCaseSensitiveLines) {
                    "[CopyFile]", "missing", "<Destination>missing", "[NoTestAdmin]",
                    "[NoOfferUninstallOld]"}));
   EXPECT_TRUE(s.result);
-  EXPECT_EQ(gInstaller.projectName, L"Real");
-  EXPECT_EQ(gInstaller.caption, L"Real Installer");
-  EXPECT_EQ(gInstaller.programVersion, L"2.5");
-  EXPECT_EQ(gInstaller.publisher, L"Maker");
-  EXPECT_EQ(gInstaller.uninstallEnabled, 0);
-  EXPECT_EQ(gInstaller.offerUninstallOld, 0);
-  EXPECT_TRUE(gInstaller.installFolder.IsEmpty());
-  EXPECT_EQ(gInstaller.totalSizeKiB, 4u);  // 5000 bytes; the missing entry adds nothing
+  EXPECT_EQ(Installer().projectName, L"Real");
+  EXPECT_EQ(Installer().caption, L"Real Installer");
+  EXPECT_EQ(Installer().programVersion, L"2.5");
+  EXPECT_EQ(Installer().publisher, L"Maker");
+  EXPECT_EQ(Installer().uninstallEnabled, 0);
+  EXPECT_EQ(Installer().offerUninstallOld, 0);
+  EXPECT_TRUE(Installer().installFolder.IsEmpty());
+  EXPECT_EQ(Installer().totalSizeKiB, 4u);  // 5000 bytes; the missing entry adds nothing
 }
 
 TEST(SetupScript, SixtyFourBitRequirement) {
@@ -137,21 +137,21 @@ TEST(SetupScript, SixtyFourBitRequirement) {
     PreScan s(script, true);
     EXPECT_TRUE(s.result);
     EXPECT_TRUE(s.boxes.shown.empty());
-    EXPECT_EQ(std::wstring(gInstaller.installFolder.GetText()),
+    EXPECT_EQ(std::wstring(Installer().installFolder.GetText()),
               trvinst::ProgramFiles64() + L"Maker\\Product\\");
   }
   {
     // Every program with its 64-bit twin also selects the 64-bit folders.
     PreScan s(Lines({"[Install To]", "<Program Files>\\P\\", "[CopyFile]", "a", "<Destination>a.exe",
                      "[CopyFile]", "b", "<Destination>a__BNW_WIN64.exe"}));
-    EXPECT_EQ(gInstaller.use64BitFolders, 1);
+    EXPECT_EQ(Installer().use64BitFolders, 1);
   }
   {
     PreScan s(Lines({"[Install To]", "<Program Files>\\P\\", "[CopyFile]", "a", "<Destination>a.exe",
                      "[CopyFile]", "c", "<Destination>c.dll", "[CopyFile]", "b",
                      "<Destination>a__BNW_WIN64.exe"}));
-    EXPECT_EQ(gInstaller.use64BitFolders, 0);
-    EXPECT_EQ(std::wstring(gInstaller.installFolder.GetText()), trvinst::ProgramFiles32() + L"P\\");
+    EXPECT_EQ(Installer().use64BitFolders, 0);
+    EXPECT_EQ(std::wstring(Installer().installFolder.GetText()), trvinst::ProgramFiles32() + L"P\\");
   }
 }
 
@@ -162,16 +162,16 @@ TEST(SetupScript, InstallToOptionOverrulesTheRememberedFolder) {
       Lines({"[Install To]", "C:\\Default\\", "[SaveInstallPath]", "TrvTestPath"});
   {
     PreScan s(script);
-    EXPECT_EQ(gInstaller.installFolder, L"C:\\Remembered\\");
-    EXPECT_EQ(gInstaller.saveInstallPath, 1);
+    EXPECT_EQ(Installer().installFolder, L"C:\\Remembered\\");
+    EXPECT_EQ(Installer().saveInstallPath, 1);
   }
   {
     PreScan s(script, true, L"--silent --installto=\"C:\\Given Folder\\\"");
-    EXPECT_EQ(gInstaller.installFolder, L"C:\\Given Folder\\");
+    EXPECT_EQ(Installer().installFolder, L"C:\\Given Folder\\");
   }
   {
     PreScan s(script, true, L"<installto>D:\\Other");
-    EXPECT_EQ(gInstaller.installFolder, L"D:\\Other");
+    EXPECT_EQ(Installer().installFolder, L"D:\\Other");
   }
   RegDeleteKeyValueW(HKEY_CURRENT_USER, key, L"TrvTestPath");
 }
@@ -221,7 +221,7 @@ TEST(InstallWorker, MessagesAndTheQuestionThatStopsTheScript) {
     EXPECT_EQ(run.boxes.shown[1].style & MB_TYPEMASK, MB_YESNO);
     // No ends the script and the install counts as incomplete.
     EXPECT_FALSE(run.succeeded);
-    EXPECT_EQ(gInstaller.abortRequested, 0);
+    EXPECT_EQ(Installer().abortRequested, 0);
     EXPECT_EQ(trvinst::ReadDword64(HKEY_LOCAL_MACHINE, key, L"After"), 0u);
   }
   {
@@ -302,7 +302,7 @@ TEST(InstallWorker, OffersToRemoveAnOlderVersion) {
               L"leaving existing version).");
     EXPECT_EQ(boxes.shown[0].style & MB_TYPEMASK, MB_YESNOCANCEL);
     EXPECT_EQ(succeeded, answer == IDNO);
-    EXPECT_EQ(gInstaller.abortRequested, answer == IDCANCEL ? 1 : 0);
+    EXPECT_EQ(Installer().abortRequested, answer == IDCANCEL ? 1 : 0);
     EXPECT_EQ(trvtest::FileExists(dir / L"new\\f.txt"), answer == IDNO);
   }
   DeleteKeyTree(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", L"TrvTestOld");
@@ -343,7 +343,7 @@ TEST(InstallWorker, CancelInTheProgressWindowAbortsTheInstall) {
   EXPECT_EQ(boxes.shown[1].text, L"Cancel Install?");
   EXPECT_EQ(boxes.shown[1].caption, L"Cancelled Installer");
   EXPECT_FALSE(succeeded);
-  EXPECT_EQ(gInstaller.abortRequested, 1);
+  EXPECT_EQ(Installer().abortRequested, 1);
   EXPECT_EQ(trvinst::ReadDword64(HKEY_LOCAL_MACHINE, key, L"After"), 0u);
   trvinst::DeleteTree64(HKEY_LOCAL_MACHINE, L"Software\\Morvane", L"TrevaloVideoInstallerTest");
 }

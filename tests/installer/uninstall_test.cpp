@@ -131,7 +131,7 @@ TEST_F(Uninstall, SharedFilesVariantsFoldersRegistryAndShortcuts) {
                          L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\tool.exe"));
   EXPECT_STREQ(RegReadString((folderA + L"lib.dll").c_str(), HKEY_CURRENT_USER, kTestKey).GetText(),
                L"unregistered");
-  EXPECT_EQ(gInstaller.uninstallRestartRequired, 0);
+  EXPECT_EQ(Installer().uninstallRestartRequired, 0);
   // The running uninstaller is deleted at the next restart.
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
@@ -191,7 +191,7 @@ TEST_F(Uninstall, LockedFileIsDeletedAtRestart) {
   ASSERT_NE(lock, INVALID_HANDLE_VALUE);
   UninstallHere(L"TrvTestC");
   CloseHandle(lock);
-  EXPECT_EQ(gInstaller.uninstallRestartRequired, 1);
+  EXPECT_EQ(Installer().uninstallRestartRequired, 1);
   EXPECT_TRUE(trvinst::SavedPendingRenames::Holds(file));
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath(L"TrvTestC").GetText()));
   DeleteFileW(file.c_str());

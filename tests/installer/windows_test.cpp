@@ -162,7 +162,7 @@ TEST(InstallWindow, FolderLicenceInstallAndFinishActions) {
   EXPECT_TRUE(trvtest::FileExists(dir / L"icon.lnk"));
   EXPECT_EQ(trvinst::ReadWide(dir / L"ran.txt"), L"checked");
   EXPECT_FALSE(trvtest::FileExists(dir / L"launch.txt"));
-  EXPECT_EQ(gInstaller.finishActionsDone, 3);
+  EXPECT_EQ(Installer().finishActionsDone, 3);
   EXPECT_TRUE(boxes.shown.empty()) << boxes.All();
 }
 
@@ -359,8 +359,7 @@ TEST(RestartWindow, CountsDownAndCancelIsConfirmed) {
   ClockSwap clock;
   gNow = 100000;
   trvinst::FreshState(false);
-  gInstaller.projectName = L"TrvTestBoot";
-  gInstaller.caption = L"TrvTestBoot Installer";
+  SetProject(L"TrvTestBoot");
   Boxes boxes;
   int before = trvinst::RestartRequests();
   bool rebooted = true;
@@ -394,8 +393,7 @@ TEST(RestartWindow, NoAfterTheTimeRestartsAtTheNextTick) {
   ClockSwap clock;
   gNow = 5000;
   trvinst::FreshState(false);
-  gInstaller.projectName = L"TrvTestBoot";
-  gInstaller.caption = L"TrvTestBoot Installer";
+  SetProject(L"TrvTestBoot");
   Boxes boxes;
   // The time spent on the question counts.
   boxes.answers = {IDNO};
@@ -416,7 +414,7 @@ TEST(RestartWindow, NoAfterTheTimeRestartsAtTheNextTick) {
 TEST(RestartWindow, SilentRunRestartsOnlyWithAutoReboot) {
   for (int autoReboot : {0, 1}) {
     trvinst::FreshState(true);
-    gInstaller.autoReboot = uint8_t(autoReboot);
+    SetAutoReboot(autoReboot != 0);
     int before = trvinst::RestartRequests();
     // No window: the restart (or nothing) happens at once and counts as done.
     EXPECT_TRUE(RebootWindow::Run(false, nullptr));
@@ -430,12 +428,9 @@ TEST(RestartWindow, SilentRunRestartsOnlyWithAutoReboot) {
 // restart offer.
 void PrepareUninstall(bool silent) {
   trvinst::FreshState(silent);
-  gInstaller.caption = L"UnInstaller";
-  gInstaller.projectName = L"TrvTestUnWin";
-  gInstaller.uninstallRecordPath = L"";
-  gInstaller.installFolder = L"Q:\\invalid\\";
+  SetUninstallTarget(L"", L"TrvTestUnWin", L"Q:\\invalid\\");
   // As a file the uninstall could not delete leaves it.
-  gInstaller.uninstallRestartRequired = 1;
+  MarkUninstallRestartRequired();
   ResetEvent(RebootEvent().handle);
 }
 
@@ -479,7 +474,7 @@ TEST(UninstallWindow, SilentRunWithRestartNeededEndsByItself) {
   trvinst::SavedPendingRenames renames;
   for (int autoReboot : {0, 1}) {
     PrepareUninstall(true);
-    gInstaller.autoReboot = uint8_t(autoReboot);
+    SetAutoReboot(autoReboot != 0);
     int before = trvinst::RestartRequests();
     std::atomic<bool> ended{false};
     std::thread ui([&] {
@@ -526,7 +521,7 @@ TEST(InstallWindow, SilentInstallNeedingARestartRestartsUnlessHeldBack) {
     bool result = false;
     std::thread run([&] {
       trvinst::FreshState(true);
-      gInstaller.autoReboot = uint8_t(autoReboot);
+      SetAutoReboot(autoReboot != 0);
       trvinst::OpenedPackage package(exe);
       result = RunInstall();
       ended = true;
@@ -538,8 +533,8 @@ TEST(InstallWindow, SilentInstallNeedingARestartRestartsUnlessHeldBack) {
     run.join();
     CloseHandle(lock);
     EXPECT_TRUE(result);
-    EXPECT_EQ(gInstaller.restartRequired, 1);
-    EXPECT_EQ(gInstaller.finishActionsDone, 1);
+    EXPECT_EQ(Installer().restartRequired, 1);
+    EXPECT_EQ(Installer().finishActionsDone, 1);
     EXPECT_EQ(trvinst::RestartRequests(), before + autoReboot);
     DeleteFileW((lib + L"-BNWTMP").c_str());
   }
