@@ -399,17 +399,15 @@ TEST(SlotProgressRead, TakesTheSlotsWordsAndSumsFps) {
   XKeyedList<EncoderSlot> slots;
   EncoderSlot* a = slots.AddNew();
   EncoderSlot* b = slots.AddNew();
-  slots.AddNew()->fps = 99;  // idle: whatever it holds is not counted
-  a->busy = 1;
-  a->percent = 42;
-  a->jobSourceSize = 123456789012ULL;
-  a->durationMs = 65000;
-  a->fps = 24.5;
-  b->busy = 1;
-  b->isCopy = 1;
-  b->percent = -3;
-  b->jobSourceSize = UINT64_MAX;  // beyond a signed word: counts as the largest
-  b->fps = -2;                    // nonsense adds nothing
+  slots.AddNew()->SetFps(99);  // idle: whatever it holds is not counted
+  a->HoldJob(123456789012ULL, L"C:\\in\\a.avi", L"C:\\out\\a.mp4", false, L"");
+  a->SetPercent(42);
+  a->SetDurationMs(65000);
+  a->SetFps(24.5);
+  // Beyond a signed word: the size counts as the largest.
+  b->HoldJob(UINT64_MAX, L"C:\\in\\b.avi", L"C:\\out\\b.avi", true, L"");
+  b->SetPercent(-3);
+  b->SetFps(-2);  // nonsense adds nothing
 
   SlotProgress read[kEncoderSlotCount];
   ASSERT_EQ(ReadSlotsProgress(slots, read, kEncoderSlotCount), 3);
