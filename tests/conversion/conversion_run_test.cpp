@@ -13,14 +13,13 @@
 #include <vector>
 
 #include "ConversionRun.h"
-#include "ConversionWindowDriver.h"
 #include "Examine.h"
 #include "RunSupport.h"
 #include "TestSupport.h"
 
 namespace {
 
-class RunWithoutWindow : public convtest::MissingEncoderRun {
+class RunWithoutWindow : public runtest::MissingEncoderRun {
  protected:
   RunWithoutWindow() : MissingEncoderRun(L"convrun", L"RunEnc") {}
 
