@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "../ui/UiTestSupport.h"
+#include "../../ui/UiTestSupport.h"
 #include "CodecDiscovery.h"
 #include "CodecSettings.h"
 #include "ConversionWindow.h"
