@@ -276,12 +276,11 @@ bool ConversionRun::DispatchJobsToSlots() {
                       nextJob_ < count && i < slots_.GetCount();
        ++i) {
     EncoderSlot* slot = slots_.GetAt(i);
-    if (slot->busy) continue;
+    if (slot->Busy()) continue;
     RunJob* job = jobs_.GetAt(nextJob_);
     const SourceFileRecord* source = sourceFiles_->GetAt(job->sourceIndex);
     // Another job of the same source may still need it.
-    slot->deferSourceDelete = 1;
-    slot->runJobIndex = nextJob_;
+    slot->AssignRunJob(nextJob_);
     slot->StartConversion(source->fileSize, source->path.GetText(), job->destination.GetText(),
                           job->copyOnly != 0, job->encoderName.GetText(),
                           job->encoderSettings.GetText(), job->effectChain.GetText(),
@@ -296,24 +295,23 @@ bool ConversionRun::DispatchJobsToSlots() {
 void ConversionRun::CollectSlotResults() {
   for (int64_t i = 0; i < slots_.GetCount(); ++i) {
     EncoderSlot* slot = slots_.GetAt(i);
-    if (slot->busy) continue;
-    int64_t v = slot->finishedDurationMs;
+    if (slot->Busy()) continue;
+    int64_t v = slot->TakeFinishedDuration();
     // An idle slot gains log lines and texts only from a job that has ended
     // since it was last collected; without one there is nothing to take, and
     // the slot's locks are not taken on every tick for nothing.
     if (v == -1) continue;
-    if (slot->isCopy) v = 0;
-    slot->finishedDurationMs = -1;
+    if (slot->IsCopy()) v = 0;
     mediaTimeDone_ += v;
-    workDone_ += (int64_t)slot->jobSourceSize;
+    workDone_ += (int64_t)slot->JobSourceSize();
     currentFileNumber_ += 1;
     CollectLogLines(*slot);
     CollectTexts(*slot);
-    if (slot->runJobIndex >= 0 && slot->runJobIndex < jobs_.GetCount()) {
-      RunJob* job = jobs_.GetAt(slot->runJobIndex);
+    if (slot->RunJobIndex() >= 0 && slot->RunJobIndex() < jobs_.GetCount()) {
+      RunJob* job = jobs_.GetAt(slot->RunJobIndex());
       job->ended = 1;
-      job->succeeded = slot->jobSucceeded;
-      job->wantsSourceDelete = slot->sourceDeleteWanted;
+      job->succeeded = slot->JobSucceeded();
+      job->wantsSourceDelete = slot->SourceDeleteWanted();
       DeleteSourceAfterItsJobs(job->sourceIndex);
     }
   }
@@ -342,12 +340,7 @@ void ConversionRun::DeleteSourceAfterItsJobs(int32_t sourceIndex) {
 
 void ConversionRun::CollectLogLines(EncoderSlot& slot) {
   if (!DebugLogFile.IsOpen()) return;
-  XStringList lines;
-  {
-    XMutexLock lock(slot.jobMutex);
-    for (int64_t k = 0; k < slot.log.GetCount(); ++k) lines.Add(*slot.log.GetAt(k));
-    slot.log.Clear();
-  }
+  XStringList lines = slot.TakeLog();
   if (lines.GetCount() == 0) return;
   DebugLogFile.Seek(DebugLogFile.GetSize());
   if (DebugLogFile.GetSize() == 0) {
@@ -457,7 +450,7 @@ uint32_t ConversionRun::Finish(bool secondPass) {
 
 bool ConversionRun::AnySlotBusy() {
   for (int64_t i = 0; i < slots_.GetCount(); ++i)
-    if (slots_.GetAt(i)->busy) return true;
+    if (slots_.GetAt(i)->Busy()) return true;
   return false;
 }
 

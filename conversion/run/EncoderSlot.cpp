@@ -169,16 +169,16 @@ void EncoderSlot::ShowPendingStatus() {
 void EncoderSlot::UpdateProgress(bool pause, bool cancel, int32_t level) {
   copyPause = pause ? 1 : 0;
   if (!isCopy) {
-    priorityLevel = level;
-    pauseRequest = pause ? 1 : 0;
-    if (cancel) cancelRequest = 1;
-    if (busy && !starting && (!runner.thread || runner.HasEnded())) FinishJob();
+    SetPriorityLevel(level);
+    RequestPause(pause);
+    if (cancel) RequestCancel();
+    if (busy && !Starting() && (!runner.thread || runner.HasEnded())) FinishJob();
   } else {
     if (busy && (!copyWorker.thread || copyWorker.HasEnded())) FinishJob();
   }
   if (busy && cancel && copyCancel.handle) SetEvent(copyCancel.handle);
 
-  shownPercent = busy ? percent.load() : (done ? 100 : 0);
+  shownPercent = busy ? Percent() : (done ? 100 : 0);
 
   if (pause) return;
   // Only a running copy worker writes the pending status from its own
@@ -193,9 +193,9 @@ void EncoderSlot::UpdateProgress(bool pause, bool cancel, int32_t level) {
 }
 
 void EncoderSlot::FinishJob() {
-  bool cancelled = isCopy ? IsSignalled(&copyCancel) : cancelRequest.load() != 0;
+  bool cancelled = isCopy ? CopyCancelled() : CancelRequested();
   // Only a job that succeeded may touch its source.
-  jobSucceeded = !errorFlag && !cancelled ? 1 : 0;
+  jobSucceeded = !Failed() && !cancelled ? 1 : 0;
   if (jobSucceeded) {
     XKeyedStrings effects;
     ReadDspEffectChain(jobEffects.GetText(), effects);
@@ -230,7 +230,7 @@ void EncoderSlot::FinishJob() {
     pendingStatus = L"";
   }
   // A duration never found counts as none; -1 would mean nothing to collect.
-  int64_t duration = durationMs;
+  int64_t duration = DurationMs();
   finishedDurationMs = duration > 0 ? duration : 0;
   done = 1;
 }
@@ -255,12 +255,51 @@ ResultHeader* EncoderSlot::TakeInformationResult() {
   return &informationResult;
 }
 
+void EncoderSlot::PostStatus(const XString& text) {
+  XMutexLock lock(jobMutex);
+  pendingStatus = text;
+}
+
+XString EncoderSlot::PendingStatus() const {
+  XMutexLock lock(jobMutex);
+  return pendingStatus;
+}
+
 void EncoderSlot::ClearStatus() {
   {
     XMutexLock lock(jobMutex);
     pendingStatus = L"";
   }
   shownStatus = L"";
+}
+
+bool EncoderSlot::WorkerEnded() const {
+  return isCopy ? copyWorker.HasEnded() : RunnerEnded();
+}
+
+void EncoderSlot::AssignRunJob(int32_t index) {
+  deferSourceDelete = 1;
+  runJobIndex = index;
+}
+
+int64_t EncoderSlot::TakeFinishedDuration() {
+  int64_t duration = finishedDurationMs;
+  finishedDurationMs = -1;
+  return duration;
+}
+
+bool EncoderSlot::CopyCancelled() const { return IsSignalled(&copyCancel); }
+
+void EncoderSlot::HoldJob(uint64_t sourceSize, const wchar_t* source, const wchar_t* destination,
+                          bool copy, const wchar_t* effects) {
+  jobEffects = effects;
+  jobSourceSize = sourceSize;
+  jobSourcePath = source;
+  jobDestinationPath = destination;
+  isCopy = copy ? 1 : 0;
+  jobSucceeded = sourceDeleteWanted = 0;
+  busy = 1;
+  if (!copy) MarkStarting();
 }
 
 namespace {
@@ -270,13 +309,10 @@ namespace {
 class SlotCopyControl : public CopyControl {
  public:
   SlotCopyControl(EncoderSlot& slot, XEvent* stopEvent) : slot_(slot), stop_(stopEvent) {}
-  bool Stopped() override { return IsSignalled(&slot_.copyCancel) || IsSignalled(stop_); }
-  bool Paused() override { return slot_.copyPause.load() != 0; }
-  void Progress(int32_t percent) override { slot_.percent = percent; }
-  void Status(const XString& text) override {
-    XMutexLock lock(slot_.jobMutex);
-    slot_.pendingStatus = text;
-  }
+  bool Stopped() override { return slot_.CopyCancelled() || IsSignalled(stop_); }
+  bool Paused() override { return slot_.CopyPaused(); }
+  void Progress(int32_t percent) override { slot_.SetPercent(percent); }
+  void Status(const XString& text) override { slot_.PostStatus(text); }
 
  private:
   EncoderSlot& slot_;

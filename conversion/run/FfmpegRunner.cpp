@@ -126,11 +126,10 @@ bool HandleProgressText(EncodeJob& job, const XString& text, int64_t* outTimeMs)
     if (line.Left(12) == L"out_time_ms=") {
       int64_t ms = line.From(13).ToInt() / 1000;
       if (outTimeMs && ms >= 0) *outTimeMs = ms;
-      int64_t duration = job.durationMs;
-      if (duration >= 0 && ms >= 0) job.percent = JobPercent(ms, duration);
+      int64_t duration = job.DurationMs();
+      if (duration >= 0 && ms >= 0) job.SetPercent(JobPercent(ms, duration));
     } else if (line.Left(4) == L"fps=") {
-      XMutexLock lock(job.fpsMutex);
-      job.fps = line.From(5).ToDouble();
+      job.SetFps(line.From(5).ToDouble());
     } else if (line == L"progress=end") {
       finished = true;
     }
@@ -329,12 +328,12 @@ uint32_t ProbeDuration(XEvent* stopEvent, void* argument) {
     if (!stopEvent) Sleep(5);
   }
   uint64_t duration = 0;
-  ProbeMediaFile(job->sourcePath.GetText(), stopEvent ? stopEvent->handle : nullptr, duration,
+  ProbeMediaFile(job->SourcePath().GetText(), stopEvent ? stopEvent->handle : nullptr, duration,
                  nullptr);
   // Nothing found keeps the duration unknown, so progress lines are ignored
   // instead of being divided by 1.
   if (duration > 0 && duration <= (uint64_t)INT64_MAX && !IsSignalled(stopEvent))
-    job->durationMs = (int64_t)duration;
+    job->SetDurationMs((int64_t)duration);
   return 0;
 }
 
@@ -363,7 +362,7 @@ struct JobRun {
       : job(j),
         stopEvent(stop),
         stopHandle(stop ? stop->handle : nullptr),
-        durationKnown(j.durationMs > 0) {}
+        durationKnown(j.DurationMs() > 0) {}
 };
 
 // ---- Start ----
@@ -372,12 +371,12 @@ struct JobRun {
 // error text where the user needs one) when the run cannot go on.
 bool OpenRun(JobRun& run) {
   EncodeJob& job = run.job;
-  if (!run.durationKnown) job.durationMs = -1;
+  if (!run.durationKnown) job.SetDurationMs(-1);
   if (IsSignalled(run.stopEvent)) return false;
   // The child would only say "No such file or directory" after the path,
   // which the user is shown as a fault of the destination.
-  if (!PathExists(job.sourcePath)) {
-    job.AddError(MissingSourceErrorText(job.sourcePath).GetText());
+  if (!PathExists(job.SourcePath())) {
+    job.AddError(MissingSourceErrorText(job.SourcePath()).GetText());
     return false;
   }
   if (!run.outPipe.Create(false)) {
@@ -397,14 +396,13 @@ bool OpenRun(JobRun& run) {
   // failed or cancelled run never touches what stands there now (which may
   // be the source itself).
   XString destinationFolder;
-  GetFolder(job.destinationPath, destinationFolder);
+  GetFolder(job.DestinationPath(), destinationFolder);
   CreateFolderTree(destinationFolder);
-  if (!ReserveTemporaryOutput(job.destinationPath, run.temporary)) {
+  if (!ReserveTemporaryOutput(job.DestinationPath(), run.temporary)) {
     job.AddError(L"Error creating destination file (check Trevalo has write access to folder)");
     return false;
   }
-  XMutexLock lock(job.jobMutex);
-  job.temporaryPath = run.temporary;
+  job.SetTemporaryPath(run.temporary);
   return true;
 }
 
@@ -412,17 +410,17 @@ bool OpenRun(JobRun& run) {
 // job's error, when the encoder names a program outside the program folder.
 bool PrepareCommand(JobRun& run, XString& command) {
   EncodeJob& job = run.job;
-  job.options = RewriteFilterOptions(job.options);
+  job.SetOptions(RewriteFilterOptions(job.Options()));
   XString folder = MediaProgramFolder();
   XString program;
-  ReadEncoderInfo(job.encoderName.GetText(), &program);
+  ReadEncoderInfo(job.EncoderName().GetText(), &program);
   // A missing description names no program: that fails as a start failure.
   if (!program.IsEmpty() && !IsProgramFolderFileName(program)) {
     job.AddError(kProgramOutsideError);
     return false;
   }
   program = ResolveFfmpegProgram(folder, program);
-  command = FormatFfmpegCommandLine(folder, program, job.sourcePath, job.options,
+  command = FormatFfmpegCommandLine(folder, program, job.SourcePath(), job.Options(),
                                     run.progressFile.path, run.temporary);
   job.Log(command.GetText());
   return true;
@@ -432,14 +430,14 @@ bool StartChild(JobRun& run, EncodeStartingScope& startingScope) {
   XString command;
   if (!PrepareCommand(run, command)) {
     startingScope.Done();
-    run.job.starting = 0;
+    run.job.ChildStartTried();
     DeleteFileRetry(run.temporary);
     return false;
   }
   bool started = run.child.StartOnPipes(command, kPipedToolFlags,
                                         run.outPipe, &run.errPipe);
   startingScope.Done();
-  run.job.starting = 0;
+  run.job.ChildStartTried();
   if (!started) {
     run.job.AddError(L"Error running Halberon ffmpeg");
     DeleteFileRetry(run.temporary);
@@ -453,7 +451,7 @@ bool StartChild(JobRun& run, EncodeStartingScope& startingScope) {
 // ---- The loop ----
 
 void ApplyPause(JobRun& run) {
-  uint8_t wantPause = run.job.pauseRequest;
+  uint8_t wantPause = run.job.PauseRequested() ? 1 : 0;
   if (wantPause == run.pausedNow) return;
   run.pausedNow = wantPause;
   if (run.pausedNow) {
@@ -464,7 +462,7 @@ void ApplyPause(JobRun& run) {
 }
 
 void ApplyPriority(JobRun& run) {
-  int32_t wantLevel = run.job.priorityLevel;
+  int32_t wantLevel = run.job.PriorityLevel();
   if (wantLevel == run.levelNow) return;
   run.levelNow = wantLevel;
   PriorityRow row = PriorityForLevel(run.levelNow);
@@ -500,13 +498,13 @@ bool LoopPass(JobRun& run, bool lookAgain) {
   if (lookAgain && IsSignalled(run.stopEvent)) return false;
   if (lookAgain && run.child.HasEnded()) {
     run.progress.ReadRest(job);
-    job.percent = 100;
+    job.SetPercent(100);
     run.ended = true;
     return false;
   }
   run.progress.Poll(job);
-  if (job.cancelRequest) {
-    job.pauseRequest = 0;
+  if (job.CancelRequested()) {
+    job.RequestPause(false);
     run.terminated = true;
     run.child.Terminate(0);
     return false;
@@ -546,8 +544,7 @@ void EndChild(JobRun& run) {
     run.child.Wait(kRunnerPollMs);
   }
   job.ScanOutput(run.outPipe, run.errPipe);
-  XMutexLock lock(job.fpsMutex);
-  job.fps = 0;
+  job.SetFps(0);
 }
 
 // A child that ended by itself is judged by its exit code and by its
@@ -558,10 +555,10 @@ void JudgeEnd(JobRun& run) {
   EncodeJob& job = run.job;
   DWORD code = 0;
   if (!run.ended || run.terminated || !run.child.GetExitCode(code)) return;
-  job.exitCode = (int64_t)(int32_t)code;
-  if (job.cancelRequest) return;
+  job.SetExitCode((int64_t)(int32_t)code);
+  if (job.CancelRequested()) return;
   // The code is reported only when the child said nothing itself.
-  if (code != 0 && !job.errorFlag) job.AddError(ExitCodeErrorText((int32_t)code).GetText());
+  if (code != 0 && !job.Failed()) job.AddError(ExitCodeErrorText((int32_t)code).GetText());
   if (code == 0 && !run.progress.finished) job.AddError(kUnfinishedError);
 }
 
@@ -572,9 +569,9 @@ void JudgeEnd(JobRun& run) {
 void SettleDuration(JobRun& run) {
   EncodeJob& job = run.job;
   run.probe.Stop();
-  if (run.durationKnown || job.durationMs.load() > 0) return;
-  if (!run.ended || run.terminated || job.cancelRequest) return;
-  if (run.progress.outTimeMs > 0) job.durationMs = run.progress.outTimeMs;
+  if (run.durationKnown || job.DurationMs() > 0) return;
+  if (!run.ended || run.terminated || job.CancelRequested()) return;
+  if (run.progress.outTimeMs > 0) job.SetDurationMs(run.progress.outTimeMs);
 }
 
 bool OutputWritten(const XString& path) {
@@ -589,12 +586,12 @@ void PlaceOutput(JobRun& run) {
   // A read-only destination stays, as it would if the child had written
   // to it itself (some file systems let a replacing move through).
   XString longDestination;
-  MakeLongPath(longDestination, job.destinationPath, kLongPathLimit);
+  MakeLongPath(longDestination, job.DestinationPath(), kLongPathLimit);
   DWORD attributes = GetFileAttributesW(longDestination.text);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
     job.AddError(kOverwriteError);
     DeleteFileRetry(run.temporary);
-  } else if (!MoveOutputIntoPlace(run.temporary, job.destinationPath)) {
+  } else if (!MoveOutputIntoPlace(run.temporary, job.DestinationPath())) {
     DWORD e = GetLastError();
     // A destination that is read-only or held open by another program.
     job.AddError(e == ERROR_ACCESS_DENIED || e == ERROR_SHARING_VIOLATION
@@ -608,7 +605,7 @@ void PlaceOutput(JobRun& run) {
 // is deleted.
 void FinishOutput(JobRun& run) {
   EncodeJob& job = run.job;
-  bool succeeded = run.ended && !run.terminated && !job.errorFlag && !job.cancelRequest;
+  bool succeeded = run.ended && !run.terminated && !job.Failed() && !job.CancelRequested();
   if (succeeded && !OutputWritten(run.temporary)) {
     job.AddError(kNoOutputError);
     succeeded = false;
@@ -640,6 +637,6 @@ uint32_t EncodeJob::RunFfmpeg(XEvent* stopEvent, void* argument) {
   EncodeJob* job = static_cast<EncodeJob*>(argument);
   if (!job) return 0;
   RunJob(*job, stopEvent);
-  job->starting = 0;
+  job->ChildStartTried();
   return 0;
 }

@@ -35,12 +35,13 @@ XString Unit(uint32_t n, const wchar_t* one, const wchar_t* many) {
 
 SlotProgress ReadSlotProgress(const EncoderSlot& slot) {
   SlotProgress p;
-  p.busy = slot.busy != 0;
-  p.isCopy = slot.isCopy != 0;
-  p.percent = slot.percent.load(std::memory_order_relaxed);
+  p.busy = slot.Busy();
+  p.isCopy = slot.IsCopy();
+  p.percent = slot.Percent();
   // A size beyond what a signed word holds counts as the largest one.
-  p.sourceSize = slot.jobSourceSize > (uint64_t)kInt64Max ? kInt64Max : (int64_t)slot.jobSourceSize;
-  p.durationMs = slot.durationMs.load(std::memory_order_relaxed);
+  const uint64_t size = slot.JobSourceSize();
+  p.sourceSize = size > (uint64_t)kInt64Max ? kInt64Max : (int64_t)size;
+  p.durationMs = slot.DurationMs();
   return p;
 }
 
@@ -56,10 +57,10 @@ double SumSlotFps(XKeyedList<EncoderSlot>& slots) {
   double sum = 0;
   for (int64_t i = 0; i < slots.GetCount(); ++i) {
     EncoderSlot* slot = slots.GetAt(i);
-    if (!slot->busy) continue;
-    XMutexLock lock(slot->fpsMutex);
+    if (!slot->Busy()) continue;
+    const double fps = slot->Fps();
     // A nonsense report (negative, not a number) adds nothing.
-    if (slot->fps > 0) sum += slot->fps;
+    if (fps > 0) sum += fps;
   }
   return sum;
 }

@@ -300,7 +300,7 @@ void frmConverting::OnPaint() {
     const RECT& bar = rowViews_[i].Bar();
     if (slot->RowHidden() || !BarNeedsPaint(ps.rcPaint, rowBarImage, bar.left, bar.top)) continue;
     DrawBar(rowBarImage, dc, bar.left, bar.top,
-            (int64_t)RowBarPercent(slot->busy != 0, slot->done != 0, slot->percent.load()) * 100);
+            (int64_t)RowBarPercent(slot->Busy(), slot->Done(), slot->Percent()) * 100);
   }
   EndPaint(hwnd, &ps);
 }

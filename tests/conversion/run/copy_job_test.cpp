@@ -339,7 +339,7 @@ TEST(CopyJob, ReadMutexIsHeldThroughAPauseAndWaitedForFromAnotherProcess) {
 
 bool TickUntilIdle(EncoderSlot& slot, bool pause = false, bool cancel = false) {
   const DWORD start = GetTickCount();
-  while (slot.busy) {
+  while (slot.Busy()) {
     if (GetTickCount() - start > 60000) return false;
     slot.UpdateProgress(pause, cancel, 0);
     Sleep(10);
@@ -353,17 +353,16 @@ TEST(CopyJobOnASlot, CopiesWithoutAChildAndShowsItsStatus) {
   ASSERT_TRUE(WriteBytes(src, Pattern(150000, 8)));
   EncoderSlot slot;
   slot.StartConversion(150000, src.c_str(), dest.c_str(), true, L"AnyEnc", L"", L"");
-  EXPECT_EQ(slot.busy, 1);
-  EXPECT_EQ(slot.isCopy, 1);
+  EXPECT_TRUE(slot.Busy());
+  EXPECT_TRUE(slot.IsCopy());
   ASSERT_TRUE(WaitUntil([&] {
-    XMutexLock lock(slot.jobMutex);
-    return slot.pendingStatus == L"Copying 'clip'" || slot.copyWorker.HasEnded();
+    return slot.PendingStatus() == L"Copying 'clip'" || slot.WorkerEnded();
   }));
   ASSERT_TRUE(TickUntilIdle(slot));
   EXPECT_EQ(slot.TakeErrorResult(), nullptr);
-  EXPECT_EQ(slot.percent.load(), 100);
-  EXPECT_EQ(slot.finishedDurationMs, 0);
-  EXPECT_EQ(slot.jobSucceeded, 1);
+  EXPECT_EQ(slot.Percent(), 100);
+  EXPECT_EQ(slot.TakeFinishedDuration(), 0);
+  EXPECT_TRUE(slot.JobSucceeded());
   EXPECT_TRUE(ReadBytes(dest) == Pattern(150000, 8));
 }
 
@@ -384,7 +383,7 @@ TEST(CopyJobOnASlot, ACancelledCopyLeavesTheDestinationAndNoError) {
   CloseHandle(mutex);
   ASSERT_TRUE(TickUntilIdle(slot, true, true));
   EXPECT_EQ(slot.TakeErrorResult(), nullptr);
-  EXPECT_EQ(slot.jobSucceeded, 0) << "a cancelled copy counted as a success";
+  EXPECT_FALSE(slot.JobSucceeded()) << "a cancelled copy counted as a success";
   EXPECT_EQ(ReadBytes(dest), "older");
   EXPECT_EQ(Entries(dir / L"out\\"), (std::set<std::wstring>{L"clip.mkv"}));
 }

@@ -13,6 +13,7 @@
 #include "CodecSettings.h"
 #include "ConversionWindow.h"
 #include "Registry.h"
+#include "RunSupport.h"
 #include "SavedDword.h"
 #include "TestSupport.h"
 #include "WindowText.h"
@@ -119,56 +120,5 @@ inline DWORD ShotHoldMs() {
   if (!GetEnvironmentVariableW(L"TRV_SHOT_HOLD_MS", text, 32)) return 0;
   return (DWORD)_wtoi(text);
 }
-
-// A run whose encoder program is missing: every job fails at once, and the
-// window closes by itself at the end without showing the errors. Its codec
-// entry, settings root and profile suffix are the test's own.
-class MissingEncoderRun : public ::testing::Test {
- protected:
-  MissingEncoderRun(const wchar_t* scratchName, const wchar_t* codec)
-      : dir(scratchName), codec_(codec) {}
-
-  trvtest::ScratchDir dir;
-  XString savedRoot;
-  HKEY savedHive = nullptr;
-  std::wstring suffix;
-  SavedDword skip{L"WkvSkipedFinish"}, x{L"Wkv-X"}, y{L"Wkv-Y"}, noErrors{L"Wkv-NoDisplayError"};
-  XKeyedList<SourceFileRecord> list;
-  ConversionRunValues values;
-
-  void SetUp() override {
-    savedRoot = GetRegistryRootPath();
-    savedHive = GetRegistryDefaultHive();
-    SetRegistryRoot(HKEY_CURRENT_USER, kProductKey);
-    suffix = codec_ + L"-" + std::to_wstring(GetCurrentProcessId());
-    SetSettingsKeySuffix(suffix.c_str());
-    RegWriteDword(1, L"WkvSkipedFinish", HKEY_CURRENT_USER, kProductKey);
-    RegWriteDword(1, L"Wkv-NoDisplayError", HKEY_CURRENT_USER, kProductKey);
-    SetMediaProgramFolder(dir.Path().c_str());
-    CreateDirectoryW((dir / L"encoder").c_str(), nullptr);
-    CreateDirectoryW((dir / (L"encoder\\" + codec_)).c_str(), nullptr);
-    trvtest::WriteBytes(dir / (L"encoder\\" + codec_ + L"\\encoder.txt"),
-                        "[codec]\r\n.mp4\r\nffmpeg.exe\r\n");
-    ASSERT_TRUE(WriteCodecString(codec_.c_str(), kCodecEncoderSettings, L" -cli_cmd=\"-an\""));
-    values.codecEntry = codec_.c_str();
-  }
-  void TearDown() override {
-    DeleteKeyTree(HKEY_CURRENT_USER, trvtest::ProductSubkey(L"WkvCodec").c_str(), codec_.c_str());
-    SetSettingsKeySuffix(L"");
-    SetMediaProgramFolder(nullptr);
-    SetRegistryRoot(savedHive, savedRoot.GetText());
-  }
-  // Sources that are not media, 1000 bytes each.
-  void AddSources(int count) {
-    for (int i = 0; i < count; ++i) {
-      std::wstring path = dir / (L"source " + std::to_wstring(i) + L".avi");
-      ASSERT_TRUE(trvtest::WriteBytes(path, std::string(1000, 'v')));
-      list.AddNew()->path = path.c_str();
-    }
-  }
-
- private:
-  std::wstring codec_;
-};
 
 }  // namespace convtest

@@ -124,7 +124,7 @@ class ConversionCommands : public ::testing::Test {
     return [n](frmConverting* w) {
       if (w->Run().State() != kStateConverting) return false;
       int busy = 0;
-      for (int i = 0; i < kEncoderSlotCount; ++i) busy += w->Run().Slot(i)->busy ? 1 : 0;
+      for (int i = 0; i < kEncoderSlotCount; ++i) busy += w->Run().Slot(i)->Busy() ? 1 : 0;
       return busy >= n;
     };
   }
@@ -241,7 +241,7 @@ TEST_F(ConversionCommands, MenuCommandsChangeMembersRegistryAndMarks) {
     EXPECT_EQ(convtest::FindOwnedMessageBox(w->hwnd), nullptr);
     // The slot passes the new priority on at the next tick.
     return true;
-  }, [](frmConverting* w) { return w->Run().Slot(0)->priorityLevel == 1; },
+  }, [](frmConverting* w) { return w->Run().Slot(0)->PriorityLevel() == 1; },
   [](frmConverting* w) {
     Command(w, 40008);  // Turn Off Computer
     Command(w, 40021);  // back to 0 for the registry's sake
@@ -281,18 +281,18 @@ TEST_F(ConversionCommands, PauseMovesTheStartTickAndHaltsTheChild) {
       // A tick passes the pause on to the slot; a pause that never arrives
       // is seen as such after half a minute.
       [&](frmConverting* w) {
-        childHeld = w->Run().Slot(0)->pauseRequest != 0;
+        childHeld = w->Run().Slot(0)->PauseRequested();
         return childHeld || GetTickCount() - afterPress > 30000;
       },
       // The runner halts the child and takes in what it wrote before.
       Wait(700),
       [&](frmConverting* w) {
-        percentAtPause = w->Run().Slot(0)->percent;
+        percentAtPause = w->Run().Slot(0)->Percent();
         return true;
       },
       Wait(1500),
       [&](frmConverting* w) {
-        percentBeforeRelease = w->Run().Slot(0)->percent;
+        percentBeforeRelease = w->Run().Slot(0)->Percent();
         beforeRelease = GetTickCount();
         SendMessageW(w->GetDlgItem(1054), BM_CLICK, 0, 0);
         afterRelease = GetTickCount();
@@ -308,7 +308,7 @@ TEST_F(ConversionCommands, PauseMovesTheStartTickAndHaltsTheChild) {
         return true;
       },
       // The child goes on after the release.
-      [&](frmConverting* w) { return w->Run().Slot(0)->pauseRequest == 0; }};
+      [&](frmConverting* w) { return !w->Run().Slot(0)->PauseRequested(); }};
   for (const Step& s : CancelSteps()) steps.push_back(s);
   size_t reached = 0;
   frmConverting* window = Run(L"CmdSlow", steps, reached);
@@ -342,7 +342,7 @@ TEST_F(ConversionCommands, RaisingTheEncoderCountStartsMoreJobs) {
         rowsAfter = w->Run().RowsInUse();
         rowsShown = !w->Run().Slot(2)->RowHidden() && !w->Run().Slot(3)->RowHidden() &&
                     IsWindowVisible(GetDlgItem(w->hwnd, RowStatusControlId(3)));
-        for (int i = 0; i < kEncoderSlotCount; ++i) busyAfter += w->Run().Slot(i)->busy ? 1 : 0;
+        for (int i = 0; i < kEncoderSlotCount; ++i) busyAfter += w->Run().Slot(i)->Busy() ? 1 : 0;
         EXPECT_EQ(w->Run().NextJob(), 4);
         return true;
       },
@@ -374,9 +374,9 @@ TEST_F(ConversionCommands, LoweringTheEncoderCountLetsRunningJobsFinish) {
         ConversionRun& run = w->Run();
         // A run that ended unseen fails below instead of waiting here.
         if (run.State() == kStateFinished) return true;
-        if (run.State() != kStateConverting || !run.Slot(0)->busy || !run.Slot(1)->busy)
+        if (run.State() != kStateConverting || !run.Slot(0)->Busy() || !run.Slot(1)->Busy())
           return false;
-        secondSlotJob = run.Slot(1)->jobSourcePath.GetText();
+        secondSlotJob = run.Slot(1)->JobSourcePath().GetText();
         nextAtLowering = run.NextJob();
         Command(w, 12344 + 1);
         return true;
@@ -384,8 +384,8 @@ TEST_F(ConversionCommands, LoweringTheEncoderCountLetsRunningJobsFinish) {
       [](frmConverting* w) { return w->Run().State() == kStateFinished; },
       [&](frmConverting* w) {
         ConversionRun& run = w->Run();
-        secondSlotAtEnd = run.Slot(1)->jobSourcePath.GetText();
-        secondSlotDone = run.Slot(1)->done;
+        secondSlotAtEnd = run.Slot(1)->JobSourcePath().GetText();
+        secondSlotDone = run.Slot(1)->Done() ? 1 : 0;
         rowsAtEnd = run.RowsInUse();
         wantedAtEnd = run.WantedEncoders();
         filesAtEnd = run.CurrentFileNumber();

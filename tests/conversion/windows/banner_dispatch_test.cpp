@@ -25,7 +25,7 @@ namespace {
 
 using convtest::SavedDword;
 
-class BannerAndDispatch : public convtest::MissingEncoderRun {
+class BannerAndDispatch : public runtest::MissingEncoderRun {
  protected:
   BannerAndDispatch() : MissingEncoderRun(L"convbanner", L"GoneEnc") {}
 };

@@ -163,15 +163,15 @@ namespace {
 using namespace runnertest;
 
 std::wstring Errors(EncodeJob& job) {
-  XMutexLock lock(job.jobMutex);
+  const XStringList errors = job.ErrorLines();
   std::wstring s;
-  for (int64_t i = 0; i < job.errors.GetCount(); ++i) s += std::wstring(job.errors.GetAt(i)->GetText()) + L"\n";
+  for (int64_t i = 0; i < errors.GetCount(); ++i) s += std::wstring(errors.GetAt(i)->GetText()) + L"\n";
   return s;
 }
 
 bool WaitRunner(EncodeJob& job, DWORD timeoutMs) {
   DWORD t0 = GetTickCount();
-  while (!job.runner.HasEnded()) {
+  while (!job.RunnerEnded()) {
     if (GetTickCount() - t0 > timeoutMs) return false;
     Sleep(25);
   }
@@ -247,12 +247,12 @@ class ProgressLines : public ::testing::TestWithParam<ProgressCase> {};
 TEST_P(ProgressLines, SetPercentAndFps) {
   const ProgressCase& c = GetParam();
   EncodeJob job;
-  job.durationMs = c.durationMs;
-  job.percent = -7;
-  job.fps = -1;
+  job.SetDurationMs(c.durationMs);
+  job.SetPercent(-7);
+  job.SetFps(-1);
   HandleProgressText(job, XString(c.text));
-  EXPECT_EQ(job.percent.load(), c.percent) << Narrow(c.text);
-  EXPECT_DOUBLE_EQ(job.fps, c.fps) << Narrow(c.text);
+  EXPECT_EQ(job.Percent(), c.percent) << Narrow(c.text);
+  EXPECT_DOUBLE_EQ(job.Fps(), c.fps) << Narrow(c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -284,7 +284,7 @@ TEST(ProgressLines, TheClosingLineIsReported) {
                         {L"", false}};
   for (const Case& c : cases) {
     EncodeJob job;
-    job.durationMs = 1000;
+    job.SetDurationMs(1000);
     EXPECT_EQ(HandleProgressText(job, XString(c.text)), c.finished) << Narrow(c.text);
   }
 }
@@ -387,7 +387,7 @@ class RunnerJobs : public ::testing::Test {
            const std::wstring& dest, const wchar_t* encoder = L"TestEnc", DWORD timeoutMs = 120000) {
     job.Start(options.c_str(), source.c_str(), dest.c_str(), encoder);
     ASSERT_TRUE(WaitRunner(job, timeoutMs)) << "the runner did not end";
-    EXPECT_EQ(job.starting.load(), 0);
+    EXPECT_FALSE(job.Starting());
   }
 };
 
@@ -399,14 +399,14 @@ TEST_F(RunnerJobs, ConvertsAClipEndToEnd) {
   EncodeJob job;
   Run(job, L"-vf scale=80:-2 -c:v mpeg4 -vf fps=5 -an", src, dest);
   EXPECT_EQ(Errors(job), L"");
-  EXPECT_EQ(job.errorFlag.load(), 0);
-  EXPECT_EQ(job.percent.load(), 100);
+  EXPECT_FALSE(job.Failed());
+  EXPECT_EQ(job.Percent(), 100);
   // The probed duration, or for a job that ended before its probe was due
   // the position the child reached: the last frame's time at 5 frames a
   // second, 1.8 s.
-  EXPECT_GE(job.durationMs.load(), 1750);
-  EXPECT_LE(job.durationMs.load(), 2150);
-  EXPECT_EQ(job.exitCode.load(), 0);
+  EXPECT_GE(job.DurationMs(), 1750);
+  EXPECT_LE(job.DurationMs(), 2150);
+  EXPECT_EQ(job.ExitCode(), 0);
   ASSERT_TRUE(FileExists(dest));
   EXPECT_EQ(ProbeEntry(dest, L"v:0", L"codec_name"), "mpeg4");
   EXPECT_EQ(ProbeEntry(dest, L"v:0", L"width"), "80");
@@ -414,9 +414,9 @@ TEST_F(RunnerJobs, ConvertsAClipEndToEnd) {
   EXPECT_NEAR(atof(ProbeEntry(dest, nullptr, L"duration").c_str()), 2.0, 0.3);
   EXPECT_TRUE(OtherFiles(dir / L"out\\deeper\\", {L"result.mp4"}).empty()) << "a temporary output was left";
   // The merged options reached the child.
-  XMutexLock lock(job.jobMutex);
-  ASSERT_GE(job.log.GetCount(), 1);
-  std::wstring first = job.log.GetAt(0)->GetText();
+  const XStringList log = job.LogLines();
+  ASSERT_GE(log.GetCount(), 1);
+  std::wstring first = log.GetAt(0)->GetText();
   EXPECT_NE(first.find(L"-vf \"scale=80:-2, fps=5\" -c:v mpeg4 -an -y"), std::wstring::npos) << Narrow(first);
 }
 
@@ -433,7 +433,7 @@ TEST_F(RunnerJobs, LongAndNonAsciiPaths) {
   EncodeJob job;
   Run(job, L"-c:v mpeg4 -an", src, dest);
   EXPECT_EQ(Errors(job), L"");
-  EXPECT_NEAR((double)job.durationMs.load(), 1000.0, 150.0) << "the source was not examined";
+  EXPECT_NEAR((double)job.DurationMs(), 1000.0, 150.0) << "the source was not examined";
   EXPECT_TRUE(FileExists(dest));
   EXPECT_TRUE(OtherFiles(L"\\\\?\\" + deep, {L"r\u00e9sultat \u4e2d.mp4"}).empty());
 }
@@ -467,7 +467,7 @@ TEST_P(RunnerFailures, LeaveNothingInPlace) {
     EncodeJob job;
     Run(job, c.options, src, dest, c.encoder);
     std::wstring errors = Errors(job);
-    EXPECT_EQ(job.errorFlag.load(), 1) << c.label;
+    EXPECT_TRUE(job.Failed()) << c.label;
     EXPECT_NE(errors.find(c.expectError), std::wstring::npos) << c.label << ": " << Narrow(errors);
     if (existing) {
       EXPECT_EQ(ReadBytes(dest), "keep me") << c.label;
@@ -501,7 +501,7 @@ TEST_F(RunnerJobs, AMissingSourceIsReportedAsMissing) {
   EncodeJob job;
   Run(job, L"-c:v mpeg4 -an", src, dest);
   EXPECT_EQ(Errors(job), src + L": Source file not found\n");
-  EXPECT_EQ(job.errorFlag.load(), 1);
+  EXPECT_TRUE(job.Failed());
   EXPECT_FALSE(FileExists(dest));
   EXPECT_TRUE(OtherFiles(dir.Path(), {}).empty()) << "something was made for a missing source";
 }
@@ -514,10 +514,10 @@ TEST_F(RunnerJobs, ErrorLinesAreTrimmedAndChatterSkipped) {
   Run(job, L"-standin chatter", src, dir / L"o.mp4", L"StandIn");
   EXPECT_EQ(Errors(job), L"a real failure line\n");
   EXPECT_FALSE(FileExists(dir / L"o.mp4")) << "a job with an error text moved its output";
-  XMutexLock lock(job.jobMutex);
+  const XStringList log = job.LogLines();
   bool logged = false;
-  for (int64_t i = 0; i < job.log.GetCount(); ++i)
-    logged = logged || std::wstring(job.log.GetAt(i)->GetText()).find(L"] some output line") != std::wstring::npos;
+  for (int64_t i = 0; i < log.GetCount(); ++i)
+    logged = logged || std::wstring(log.GetAt(i)->GetText()).find(L"] some output line") != std::wstring::npos;
   EXPECT_TRUE(logged) << "standard output is logged";
 }
 
@@ -531,7 +531,7 @@ TEST_F(RunnerJobs, ErrorTextsNameTheDestination) {
   // The child's own line, naming the destination, and no second text for
   // its exit code.
   EXPECT_EQ(Errors(job), dest + L": Permission denied\n");
-  EXPECT_EQ(job.exitCode.load(), 1);
+  EXPECT_EQ(job.ExitCode(), 1);
 }
 
 TEST_F(RunnerJobs, ReadOnlyDestinationIsKeptAndReported) {
@@ -577,7 +577,7 @@ TEST_F(RunnerJobs, ConvertingAFileOntoItself) {
 
   EncodeJob failing;
   Run(failing, L"-c:v no_such_codec_xyz", clip, clip);
-  EXPECT_EQ(failing.errorFlag.load(), 1);
+  EXPECT_TRUE(failing.Failed());
   EXPECT_EQ(ReadBytes(clip), before) << "a failed job touched its own source";
 
   EncodeJob job;
@@ -600,18 +600,18 @@ Observed Follow(EncodeJob& job, DWORD timeoutMs) {
   Observed o;
   DWORD t0 = GetTickCount();
   bool durationSeen = false;
-  while (!job.runner.HasEnded() && GetTickCount() - t0 < timeoutMs) {
-    int32_t p = job.percent.load();
-    if (!job.runner.HasEnded()) {
+  while (!job.RunnerEnded() && GetTickCount() - t0 < timeoutMs) {
+    int32_t p = job.Percent();
+    if (!job.RunnerEnded()) {
       if (p > 0 && p < 100) o.midway = true;
       if (p > o.highest && p != 100) o.highest = p;
     }
-    if (!durationSeen && job.durationMs.load() > 0) {
+    if (!durationSeen && job.DurationMs() > 0) {
       durationSeen = true;
-      XMutexLock lock(job.jobMutex);
+      const XStringList log = job.LogLines();
       bool started = false;
-      for (int64_t i = 0; i < job.log.GetCount(); ++i)
-        started = started || std::wstring(job.log.GetAt(i)->GetText()).find(L"Encoding loop...") !=
+      for (int64_t i = 0; i < log.GetCount(); ++i)
+        started = started || std::wstring(log.GetAt(i)->GetText()).find(L"Encoding loop...") !=
                                  std::wstring::npos;
       o.probeRanFirst = !started;
     }
@@ -631,14 +631,14 @@ TEST_F(RunnerDuration, KnownDurationNeedsNoProbe) {
   UseProbelessFolder();
   EncodeJob job;
   job.Start(L"-vf realtime -c:v mpeg4 -an", src.c_str(), dest.c_str(), L"TestEnc", 8000);
-  EXPECT_EQ(job.durationMs.load(), 8000);
+  EXPECT_EQ(job.DurationMs(), 8000);
   Observed o = Follow(job, kHangGuardMs);
-  ASSERT_TRUE(job.runner.HasEnded());
+  ASSERT_TRUE(job.RunnerEnded());
   EXPECT_EQ(Errors(job), L"");
   EXPECT_TRUE(o.midway) << "no progress was shown";
   EXPECT_LE(o.highest, 55) << "the percent did not follow the given duration";
-  EXPECT_EQ(job.durationMs.load(), 8000);
-  EXPECT_EQ(job.percent.load(), 100);
+  EXPECT_EQ(job.DurationMs(), 8000);
+  EXPECT_EQ(job.Percent(), 100);
   EXPECT_TRUE(FileExists(dest));
 }
 
@@ -650,14 +650,14 @@ TEST_F(RunnerDuration, UnknownDurationIsProbedWhileTheChildRuns) {
   ASSERT_TRUE(trvtest::MakeClip(src, 4.0, L"-c:v mjpeg"));
   EncodeJob job;
   job.Start(L"-vf realtime -c:v mpeg4 -an", src.c_str(), dest.c_str(), L"TestEnc");
-  EXPECT_EQ(job.durationMs.load(), -1) << "an unknown duration must read as unknown";
+  EXPECT_EQ(job.DurationMs(), -1) << "an unknown duration must read as unknown";
   Observed o = Follow(job, kHangGuardMs);
-  ASSERT_TRUE(job.runner.HasEnded());
+  ASSERT_TRUE(job.RunnerEnded());
   EXPECT_EQ(Errors(job), L"");
   EXPECT_FALSE(o.probeRanFirst) << "the child waited for the probe";
   EXPECT_TRUE(o.midway) << "no progress was shown";
-  EXPECT_NEAR((double)job.durationMs.load(), 4000.0, 150.0);
-  EXPECT_EQ(job.percent.load(), 100);
+  EXPECT_NEAR((double)job.DurationMs(), 4000.0, 150.0);
+  EXPECT_EQ(job.Percent(), 100);
   EXPECT_TRUE(FileExists(dest));
 }
 
@@ -673,11 +673,11 @@ TEST_F(RunnerDuration, FailedProbeKeepsTheDurationUnknownWhileRunning) {
   EncodeJob job;
   job.Start(L"-vf realtime -c:v mpeg4 -an", src.c_str(), dest.c_str(), L"TestEnc");
   Observed o = Follow(job, kHangGuardMs);
-  ASSERT_TRUE(job.runner.HasEnded());
+  ASSERT_TRUE(job.RunnerEnded());
   EXPECT_EQ(Errors(job), L"");
   EXPECT_EQ(o.highest, 0);
-  EXPECT_NEAR((double)job.durationMs.load(), 2000.0, 150.0);
-  EXPECT_EQ(job.percent.load(), 100);
+  EXPECT_NEAR((double)job.DurationMs(), 2000.0, 150.0);
+  EXPECT_EQ(job.Percent(), 100);
   EXPECT_TRUE(FileExists(dest));
 }
 
@@ -686,9 +686,9 @@ TEST_F(RunnerDuration, FailedProbeKeepsTheDurationUnknownWhileRunning) {
 class RunnerControl : public RunnerJobs {
  protected:
   std::wstring ProgressPath(EncodeJob& job) {
-    XMutexLock lock(job.jobMutex);
-    if (job.log.GetCount() == 0) return L"";
-    std::wstring s = job.log.GetAt(0)->GetText();
+    const XStringList log = job.LogLines();
+    if (log.GetCount() == 0) return L"";
+    std::wstring s = log.GetAt(0)->GetText();
     size_t a = s.find(L"-progress \"");
     if (a == std::wstring::npos) return L"";
     a += 11;
@@ -704,7 +704,7 @@ class RunnerControl : public RunnerJobs {
     DWORD start = GetTickCount();
     while (GetTickCount() - start < kHangGuardMs) {
       path = ProgressPath(job);
-      if (!path.empty() && SizeOf(path) > 0 && job.percent.load() > 0) return true;
+      if (!path.empty() && SizeOf(path) > 0 && job.Percent() > 0) return true;
       Sleep(50);
     }
     return false;
@@ -750,21 +750,21 @@ TEST_F(RunnerControl, PauseStopsTheProgressFileAndCancelLeavesNothing) {
   ASSERT_TRUE(WaitForProgress(job, progress)) << Narrow(Errors(job));
   EXPECT_EQ(CountChildren(L"ffmpeg.exe"), 1);
 
-  job.pauseRequest = 1;
+  job.RequestPause(true);
   ASSERT_TRUE(WaitUntilQuiet(progress, 1500)) << "the progress file kept growing after the pause";
   uint64_t paused = SizeOf(progress);
-  int32_t pausedPercent = job.percent.load();
+  int32_t pausedPercent = job.Percent();
   Sleep(2500);
   EXPECT_EQ(SizeOf(progress), paused) << "the progress file grew while paused";
-  EXPECT_EQ(job.percent.load(), pausedPercent);
+  EXPECT_EQ(job.Percent(), pausedPercent);
 
-  job.pauseRequest = 0;
+  job.RequestPause(false);
   EXPECT_TRUE(WaitForGrowth(progress, paused)) << "the child did not go on after the pause";
 
   // Cancel while paused: the suspended child is terminated all the same.
-  job.pauseRequest = 1;
+  job.RequestPause(true);
   EXPECT_TRUE(WaitUntilQuiet(progress, 1500));
-  job.cancelRequest = 1;
+  job.RequestCancel();
   ASSERT_TRUE(WaitRunner(job, kHangGuardMs));
   EXPECT_EQ(CountChildren(L"ffmpeg.exe"), 0) << "the child outlived the cancel";
   EXPECT_EQ(Errors(job), L"") << "a cancel is no error";
@@ -783,12 +783,12 @@ TEST_F(RunnerControl, StopEndsTheChildLikeACancel) {
     job.Start(L"-vf realtime -c:v mpeg4", src.c_str(), dest.c_str(), L"TestEnc");
     std::wstring progress;
     ASSERT_TRUE(WaitForProgress(job, progress));
-    job.priorityLevel = 3;
+    job.SetPriorityLevel(3);
     Sleep(200);
-    job.runner.Stop();
+    job.StopRunner();
     // Ended by the stop, not by itself at the end of the clip: only a child
     // that ended by itself leaves its exit code.
-    EXPECT_EQ(job.exitCode.load(), -1) << "the stop waited for the child to finish";
+    EXPECT_EQ(job.ExitCode(), -1) << "the stop waited for the child to finish";
     EXPECT_EQ(Errors(job), L"");
   }
   EXPECT_EQ(CountChildren(L"ffmpeg.exe"), 0);
@@ -810,9 +810,9 @@ TEST_F(RunnerControl, ChildEndedFromOutsideIsNoSuccess) {
   ASSERT_TRUE(WaitForProgress(job, progress)) << Narrow(Errors(job));
   ASSERT_EQ(KillChildren(L"ffmpeg.exe", 0), 1);
   ASSERT_TRUE(WaitRunner(job, kHangGuardMs));
-  EXPECT_EQ(job.exitCode.load(), 0) << "the child's end did not read as exit code 0";
+  EXPECT_EQ(job.ExitCode(), 0) << "the child's end did not read as exit code 0";
   EXPECT_NE(Errors(job).find(kUnfinishedError), std::wstring::npos) << Narrow(Errors(job));
-  EXPECT_EQ(job.errorFlag.load(), 1);
+  EXPECT_TRUE(job.Failed());
   EXPECT_FALSE(FileExists(dest)) << "the partial output was moved into place";
   EXPECT_TRUE(OtherFiles(dir.Path(), {L"long.avi"}).empty()) << "the temporary output was left";
 }
@@ -838,15 +838,12 @@ TEST_F(RunnerJobs, TheChildRunsAtThePriorityOfItsLevel) {
   job.Start(L"-standin priority", src.c_str(), dest.c_str(), L"StandIn");
   std::wstring report;
   for (DWORD start = GetTickCount(); report.empty() && GetTickCount() - start < kHangGuardMs;) {
-    {
-      XMutexLock lock(job.jobMutex);
-      report = job.temporaryPath.GetText();
-    }
+    report = job.TemporaryPath().GetText();
     if (report.empty()) Sleep(20);
   }
   ASSERT_FALSE(report.empty()) << "the runner reserved no output";
   for (const Level& l : levels) {
-    job.priorityLevel = l.level;
+    job.SetPriorityLevel(l.level);
     // Measured from the change: the child's report follows at the runner's next pass.
     const std::string want = std::to_string(l.threadPriority) + " " + std::to_string(l.priorityClass) + "\n";
     std::string seen;
@@ -857,7 +854,7 @@ TEST_F(RunnerJobs, TheChildRunsAtThePriorityOfItsLevel) {
     EXPECT_EQ(seen, want) << "level " << l.level;
     EXPECT_EQ(ChildPriorityClass(L"runner_standin_child.exe"), l.priorityClass) << "level " << l.level;
   }
-  job.cancelRequest = 1;
+  job.RequestCancel();
   ASSERT_TRUE(WaitRunner(job, kHangGuardMs));
   EXPECT_EQ(CountChildren(L"runner_standin_child.exe"), 0);
   EXPECT_EQ(Errors(job), L"");

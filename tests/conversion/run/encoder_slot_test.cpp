@@ -1,6 +1,5 @@
 // The encoder slot: the option text it builds for a job, its texts and
-// results, its row (status text and bar) on a real window, the
-// after-conversion entries, and whole jobs through its ticks with the real
+// results, the after-conversion entries, and whole jobs through its ticks with the real
 // ffmpeg.exe, including a failed and a cancelled one.
 #include <gtest/gtest.h>
 
@@ -11,7 +10,6 @@
 #include "CodecDiscovery.h"
 #include "ConversionRecords.h"
 #include "EncoderSlot.h"
-#include "SlotRowView.h"
 #include "TestSupport.h"
 #include "WideText.h"
 
@@ -84,13 +82,13 @@ TEST(EncodingStatus, NameWithoutFolderAndExtension) {
 
 TEST(SlotResults, ErrorsOnceRewordedAndLoggedEveryTime) {
   EncoderSlot slot;
-  slot.jobSourcePath = L"C:\\in\\a.avi";
-  slot.jobDestinationPath = L"C:\\out\\a.mp4";
+  slot.HoldJob(0, L"C:\\in\\a.avi", L"C:\\out\\a.mp4", false, L"");
   for (int i = 0; i < 3; ++i) slot.AddError(L"C:\\out\\a.mp4: No such file or directory");
   slot.AddError(L"C:\\out\\a.mp4: Permission denied");
-  EXPECT_EQ(slot.errorFlag.load(), 1);
-  EXPECT_EQ(slot.log.GetCount(), 4);
-  std::wstring line = slot.log.GetAt(0)->GetText();
+  EXPECT_TRUE(slot.Failed());
+  const XStringList log = slot.LogLines();
+  EXPECT_EQ(log.GetCount(), 4);
+  std::wstring line = log.GetAt(0)->GetText();
   EXPECT_EQ(line[0], L'[');
   EXPECT_NE(line.find(L"] C:\\out\\a.mp4: No such file or directory"), std::wstring::npos);
   ResultHeader* r = slot.TakeErrorResult();
@@ -103,143 +101,10 @@ TEST(SlotResults, ErrorsOnceRewordedAndLoggedEveryTime) {
                L"program has the file open and the file is not read only)");
   EXPECT_EQ(slot.TakeErrorResult(), nullptr) << "the texts are taken once";
   EXPECT_EQ(slot.TakeInformationResult(), nullptr);
-  slot.information.Add(L"note");
+  slot.AddInformation(L"note");
   ResultHeader* info = slot.TakeInformationResult();
   ASSERT_NE(info, nullptr);
   EXPECT_STREQ(info->text.GetText(), L"note");
-}
-
-// ---- The row ----
-
-class SlotRow : public ::testing::Test {
- protected:
-  HWND parent = nullptr;
-  void SetUp() override {
-    parent = CreateWindowExW(0, L"STATIC", L"row", WS_OVERLAPPEDWINDOW, 0, 0, 400, 200, nullptr, nullptr,
-                             GetModuleHandleW(nullptr), nullptr);
-    ASSERT_NE(parent, nullptr);
-    CreateWindowExW(0, L"STATIC", L"Encoder 1", WS_CHILD | WS_VISIBLE, 0, 0, 80, 20, parent, (HMENU)(INT_PTR)101,
-                    nullptr, nullptr);
-    CreateWindowExW(0, L"STATIC", L"old", WS_CHILD | WS_VISIBLE, 90, 0, 200, 20, parent, (HMENU)(INT_PTR)102,
-                    nullptr, nullptr);
-  }
-  void TearDown() override {
-    if (parent) DestroyWindow(parent);
-  }
-  std::wstring StatusText() {
-    wchar_t buf[256] = {};
-    GetDlgItemTextW(parent, 102, buf, 256);
-    return buf;
-  }
-  bool Visible(int id) { return (GetWindowLongW(GetDlgItem(parent, id), GWL_STYLE) & WS_VISIBLE) != 0; }
-  SlotRowView row;
-  // The row view on the parent's controls 102 (status) and 101 (label).
-  void BindView(const EncoderSlot& slot) { row.Bind(parent, 102, 101, RECT{5, 30, 105, 40}, slot); }
-  void Bind(EncoderSlot& slot, bool hide) {
-    slot.BindRow(hide);
-    BindView(slot);
-  }
-  // A tick of the conversion window: the slot, then its row.
-  void Tick(EncoderSlot& slot, bool pause = false) {
-    slot.UpdateProgress(pause, false, 0);
-    row.Refresh(slot);
-  }
-};
-
-TEST_F(SlotRow, BindingEmptiesTheStatusAndHidesOrShows) {
-  EncoderSlot slot;
-  Bind(slot, true);
-  EXPECT_EQ(StatusText(), L"");
-  EXPECT_FALSE(Visible(101));
-  EXPECT_FALSE(Visible(102));
-  EXPECT_TRUE(slot.RowHidden());
-  EXPECT_EQ(slot.finishedDurationMs, -1);
-  EXPECT_FALSE(slot.ShowRow(true));
-  row.Refresh(slot);
-  EXPECT_TRUE(Visible(101));
-  EXPECT_TRUE(Visible(102));
-}
-
-// Attached to its row while a job handed out before the window runs, the
-// slot keeps the job and shows its pending status at the next tick; binding
-// makes it idle.
-TEST_F(SlotRow, AttachingKeepsARunningJobAndBindingDoesNot) {
-  EncoderSlot slot;
-  slot.BindRow(false);
-  slot.busy = 1;
-  slot.starting = 1;  // as if its worker were still starting the child
-  slot.pendingStatus = L"Encoding 'early'";
-  slot.AttachRow(false);
-  BindView(slot);
-  EXPECT_EQ(slot.busy, 1);
-  EXPECT_EQ(StatusText(), L"");
-  EXPECT_TRUE(Visible(102));
-  Tick(slot);
-  EXPECT_EQ(StatusText(), L"Encoding 'early'");
-  EXPECT_EQ(slot.busy, 1);
-  Bind(slot, false);
-  EXPECT_EQ(slot.busy, 0);
-  slot.starting = 0;
-}
-
-TEST_F(SlotRow, StatusWaitsWhenEmptyAndNotWhilePaused) {
-  EncoderSlot slot;
-  Bind(slot, false);
-  slot.pendingStatus = L"Encoding 'a'";
-  Tick(slot, true);
-  EXPECT_EQ(StatusText(), L"") << "a paused tick changed the status";
-  Tick(slot);
-  EXPECT_EQ(StatusText(), L"Encoding 'a'");
-
-  // An empty status shows only after 2000 ms; a new one in between at once.
-  // The wait is measured from before the tick that began it, so a tick that
-  // comes late on a busy machine is only asserted on while it is sure to
-  // fall within the wait.
-  slot.pendingStatus = L"";
-  DWORD t0 = GetTickCount();
-  Tick(slot);
-  EXPECT_EQ(StatusText(), L"Encoding 'a'");
-  Sleep(600);
-  Tick(slot);
-  if (GetTickCount() - t0 < 2000) {
-    EXPECT_EQ(StatusText(), L"Encoding 'a'");
-  }
-  slot.pendingStatus = L"Encoding 'b'";
-  Tick(slot);
-  EXPECT_EQ(StatusText(), L"Encoding 'b'");
-  slot.pendingStatus = L"";
-  t0 = GetTickCount();
-  for (;;) {
-    Tick(slot);
-    if (StatusText().empty()) break;
-    ASSERT_LT(GetTickCount() - t0, 60000u) << "the empty status never showed";
-    Sleep(50);
-  }
-  // Never before the wait is over, however late the ticks came.
-  EXPECT_GE(GetTickCount() - t0, 2000u);
-  slot.pendingStatus = L"x";
-  slot.ClearStatus();
-  row.Refresh(slot);
-  EXPECT_EQ(StatusText(), L"");
-  EXPECT_TRUE(slot.pendingStatus.IsEmpty());
-}
-
-TEST_F(SlotRow, ShownPercentFollowsBusyAndDone) {
-  EncoderSlot slot;
-  Bind(slot, false);
-  Tick(slot);
-  EXPECT_EQ(slot.RowPercent(), 0) << "a row that never ran shows 0 %";
-  slot.busy = 1;
-  slot.starting = 1;  // the job does not count as finished yet
-  slot.percent = 42;
-  Tick(slot);
-  EXPECT_EQ(slot.RowPercent(), 42);
-  EXPECT_EQ(slot.busy, 1);
-  slot.starting = 0;  // no runner thread: the job has ended
-  Tick(slot);
-  EXPECT_EQ(slot.busy, 0);
-  EXPECT_EQ(slot.done, 1);
-  EXPECT_EQ(slot.RowPercent(), 100) << "an idle row that ran a job shows 100 %";
 }
 
 // ---- After-conversion entries ----
@@ -259,24 +124,21 @@ TEST_P(DeleteSourceEntry, OnlyAfterSuccess) {
   ScratchDir dir(L"trvfinish");
   std::wstring src = dir / L"src.avi";
   ASSERT_TRUE(WriteBytes(src, "source"));
-  EncoderSlot slot;
-  slot.jobSourcePath = src.c_str();
-  slot.jobDestinationPath = c.sameFile ? L"" : (dir / L"out.mp4").c_str();
+  std::wstring destination = dir / L"out.mp4";
   if (c.sameFile) {
-    std::wstring upper = src;
-    for (auto& ch : upper) ch = (wchar_t)towupper(ch);
-    slot.jobDestinationPath = upper.c_str();
+    destination = src;
+    for (auto& ch : destination) ch = (wchar_t)towupper(ch);
   }
-  slot.jobEffects = L" -dspeffect1=\"Delete Source File=\"";
-  slot.busy = 1;
+  EncoderSlot slot;
+  slot.HoldJob(6, src.c_str(), destination.c_str(), false, L" -dspeffect1=\"Delete Source File=\"");
   if (c.failed) slot.AddError(L"failed");
-  if (c.cancelled) slot.cancelRequest = 1;
-  slot.durationMs = 1234;
+  if (c.cancelled) slot.RequestCancel();
+  slot.SetDurationMs(1234);
   slot.FinishJob();
   EXPECT_EQ(!FileExists(src), c.deleted) << c.label;
-  EXPECT_EQ(slot.busy, 0);
-  EXPECT_EQ(slot.done, 1);
-  EXPECT_EQ(slot.finishedDurationMs, 1234);
+  EXPECT_FALSE(slot.Busy());
+  EXPECT_TRUE(slot.Done());
+  EXPECT_EQ(slot.TakeFinishedDuration(), 1234);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DeleteSourceEntry,
@@ -310,10 +172,7 @@ TEST(DeleteSourceEntrySameFile, AnySpellingOfTheSourceKeepsIt) {
     ASSERT_TRUE(WriteBytes(src, "source")) << c.label;
     WriteBytes(dir / L"other.avi", "other");
     EncoderSlot slot;
-    slot.jobSourcePath = src.c_str();
-    slot.jobDestinationPath = c.destination.c_str();
-    slot.jobEffects = L" -dspeffect1=\"Delete Source File=\"";
-    slot.busy = 1;
+    slot.HoldJob(6, src.c_str(), c.destination.c_str(), false, L" -dspeffect1=\"Delete Source File=\"");
     slot.FinishJob();
     EXPECT_EQ(!FileExists(src), c.deleted) << c.label;
     EXPECT_TRUE(FileExists(dir / L"other.avi")) << c.label;
@@ -331,10 +190,7 @@ TEST(PreserveSourceAttributes, TimesAndAttributesReachTheOutput) {
   CloseHandle(h);
   SetFileAttributesW(src.c_str(), FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN);
   EncoderSlot slot;
-  slot.jobSourcePath = src.c_str();
-  slot.jobDestinationPath = out.c_str();
-  slot.jobEffects = L" -dspeffect1=\"Preserve Source Attributes=\"";
-  slot.busy = 1;
+  slot.HoldJob(1, src.c_str(), out.c_str(), false, L" -dspeffect1=\"Preserve Source Attributes=\"");
   slot.FinishJob();
   WIN32_FILE_ATTRIBUTE_DATA d;
   ASSERT_TRUE(GetFileAttributesExW(out.c_str(), GetFileExInfoStandard, &d));
@@ -359,7 +215,7 @@ class SlotJobs : public ::testing::Test {
   static bool TickUntilIdle(EncoderSlot& slot, DWORD timeoutMs, bool cancelOnceRunning = false) {
     DWORD t0 = GetTickCount();
     bool cancel = false;
-    while (slot.busy) {
+    while (slot.Busy()) {
       cancel = cancel || (cancelOnceRunning && runnertest::CountChildren(L"ffmpeg.exe") == 1);
       slot.UpdateProgress(false, cancel, 0);
       if (GetTickCount() - t0 > timeoutMs) return false;
@@ -395,8 +251,9 @@ TEST_F(SlotJobs, DurationOfTheSourceRecordOrNone) {
                          L"", c.record ? KnownSourceDuration(*c.record) : 0);
     ASSERT_TRUE(TickUntilIdle(slot, 120000));
     EXPECT_EQ(slot.TakeErrorResult(), nullptr);
-    EXPECT_GE(slot.finishedDurationMs, c.lowest) << n;
-    EXPECT_LE(slot.finishedDurationMs, c.highest) << n;
+    const int64_t finished = slot.TakeFinishedDuration();
+    EXPECT_GE(finished, c.lowest) << n;
+    EXPECT_LE(finished, c.highest) << n;
     EXPECT_TRUE(FileExists(dest)) << n;
   }
 }
@@ -422,12 +279,12 @@ TEST_F(SlotJobs, SucceededJobMovesOutputAndRunsDeleteSource) {
   EncoderSlot slot;
   slot.StartConversion(1000, src.c_str(), dest.c_str(), false, L"TestEnc", L" -cli_cmd=\"-c:v mpeg4 -an\"",
                        kDeleteSource);
-  EXPECT_EQ(slot.busy, 1);
-  EXPECT_STREQ(slot.pendingStatus.GetText(), L"Encoding 'clip'");
+  EXPECT_TRUE(slot.Busy());
+  EXPECT_STREQ(slot.PendingStatus().GetText(), L"Encoding 'clip'");
   ASSERT_TRUE(TickUntilIdle(slot, 120000));
   EXPECT_EQ(slot.TakeErrorResult(), nullptr);
-  EXPECT_EQ(slot.done, 1);
-  EXPECT_NEAR((double)slot.finishedDurationMs, 2000.0, 150.0);
+  EXPECT_TRUE(slot.Done());
+  EXPECT_NEAR((double)slot.TakeFinishedDuration(), 2000.0, 150.0);
   EXPECT_EQ(runnertest::ProbeEntry(dest, L"v:0", L"codec_name"), "mpeg4");
   EXPECT_FALSE(FileExists(src)) << "Delete Source File did not run after a success";
 }
@@ -459,7 +316,7 @@ TEST_F(SlotJobs, CancelledJobKeepsSourceAndLeavesNothing) {
                        L" -cli_cmd=\"-vf realtime -c:v mpeg4\"", kDeleteSource);
   ASSERT_TRUE(TickUntilIdle(slot, 120000, true));
   // Only a child that ended by itself, at the end of the clip, leaves its exit code.
-  EXPECT_EQ(slot.exitCode.load(), -1) << "the cancel did not end the child early";
+  EXPECT_EQ(slot.ExitCode(), -1) << "the cancel did not end the child early";
   EXPECT_EQ(slot.TakeErrorResult(), nullptr) << "a cancel is no error";
   EXPECT_TRUE(FileExists(src));
   EXPECT_FALSE(FileExists(dest));

@@ -13,9 +13,20 @@
 
 namespace {
 
+// A slot whose workers run the test's own routines.
+class ProbedSlot : public EncoderSlot {
+ public:
+  void StartOnCopyWorker(WorkerRoutine routine, void* argument) { copyWorker.Start(routine, argument, 60000); }
+  void StartOnRunner(WorkerRoutine routine, void* argument) { runner.Start(routine, argument, 10000); }
+  HANDLE CopyWorkerThread() const { return copyWorker.thread; }
+  HANDLE RunnerThread() const { return runner.thread; }
+  HANDLE CopyCancelEvent() const { return copyCancel.handle; }
+  const ResultHeader* errorResult = nullptr;  // as the last TakeErrorResult left it
+};
+
 // What a winding-down worker saw of its slot.
 struct SlotProbe {
-  EncoderSlot* slot = nullptr;
+  ProbedSlot* slot = nullptr;
   std::atomic<int> sawStop{0};
   std::atomic<int> slotIntact{0};
   std::atomic<int> finished{0};
@@ -30,23 +41,23 @@ uint32_t WindDownRoutine(XEvent* stop, void* arg) {
   while (!IsSignalled(stop)) Sleep(1);
   p->sawStop = 1;
   Sleep(150);
-  EncoderSlot* s = p->slot;
-  bool eventOpen = s->copyCancel.handle && WaitForSingleObject(s->copyCancel.handle, 0) != WAIT_FAILED;
-  bool textsThere = s->jobSourcePath == LongText(L's').c_str() &&
-                    s->errorResult.text == LongText(L'e').c_str() &&
-                    s->pendingStatus == L"Encoding 'clip'";
+  ProbedSlot* s = p->slot;
+  bool eventOpen = s->CopyCancelEvent() && WaitForSingleObject(s->CopyCancelEvent(), 0) != WAIT_FAILED;
+  bool textsThere = s->JobSourcePath() == LongText(L's').c_str() &&
+                    s->errorResult->text == LongText(L'e').c_str() &&
+                    s->PendingStatus() == L"Encoding 'clip'";
   p->slotIntact = eventOpen && textsThere;
   p->finished = 1;
   return 0;
 }
 
-void FillSlot(EncoderSlot* s) {
-  s->jobSourcePath = LongText(L's').c_str();
-  s->jobDestinationPath = LongText(L'd').c_str();
-  s->errorResult.text = LongText(L'e').c_str();
-  s->pendingStatus = L"Encoding 'clip'";
-  s->errors.Add(L"an error");
-  s->log.Add(L"[date time] a line");
+void FillSlot(ProbedSlot* s) {
+  s->HoldJob(1000, LongText(L's').c_str(), LongText(L'd').c_str(), false, L"");
+  s->AddError(LongText(L'e').c_str());
+  s->errorResult = s->TakeErrorResult();
+  s->PostStatus(XString(L"Encoding 'clip'"));
+  s->AddError(L"an error");
+  s->Log(L"a line");
 }
 
 // Which of the slot's workers runs the winding-down routine.
@@ -62,17 +73,17 @@ TEST_P(EncoderSlotTeardown, StopsBothWorkersBeforeFreeing) {
   const TeardownCase& c = GetParam();
   SlotProbe copyProbe, runnerProbe;
   {
-    XKeyedList<EncoderSlot> slots;
-    EncoderSlot* s = slots.AddNew();
+    XKeyedList<ProbedSlot> slots;
+    ProbedSlot* s = slots.AddNew();
     FillSlot(s);
     copyProbe.slot = runnerProbe.slot = s;
-    if (c.copyWorker) s->copyWorker.Start(WindDownRoutine, &copyProbe, 60000);
-    if (c.runner) s->runner.Start(WindDownRoutine, &runnerProbe, 10000);
+    if (c.copyWorker) s->StartOnCopyWorker(WindDownRoutine, &copyProbe);
+    if (c.runner) s->StartOnRunner(WindDownRoutine, &runnerProbe);
     if (c.copyWorker) {
-      ASSERT_NE(s->copyWorker.thread, nullptr);
+      ASSERT_NE(s->CopyWorkerThread(), nullptr);
     }
     if (c.runner) {
-      ASSERT_NE(s->runner.thread, nullptr);
+      ASSERT_NE(s->RunnerThread(), nullptr);
     }
     Sleep(20);
     slots.Clear();  // destroys the slot while its workers run
@@ -98,13 +109,13 @@ INSTANTIATE_TEST_SUITE_P(Workers, EncoderSlotTeardown,
                          [](const ::testing::TestParamInfo<TeardownCase>& i) { return i.param.name; });
 
 TEST(EncoderSlotTeardown, IdleSlotAndEndedWorkersGoWithoutWaiting) {
-  XKeyedList<EncoderSlot> slots;
+  XKeyedList<ProbedSlot> slots;
   for (int i = 0; i < kEncoderSlotCount; ++i) FillSlot(slots.AddNew());
-  slots.GetAt(3)->copyWorker.Start(NoOp, nullptr, 60000);
-  slots.GetAt(5)->runner.Start(NoOp, nullptr, 10000);
-  WaitForSingleObject(slots.GetAt(3)->copyWorker.thread, 5000);
-  WaitForSingleObject(slots.GetAt(5)->runner.thread, 5000);
-  EXPECT_NE(slots.GetAt(0)->copyCancel.handle, nullptr) << "the cancel event is made with the slot";
+  slots.GetAt(3)->StartOnCopyWorker(NoOp, nullptr);
+  slots.GetAt(5)->StartOnRunner(NoOp, nullptr);
+  WaitForSingleObject(slots.GetAt(3)->CopyWorkerThread(), 5000);
+  WaitForSingleObject(slots.GetAt(5)->RunnerThread(), 5000);
+  EXPECT_NE(slots.GetAt(0)->CopyCancelEvent(), nullptr) << "the cancel event is made with the slot";
   DWORD t0 = GetTickCount();
   slots.Clear();
   // Well below the shortest stop time-out (the runner's 10 s), which is
@@ -114,9 +125,17 @@ TEST(EncoderSlotTeardown, IdleSlotAndEndedWorkersGoWithoutWaiting) {
   EXPECT_EQ(slots.GetCount(), 0);
 }
 
+// A job whose runner runs the test's own routine once its own run has ended.
+class ProbedJob : public EncodeJob {
+ public:
+  void StartOnRunner(WorkerRoutine routine, void* argument) { runner.Start(routine, argument, 10000); }
+  bool LockReady() const { return jobMutex.IsReady(); }
+  XMutex& Lock() const { return jobMutex; }
+};
+
 // A runner that keeps using the job's fields until it is told to stop.
 struct JobProbe {
-  EncodeJob* job = nullptr;
+  ProbedJob* job = nullptr;
   std::atomic<int> finished{0};
   std::atomic<int> intact{0};
 };
@@ -125,20 +144,25 @@ uint32_t JobRoutine(XEvent* stop, void* arg) {
   JobProbe* p = static_cast<JobProbe*>(arg);
   while (!IsSignalled(stop)) Sleep(1);
   Sleep(100);
-  XMutexLock lock(p->job->jobMutex);
-  p->intact = p->job->jobMutex.IsReady() && p->job->log.GetCount() == 1 &&
-              p->job->sourcePath == LongText(L'x').c_str();
+  XMutexLock lock(p->job->Lock());
+  p->intact = p->job->LockReady() && p->job->LogLines().GetCount() == 1 &&
+              p->job->SourcePath() == LongText(L'x').c_str();
   p->finished = 1;
   return 0;
 }
 
 TEST(EncodeJobTeardown, StopsTheRunnerFirst) {
   JobProbe probe;
-  EncodeJob* job = new EncodeJob;
-  job->sourcePath = LongText(L'x').c_str();
-  job->log.Add(L"line");
+  ProbedJob* job = new ProbedJob;
+  // A source that is not there: the job's own run ends at once.
+  job->Start(L"", LongText(L'x').c_str(), L"", L"");
+  const DWORD t0 = GetTickCount();
+  while (!job->RunnerEnded() && GetTickCount() - t0 < 30000) Sleep(5);
+  ASSERT_TRUE(job->RunnerEnded());
+  job->Reset();
+  job->Log(L"line");
   probe.job = job;
-  job->runner.Start(JobRoutine, &probe, 10000);
+  job->StartOnRunner(JobRoutine, &probe);
   Sleep(20);
   delete job;
   EXPECT_EQ(probe.finished.load(), 1);

@@ -13,14 +13,13 @@
 #include <vector>
 
 #include "ConversionRun.h"
-#include "ConversionWindowDriver.h"
 #include "Examine.h"
 #include "RunSupport.h"
 #include "TestSupport.h"
 
 namespace {
 
-class RunWithoutWindow : public convtest::MissingEncoderRun {
+class RunWithoutWindow : public runtest::MissingEncoderRun {
  protected:
   RunWithoutWindow() : MissingEncoderRun(L"convrun", L"RunEnc") {}
 
@@ -40,7 +39,7 @@ class RunWithoutWindow : public convtest::MissingEncoderRun {
   static int IdleWantedSlots(ConversionRun& run) {
     int idle = 0;
     for (int32_t i = 0; i < run.WantedEncoders() && i < run.RowsInUse(); ++i)
-      if (!run.Slot(i)->busy) ++idle;
+      if (!run.Slot(i)->Busy()) ++idle;
     return idle;
   }
 };
@@ -89,8 +88,8 @@ TEST_F(RunWithoutWindow, DispatchesInOrderInTheTickThatFreesASlot) {
     built = built || tick.jobsBuilt;
     ended = tick.step == kTickAllJobsEnded;
     for (int32_t i = 0; i < kEncoderSlotCount; ++i) {
-      const std::wstring path = run.Slot(i)->jobSourcePath.GetText();
-      if (run.Slot(i)->busy && path != seen[i]) {
+      const std::wstring path = run.Slot(i)->JobSourcePath().GetText();
+      if (run.Slot(i)->Busy() && path != seen[i]) {
         seen[i] = path;
         started.push_back(path);
         EXPECT_LT(i, run.WantedEncoders()) << "a slot beyond the wanted count took a job";
@@ -131,15 +130,15 @@ TEST_F(RunWithoutWindow, LoweredEncoderCountLeavesTheHigherSlotsIdle) {
   ASSERT_TRUE(TickUntil(run, {kTickConverting, kTickAllJobsEnded}, &tick));
   ASSERT_TRUE(tick.jobsBuilt);
   // The tick that built the jobs gave one to each of the two slots.
-  ASSERT_TRUE(run.Slot(0)->busy);
-  ASSERT_TRUE(run.Slot(1)->busy);
-  const std::wstring secondSlotJob = run.Slot(1)->jobSourcePath.GetText();
+  ASSERT_TRUE(run.Slot(0)->Busy());
+  ASSERT_TRUE(run.Slot(1)->Busy());
+  const std::wstring secondSlotJob = run.Slot(1)->JobSourcePath().GetText();
   run.SetWantedEncoders(1);
   EXPECT_EQ(run.WantedEncoders(), 1);
   ASSERT_TRUE(TickUntil(run, {kTickAllJobsEnded}));
-  EXPECT_EQ(run.Slot(1)->jobSourcePath.GetText(), secondSlotJob);
-  EXPECT_EQ(run.Slot(1)->done, 1) << "its job ran to its end";
-  EXPECT_FALSE(run.Slot(1)->cancelRequest.load());
+  EXPECT_EQ(run.Slot(1)->JobSourcePath().GetText(), secondSlotJob);
+  EXPECT_TRUE(run.Slot(1)->Done()) << "its job ran to its end";
+  EXPECT_FALSE(run.Slot(1)->CancelRequested());
   EXPECT_EQ(run.RowsInUse(), 2);
   EXPECT_FALSE(run.Slot(1)->RowHidden());
   EXPECT_EQ(run.NextJob(), kJobs);
@@ -274,8 +273,8 @@ TEST_F(RunWithoutWindow, StartAheadHandsOutTheFirstJobsBeforeAnyTick) {
   ASSERT_EQ(run.NextJob(), run.WantedEncoders());
   for (int32_t i = 0; i < run.WantedEncoders(); ++i) {
     // A slot stays busy until a tick collects its job, however fast it failed.
-    EXPECT_EQ(run.Slot(i)->busy, 1) << i;
-    EXPECT_STREQ(run.Slot(i)->jobSourcePath.GetText(),
+    EXPECT_TRUE(run.Slot(i)->Busy()) << i;
+    EXPECT_STREQ(run.Slot(i)->JobSourcePath().GetText(),
                  (dir / (L"source " + std::to_wstring(i) + L".avi")).c_str());
   }
   RunTick tick = run.Tick(false);

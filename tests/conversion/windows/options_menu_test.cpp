@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "../ui/UiTestSupport.h"
+#include "../../ui/UiTestSupport.h"
 #include "CodecDiscovery.h"
 #include "CodecSettings.h"
 #include "ConversionWindow.h"
@@ -24,7 +24,7 @@ using convtest::SavedDword;
 
 // A run whose encoder program is missing; it is held paused while the menu
 // is looked at and ends by itself afterwards.
-class OptionsMenuDrawing : public convtest::MissingEncoderRun {
+class OptionsMenuDrawing : public runtest::MissingEncoderRun {
  protected:
   OptionsMenuDrawing() : MissingEncoderRun(L"convoptmenu", L"MenuEnc") {}
   SavedDword priorityValue{L"WkvPriority"}, info{L"Wkv-DisplayInfo"};

@@ -244,7 +244,7 @@ bool CancelStep(CancelProbe& p) {
   frmConverting* w = convtest::OpenConversionWindow();
   if (!w) return false;
   if (!p.closed) {
-    if (w->Run().State() != kStateConverting || !w->Run().Slot(0)->busy) return false;
+    if (w->Run().State() != kStateConverting || !w->Run().Slot(0)->Busy()) return false;
     if (!p.busySince) p.busySince = GetTickCount();
     if (GetTickCount() - p.busySince < 1500) return false;
     if (p.pauseFirst && !p.pausedAt) {
@@ -255,7 +255,7 @@ bool CancelStep(CancelProbe& p) {
     // Held for a second at least, and until a tick has passed the pause on
     // to the slot (a busy machine may space the ticks out); a pause that
     // never arrives is seen as such after half a minute.
-    const bool passedOn = w->Run().Slot(0)->pauseRequest != 0;
+    const bool passedOn = w->Run().Slot(0)->PauseRequested();
     if (p.pauseFirst && GetTickCount() - p.pausedAt < 1000) return false;
     if (p.pauseFirst && !passedOn && GetTickCount() - p.pausedAt < 30000) return false;
     p.childPaused = passedOn;
@@ -326,15 +326,15 @@ TEST_P(ConversionWindowCancel, CancelEndsTheChildAndLeavesNoOutput) {
   EXPECT_EQ(probe.pauseCheckedAtBox, probe.pauseFirst);
   // Yes popped the Pause button out: the last ticks told the slot to resume
   // and to stop.
-  EXPECT_EQ(window->Run().Slot(0)->pauseRequest, 0);
-  EXPECT_NE(window->Run().Slot(0)->cancelRequest, 0);
+  EXPECT_FALSE(window->Run().Slot(0)->PauseRequested());
+  EXPECT_TRUE(window->Run().Slot(0)->CancelRequested());
   EXPECT_STREQ(window->shownStatusLine.GetText(), L"Cancelling Conversion...");
   // The child is gone: the slot is idle and its runner has ended.
-  EXPECT_FALSE(window->Run().Slot(0)->busy);
+  EXPECT_FALSE(window->Run().Slot(0)->Busy());
   EXPECT_EQ(window->Run().State(), (uint32_t)kStateCancelling);
   // Stopped, not run to its end: a child that ends by itself leaves its
   // exit code.
-  EXPECT_EQ(window->Run().Slot(0)->exitCode.load(), -1);
+  EXPECT_EQ(window->Run().Slot(0)->ExitCode(), -1);
   ASSERT_EQ(window->Run().Jobs().GetCount(), 1);
   const std::wstring destination = window->Run().Jobs().GetAt(0)->destination.GetText();
   EXPECT_STREQ(destination.c_str(), (dir / L"long.mkv").c_str());

@@ -1,7 +1,7 @@
 // Progress of a conversion run: the time and speed texts, what one tick
 // shows, the overall share that never steps back and stays within 0-100 %
-// whatever the children report, the slots' words as the window reads them,
-// and the taskbar button's progress.
+// whatever the children report, and the slots' words as the window reads
+// them.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -12,7 +12,6 @@
 
 #include "EncoderSlot.h"
 #include "Progress.h"
-#include "TaskbarProgress.h"
 #include "XStringText.h"
 
 namespace {
@@ -399,17 +398,15 @@ TEST(SlotProgressRead, TakesTheSlotsWordsAndSumsFps) {
   XKeyedList<EncoderSlot> slots;
   EncoderSlot* a = slots.AddNew();
   EncoderSlot* b = slots.AddNew();
-  slots.AddNew()->fps = 99;  // idle: whatever it holds is not counted
-  a->busy = 1;
-  a->percent = 42;
-  a->jobSourceSize = 123456789012ULL;
-  a->durationMs = 65000;
-  a->fps = 24.5;
-  b->busy = 1;
-  b->isCopy = 1;
-  b->percent = -3;
-  b->jobSourceSize = UINT64_MAX;  // beyond a signed word: counts as the largest
-  b->fps = -2;                    // nonsense adds nothing
+  slots.AddNew()->SetFps(99);  // idle: whatever it holds is not counted
+  a->HoldJob(123456789012ULL, L"C:\\in\\a.avi", L"C:\\out\\a.mp4", false, L"");
+  a->SetPercent(42);
+  a->SetDurationMs(65000);
+  a->SetFps(24.5);
+  // Beyond a signed word: the size counts as the largest.
+  b->HoldJob(UINT64_MAX, L"C:\\in\\b.avi", L"C:\\out\\b.avi", true, L"");
+  b->SetPercent(-3);
+  b->SetFps(-2);  // nonsense adds nothing
 
   SlotProgress read[kEncoderSlotCount];
   ASSERT_EQ(ReadSlotsProgress(slots, read, kEncoderSlotCount), 3);
@@ -427,107 +424,6 @@ TEST(SlotProgressRead, TakesTheSlotsWordsAndSumsFps) {
   EXPECT_DOUBLE_EQ(SumSlotFps(slots), 24.5);
   // Slot b's running share: it is just starting (1 % of the largest size).
   EXPECT_EQ(TotalWorkDone(0, read, 2), RunningShare(123456789012LL, 42) + kMax / 100);
-}
-
-// ---- Taskbar ----
-
-// An ITaskbarList3 that records what it is told.
-class RecordingTaskbar : public ITaskbarList3 {
- public:
-  LONG refs = 1;
-  std::vector<ULONGLONG> values;
-  std::vector<ULONGLONG> totals;
-  std::vector<TBPFLAG> states;
-  std::vector<HWND> windows;
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return (ULONG)++refs; }
-  ULONG STDMETHODCALLTYPE Release() override { return (ULONG)--refs; }
-  HRESULT STDMETHODCALLTYPE HrInit() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE AddTab(HWND) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE DeleteTab(HWND) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE ActivateTab(HWND) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE SetActiveAlt(HWND) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE MarkFullscreenWindow(HWND, WINBOOL) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE SetProgressValue(HWND w, ULONGLONG done, ULONGLONG total) override {
-    windows.push_back(w);
-    values.push_back(done);
-    totals.push_back(total);
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE SetProgressState(HWND, TBPFLAG state) override {
-    states.push_back(state);
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE RegisterTab(HWND, HWND) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE UnregisterTab(HWND) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE SetTabOrder(HWND, HWND) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE SetTabActive(HWND, HWND, DWORD) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE ThumbBarAddButtons(HWND, UINT, LPTHUMBBUTTON) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE ThumbBarUpdateButtons(HWND, UINT, LPTHUMBBUTTON) override {
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE ThumbBarSetImageList(HWND, HIMAGELIST) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE SetOverlayIcon(HWND, HICON, LPCWSTR) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE SetThumbnailTooltip(HWND, LPCWSTR) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE SetThumbnailClip(HWND, RECT*) override { return S_OK; }
-};
-
-TEST(TaskbarProgressHolder, ShowsClampedProgressAndTheErrorState) {
-  RecordingTaskbar fake;
-  HWND window = (HWND)(INT_PTR)0x1234;
-  {
-    TaskbarProgress taskbar;
-    EXPECT_FALSE(taskbar.ShowProgress(window, 5000, false));  // empty: nothing happens
-    EXPECT_FALSE(taskbar.SetState(window, TBPF_PAUSED));
-    taskbar.Attach(&fake);
-    EXPECT_TRUE(taskbar.IsSet());
-    EXPECT_TRUE(taskbar.ShowProgress(window, 2500, false));
-    EXPECT_TRUE(taskbar.ShowProgress(window, 12000, true));
-    EXPECT_TRUE(taskbar.ShowProgress(window, -40, false));
-    EXPECT_TRUE(taskbar.SetState(window, TBPF_PAUSED));
-    EXPECT_TRUE(taskbar.SetState(window, TBPF_NORMAL));
-  }
-  EXPECT_EQ(fake.values, (std::vector<ULONGLONG>{2500, 10000, 0}));
-  EXPECT_EQ(fake.totals, (std::vector<ULONGLONG>{10000, 10000, 10000}));
-  EXPECT_EQ(fake.windows, (std::vector<HWND>{window, window, window}));
-  EXPECT_EQ(fake.states, (std::vector<TBPFLAG>{TBPF_ERROR, TBPF_PAUSED, TBPF_NORMAL}));
-  EXPECT_EQ(fake.refs, 0);  // the holder released what it was given
-}
-
-TEST(TaskbarProgressHolder, AttachReleasesTheInterfaceHeldBefore) {
-  RecordingTaskbar first, second;
-  TaskbarProgress taskbar;
-  taskbar.Attach(&first);
-  taskbar.Attach(&second);
-  EXPECT_EQ(first.refs, 0);
-  EXPECT_EQ(second.refs, 1);
-  taskbar.Release();
-  EXPECT_EQ(second.refs, 0);
-  EXPECT_FALSE(taskbar.IsSet());
-}
-
-TEST(TaskbarProgressHolder, MakesTheSystemTaskbarListForARealWindow) {
-  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-  HWND window = CreateWindowExW(0, L"STATIC", L"progress", WS_OVERLAPPEDWINDOW, 10, 10, 200, 100,
-                                nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-  ASSERT_NE(window, nullptr);
-  {
-    TaskbarProgress taskbar;
-    ASSERT_TRUE(taskbar.Create());
-    ITaskbarList3* made = taskbar.list;
-    EXPECT_TRUE(taskbar.ShowProgress(window, 4200, true));
-    EXPECT_TRUE(taskbar.SetState(window, TBPF_NORMAL));
-    // A second announcement of the button makes a fresh interface.
-    ASSERT_TRUE(taskbar.Create());
-    EXPECT_NE(taskbar.list, nullptr);
-    (void)made;
-  }
-  DestroyWindow(window);
-  CoUninitialize();
 }
 
 }  // namespace
