@@ -51,6 +51,7 @@ XFile::~XFile() { Close(); }
 
 void XFile::Open(uint32_t access, uint32_t disposition, bool showErrorBoxes, bool shareReadWrite,
                  uint32_t flagsAndAttributes) {
+  DropReadAhead();
   for (;;) {
     ownsHandle = 1;
     handle = INVALID_HANDLE_VALUE;
@@ -78,17 +79,24 @@ bool XFile::OpenNamed(const wchar_t* path, uint32_t access) {
 }
 
 void XFile::Attach(HANDLE h) {
+  DropReadAhead();
   handle = h;
   showErrors = 0;
   ownsHandle = 0;
 }
 
 void XFile::Close() {
+  DropReadAhead();
   if (handle != INVALID_HANDLE_VALUE && ownsHandle) CloseHandle(handle);
   handle = INVALID_HANDLE_VALUE;
 }
 
 uint32_t XFile::Read(void* buffer, uint32_t count, uint8_t* failed) {
+  GiveBackReadAhead();
+  return ReadHandle(buffer, count, failed);
+}
+
+uint32_t XFile::ReadHandle(void* buffer, uint32_t count, uint8_t* failed) {
   for (;;) {
     uint8_t fail = 0;
     DWORD got = 0;
@@ -116,6 +124,7 @@ bool XFile::Write(const void* buffer, uint32_t count, uint32_t position) {
       g_messageBox(L"Error writing a NULL buffer to file", kWriteCaption, MB_OK | MB_ICONINFORMATION);
     return false;
   }
+  GiveBackReadAhead();
   for (;;) {
     bool ok = false;
     if (handle != INVALID_HANDLE_VALUE) {
@@ -150,6 +159,7 @@ bool XFile::WriteWideLine(const wchar_t* text) {
 }
 
 bool XFile::Seek(uint64_t offset) {
+  DropReadAhead();
   if (handle == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER to;
   to.QuadPart = (LONGLONG)offset;
@@ -170,20 +180,21 @@ bool XFile::ReadLine(XString& out, bool wide, uint32_t codePage) {
   // Narrow lines are converted once they are complete: a double-byte code
   // page's lead byte means nothing without its trail byte.
   std::string bytes;
-  const bool ended = wide ? ReadWideUnits(out) : ReadNarrowBytes(bytes);
-  if (!wide) AppendInCodePage(out, bytes, codePage);
+  std::wstring text;
+  const bool ended = wide ? ReadWideUnits(text) : ReadNarrowBytes(bytes);
+  if (wide) out = text.c_str();
+  else AppendInCodePage(out, bytes, codePage);
   return ended || !out.IsEmpty();
 }
 
-bool XFile::ReadWideUnits(XString& out) {
+bool XFile::ReadWideUnits(std::wstring& text) {
   for (;;) {
     uint16_t u = 0;
     const int end = ReadLineUnit(&u, 2);
     if (end) return end > 0;
-    if (u == 0xFEFF && out.IsEmpty()) continue;  // byte-order mark at the start of a line
+    if (u == 0xFEFF && text.empty()) continue;  // byte-order mark at the start of a line
     if (u == 0) continue;
-    wchar_t c[2] = {(wchar_t)u, 0};
-    out.AppendText(c);
+    text.push_back((wchar_t)u);
   }
 }
 
@@ -197,14 +208,42 @@ bool XFile::ReadNarrowBytes(std::string& bytes) {
 }
 
 int XFile::ReadLineUnit(uint16_t* u, uint32_t unit) {
-  if (Read(u, unit) != unit) return -1;
+  if (!NextUnit(u, unit)) return -1;
   if (*u == 10) return 1;
   if (*u != 13) return 0;
   uint16_t next = 0;
-  if (Read(&next, unit) != unit) return -1;
-  if (next != 10 && handle != INVALID_HANDLE_VALUE)
-    SetFilePointer(handle, -(LONG)unit, nullptr, FILE_CURRENT);  // it starts the next line
+  if (!NextUnit(&next, unit)) return -1;
+  if (next != 10) blockAt_ -= unit;  // it starts the next line
   return 1;
+}
+
+bool XFile::NextUnit(uint16_t* u, uint32_t unit) {
+  if (blockEnd_ - blockAt_ < unit && !FillBlock(unit)) return false;
+  *u = 0;
+  memcpy(u, block_.get() + blockAt_, unit);
+  blockAt_ += unit;
+  return true;
+}
+
+bool XFile::FillBlock(uint32_t unit) {
+  if (!block_) block_.reset(new uint8_t[kReadLineBlock]);
+  // The start of a unit that the last block cut off moves to the front.
+  const uint32_t kept = blockEnd_ - blockAt_;
+  memmove(block_.get(), block_.get() + blockAt_, kept);
+  blockAt_ = 0;
+  blockEnd_ = kept + ReadHandle(block_.get() + kept, kReadLineBlock - kept, nullptr);
+  if (blockEnd_ >= unit) return true;
+  DropReadAhead();  // the part of a unit at the end of the file is taken
+  return false;
+}
+
+void XFile::GiveBackReadAhead() {
+  const uint32_t ahead = blockEnd_ - blockAt_;
+  DropReadAhead();
+  if (!ahead || handle == INVALID_HANDLE_VALUE) return;
+  LARGE_INTEGER back;
+  back.QuadPart = -(LONGLONG)ahead;
+  SetFilePointerEx(handle, back, nullptr, FILE_CURRENT);
 }
 
 XString& XFile::GetLongName(XString& out, int limit) const {

@@ -6,6 +6,7 @@
 // owner window that names the file; Retry repeats the same attempt.
 #include <windows.h>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "XString.h"
@@ -21,6 +22,9 @@ XFileMessageBoxFn SetFileMessageBoxHandler(XFileMessageBoxFn fn);
 // other value rewinds to offset 0 first.
 constexpr uint32_t kWriteFromStart = 0;
 constexpr uint32_t kWriteAtCurrent = 2;
+
+// ReadLine reads the file ahead in blocks of this many bytes.
+constexpr uint32_t kReadLineBlock = 16384;
 
 class XFile {
  public:
@@ -63,7 +67,9 @@ class XFile {
   // Reads the next line into out (emptied first); a line ends at LF, CR or
   // CR LF. wide: UTF-16 units with byte-order marks skipped at the start of a
   // line; else bytes of the system code page. False only when nothing was
-  // collected and the file gave no more.
+  // collected and the file gave no more. What it read ahead is given back
+  // before the next Read, Write or Seek: for them the file position is just
+  // behind the last line returned.
   bool ReadLine(XString& out, bool wide);
   // ReadLine with the narrow bytes taken in codePage; ReadLine passes CP_ACP.
   bool ReadLine(XString& out, bool wide, uint32_t codePage);
@@ -72,12 +78,25 @@ class XFile {
   XString& GetLongName(XString& out, int limit) const;
 
  private:
-  // The pieces of ReadLine. A unit reader's result: 1 the line ended, -1 the
-  // file gave no more, 0 *u holds a unit of the line.
-  int ReadLineUnit(uint16_t* u, uint32_t unit);
-  // Both true when the line ended, false when the file gave no more.
-  bool ReadWideUnits(XString& out);
+  // The pieces of ReadLine. The read-ahead block holds bytes [blockAt_,
+  // blockEnd_) not yet taken; the file pointer stands behind them. Both
+  // line readers: true when the line ended, false when the file gave no more.
+  bool ReadWideUnits(std::wstring& text);
   bool ReadNarrowBytes(std::string& bytes);
+  // 1 the line ended, -1 the file gave no more, 0 *u holds a unit of the line.
+  int ReadLineUnit(uint16_t* u, uint32_t unit);
+  // False when the file gave no more; a partial unit at its end is taken.
+  bool NextUnit(uint16_t* u, uint32_t unit);
+  bool FillBlock(uint32_t unit);
+  // Moves the file pointer back over the bytes read ahead and not taken.
+  void GiveBackReadAhead();
+  void DropReadAhead() { blockAt_ = blockEnd_ = 0; }
+  // Read's loop of attempts, without the give-back.
+  uint32_t ReadHandle(void* buffer, uint32_t count, uint8_t* failed);
+
+  std::unique_ptr<uint8_t[]> block_;
+  uint32_t blockAt_ = 0;
+  uint32_t blockEnd_ = 0;
 };
 
 // The process-wide debug log (no handle until OpenDebugLog).

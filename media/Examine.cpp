@@ -7,6 +7,7 @@
 
 #include "ChildProcess.h"
 #include "CodecDiscovery.h"
+#include "FileSizeCache.h"
 #include "Paths.h"
 #include "SourceFileRecord.h"
 
@@ -184,6 +185,9 @@ struct PrescanShare {
   XEvent* stopEvent = nullptr;
   PrescanGate* gate = nullptr;
   int32_t wanted = 1;
+  // Sizes alone are taken from folder listings; with examinations each
+  // size is searched after its file's examination.
+  FileSizeCache* sizes = nullptr;
   std::atomic<int64_t> next{0};   // the next record to take
   std::atomic<int32_t> live{0};   // threads still taking records
   std::atomic<int32_t> held{0};   // threads waiting on the gate
@@ -206,7 +210,8 @@ bool PassGate(PrescanShare& share) {
 
 // Examines one record up to the wanted level; false when the stop event
 // interrupted it.
-bool ExamineRecord(SourceFileRecord& record, int32_t wanted, HANDLE cancel) {
+bool ExamineRecord(SourceFileRecord& record, int32_t wanted, HANDLE cancel,
+                   FileSizeCache* sizes) {
   if (ReadScanLevel(record) >= wanted) return true;
   if (wanted == 2) {
     XTagSet tags;
@@ -217,8 +222,7 @@ bool ExamineRecord(SourceFileRecord& record, int32_t wanted, HANDLE cancel) {
     record.durationMs = duration;
     tags.Serialise(record.tags);
   }
-  XFolderScan scan(record.path);
-  record.fileSize = scan.Next() ? scan.GetSize() : 0;
+  record.fileSize = sizes ? sizes->SizeOf(record.path) : SearchFileSize(record.path);
   PublishScanLevel(record, wanted);
   return true;
 }
@@ -230,7 +234,7 @@ void TakeRecords(PrescanShare& share) {
     // The count is read anew for every record: the list may still grow.
     const int64_t i = share.next++;
     if (i >= share.list->GetCount()) break;
-    if (!ExamineRecord(*share.list->GetAt(i), share.wanted, cancel)) break;
+    if (!ExamineRecord(*share.list->GetAt(i), share.wanted, cancel, share.sizes)) break;
   }
   --share.live;
 }
@@ -253,6 +257,8 @@ void ProbeFiles(XEvent* stopEvent, const PrescanRequest& request, int32_t probes
   // Sizes alone need no child process: one thread is quickest.
   const int32_t threads = share.wanted == 2 && probes > 1 ? probes : 1;
   share.live = threads;
+  FileSizeCache sizes;
+  if (share.wanted == 1) share.sizes = &sizes;
   std::vector<HANDLE> helpers;
   for (int32_t t = 1; t < threads; ++t) {
     HANDLE h = (HANDLE)_beginthreadex(nullptr, 0, HelperEntry, &share, 0, nullptr);

@@ -346,9 +346,115 @@ const LineCase kLineCases[] = {
     {"narrow zero byte dropped", std::string("a\0b", 3), false, {L"ab"}},
     {"narrow reads wide text as bytes", Wide(u"ab"), false, {L"ab"}},
     {"narrow long line", std::string(1000, 'q') + "\n", false, {std::wstring(1000, L'q')}},
+    // The read-ahead block ends between the two bytes or units named.
+    {"narrow CR | LF", std::string(kReadLineBlock - 1, 'a') + "\r\nb", false,
+     {std::wstring(kReadLineBlock - 1, L'a'), L"b"}},
+    {"narrow CR | next line", std::string(kReadLineBlock - 1, 'a') + "\rb", false,
+     {std::wstring(kReadLineBlock - 1, L'a'), L"b"}},
+    {"narrow CR | end of file", std::string(kReadLineBlock - 1, 'a') + "\r", false,
+     {std::wstring(kReadLineBlock - 1, L'a')}},
+    {"narrow LF | CR LF", std::string(kReadLineBlock - 1, 'a') + "\n\r\n", false,
+     {std::wstring(kReadLineBlock - 1, L'a'), L""}},
+    {"wide CR | LF", Wide(std::u16string(kReadLineBlock / 2 - 1, u'a') + u"\r\nb"), true,
+     {std::wstring(kReadLineBlock / 2 - 1, L'a'), L"b"}},
+    {"wide CR | next line", Wide(std::u16string(kReadLineBlock / 2 - 1, u'a') + u"\rb"), true,
+     {std::wstring(kReadLineBlock / 2 - 1, L'a'), L"b"}},
+    {"wide surrogate pair split", Wide(std::u16string(kReadLineBlock / 2 - 1, u'a') + u"\U0001F600\n"),
+     true, {std::wstring(kReadLineBlock / 2 - 1, L'a') + L"\U0001F600"}},
+    {"wide LF | BOM", Wide(std::u16string(kReadLineBlock / 2 - 1, u'a') + u"\n\uFEFFb"), true,
+     {std::wstring(kReadLineBlock / 2 - 1, L'a'), L"b"}},
+    {"wide last unit | odd final byte", Wide(std::u16string(kReadLineBlock / 2, u'a')) + "x", true,
+     {std::wstring(kReadLineBlock / 2, L'a')}},
+    {"narrow lines over several blocks", [] {
+       std::string s;
+       for (int i = 0; i < 40; ++i) s += std::string(1000, char('A' + i % 26)) + "\r\n";
+       return s;
+     }(), false, [] {
+       std::vector<std::wstring> v;
+       for (int i = 0; i < 40; ++i) v.push_back(std::wstring(1000, wchar_t(L'A' + i % 26)));
+       return v;
+     }()},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, XFileReadLine, ::testing::ValuesIn(kLineCases));
+
+// After lines are read, the other calls go on just behind the last line:
+// ReadLine's read-ahead is not lost to them.
+struct AfterLinesCase {
+  const char* what;
+  std::string bytes;
+  bool wide;
+  int lines;          // ReadLine calls first
+  std::string rest;   // what Read then returns up to the end
+};
+
+void PrintTo(const AfterLinesCase& c, std::ostream* os) { *os << c.what; }
+
+class XFileAfterLines : public XFileTest, public ::testing::WithParamInterface<AfterLinesCase> {
+ protected:
+  void OpenWith(XFile& f, const std::string& bytes) {
+    path_ = dir_ / L"after.txt";
+    ASSERT_TRUE(trvtest::WriteBytes(path_, bytes));
+    f.name = path_.c_str();
+    f.Open(GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, false, true);
+    ASSERT_TRUE(f.IsOpen());
+  }
+  void ReadLines(XFile& f, const AfterLinesCase& c) {
+    XString line;
+    for (int i = 0; i < c.lines; ++i) ASSERT_TRUE(f.ReadLine(line, c.wide)) << "line " << i;
+  }
+  std::wstring path_;
+};
+
+TEST_P(XFileAfterLines, ReadGetsTheRest) {
+  const AfterLinesCase& c = GetParam();
+  XFile f;
+  ASSERT_NO_FATAL_FAILURE(OpenWith(f, c.bytes));
+  ASSERT_NO_FATAL_FAILURE(ReadLines(f, c));
+  std::string rest(c.bytes.size() + 1, '\0');
+  rest.resize(f.Read(&rest[0], (uint32_t)rest.size()));
+  EXPECT_EQ(rest, c.rest);
+}
+
+TEST_P(XFileAfterLines, WriteAtCurrentReplacesTheRest) {
+  const AfterLinesCase& c = GetParam();
+  {
+    XFile f;
+    ASSERT_NO_FATAL_FAILURE(OpenWith(f, c.bytes));
+    ASSERT_NO_FATAL_FAILURE(ReadLines(f, c));
+    const std::string mark(c.rest.size(), '#');
+    ASSERT_TRUE(f.Write(mark.data(), (uint32_t)mark.size(), kWriteAtCurrent));
+  }
+  const std::string expected =
+      c.bytes.substr(0, c.bytes.size() - c.rest.size()) + std::string(c.rest.size(), '#');
+  EXPECT_EQ(trvtest::ReadBytes(path_), expected);
+}
+
+TEST_P(XFileAfterLines, SeekStartsTheLinesAgain) {
+  const AfterLinesCase& c = GetParam();
+  XFile f;
+  ASSERT_NO_FATAL_FAILURE(OpenWith(f, c.bytes));
+  XString first, line;
+  ASSERT_TRUE(f.ReadLine(first, c.wide));
+  for (int i = 1; i < c.lines; ++i) ASSERT_TRUE(f.ReadLine(line, c.wide)) << "line " << i;
+  ASSERT_TRUE(f.Seek(0));
+  ASSERT_TRUE(f.ReadLine(line, c.wide));
+  EXPECT_EQ(std::wstring(line.GetText()), std::wstring(first.GetText()));
+}
+
+const AfterLinesCase kAfterLinesCases[] = {
+    {"narrow CR LF", "one\r\ntwo\r\n", false, 1, "two\r\n"},
+    {"narrow lone CR", "one\rtwo", false, 1, "two"},
+    {"narrow all lines", "one\ntwo\n", false, 2, ""},
+    {"wide CR LF", Wide(u"one\r\ntwo"), true, 1, Wide(u"two")},
+    {"wide lone CR", Wide(u"one\rtwo"), true, 1, Wide(u"two")},
+    {"narrow rest over several blocks", "one\r\n" + std::string(3 * kReadLineBlock, 'z'), false, 1,
+     std::string(3 * kReadLineBlock, 'z')},
+    {"narrow line behind the first block", std::string(kReadLineBlock + 5, 'a') + "\nrest", false, 1,
+     "rest"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, XFileAfterLines, ::testing::ValuesIn(kAfterLinesCases));
 
 TEST_F(XFileTest, NarrowLinesUseTheSystemCodePage) {
   if (GetACP() != 1252) GTEST_SKIP() << "expects code page 1252, have " << GetACP();

@@ -297,6 +297,33 @@ TEST_F(StandInProbeTest, PreScanFillsTheLevelsAsked) {
   EXPECT_FALSE(FileExists(a + L".cmdline"));
 }
 
+// Sizes alone come from listings of the records' folders; each record still
+// gets its own file's size, and a name no listing holds gets what its own
+// search finds.
+TEST_F(StandInProbeTest, SizesAlonePreScanGivesEachRecordItsFileSize) {
+  ASSERT_TRUE(CreateDirectoryW((dir / L"other").c_str(), nullptr));
+  struct Entry {
+    std::wstring path;
+    uint64_t size;
+  };
+  std::vector<Entry> entries;
+  for (int i = 0; i < 6; ++i) {
+    const std::wstring name = (i % 2 ? L"other\\s" : L"s") + std::to_wstring(i) + L".mkv";
+    entries.push_back({Media(name, std::string(10 + i, 'x')), (uint64_t)(10 + i)});
+  }
+  entries.push_back({dir / L"gone.mkv", 0});
+  entries.push_back({dir / L"S0.MKV", 10});  // another case: found by its own search
+  entries.push_back({dir / L"other", 0});    // a folder
+  SourceList list;
+  for (const Entry& e : entries) AddRecord(list, e.path);
+  RunPreScan(list, false);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    SCOPED_TRACE(testing::PrintToString(entries[i].path));
+    EXPECT_EQ(1, ReadScanLevel(*list[(int64_t)i]));
+    EXPECT_EQ(entries[i].size, list[(int64_t)i]->fileSize);
+  }
+}
+
 // A stop during an examination leaves that record as it was, so that a later
 // pre-scan examines it instead of taking it as examined without tags.
 TEST_F(StandInProbeTest, InterruptedExaminationKeepsTheLevel) {
