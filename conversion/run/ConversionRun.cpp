@@ -68,7 +68,9 @@ void ConversionRun::Prepare(uint32_t processorCount) {
   slots_.Clear();
   for (int32_t i = 0; i < kEncoderSlotCount; ++i) {
     const bool hide = i == 0 ? wantedEncoders_ <= 1 : wantedEncoders_ < i + 1;
-    slots_.AddNew()->BindRow(hide);
+    EncoderSlot* slot = slots_.AddNew();
+    slot->BindRow(hide);
+    slot->SetEndNotice(jobEnds_.Notice());
   }
   pauseStartTick_ = GetTickCount();
   prepared_ = true;
@@ -132,10 +134,17 @@ bool ConversionRun::StartAhead(uint32_t processorCount, DWORD budgetMs) {
 
 void ConversionRun::SetOverwriteAsker(OverwriteAsker* asker) { overwriteAsker_ = asker; }
 
+void ConversionRun::SetJobEndHandler(JobEndSignal::Handler handler, void* context) {
+  jobEnds_.SetHandler(handler, context);
+}
+
 // ---- The tick ----
 
 RunTick ConversionRun::Tick(bool paused) {
   RunTick tick;
+  // Every end raised from now on asks for another tick; those before are
+  // seen by this one.
+  jobEnds_.Rearm();
   tick.jobsBuilt = jobsBuiltAhead_;
   jobsBuiltAhead_ = false;
   tick.rowsAdded = ShowWantedRows();

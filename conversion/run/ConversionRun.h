@@ -2,8 +2,10 @@
 // ConversionRun: one conversion run without a window. It examines the
 // sources on its pre-scan thread, builds the jobs, hands them to its encoder
 // slots, collects what the slots leave behind and keeps the run's progress
-// figures. Whoever shows the run calls Tick every 50 ms on one thread and
-// shows what the tick reports; the run itself never draws.
+// figures. Whoever shows the run calls Tick every 50 ms on one thread, and
+// once more soon after a job has ended when it asks for that
+// (SetJobEndHandler), and shows what the tick reports; the run itself never
+// draws.
 #include <windows.h>
 
 #include <atomic>
@@ -13,6 +15,7 @@
 #include "EncoderSlot.h"
 #include "Examine.h"
 #include "JobBuilder.h"
+#include "JobEndSignal.h"
 #include "OverwriteCheck.h"
 #include "Progress.h"
 #include "SourceFileRecord.h"
@@ -111,6 +114,11 @@ class ConversionRun {
   // Who is asked about outputs that are taken (lent); null: the run ends
   // without converting when any output is taken.
   void SetOverwriteAsker(OverwriteAsker* asker);
+  // Called on a slot's worker thread when its job has ended (see
+  // JobEndSignal): a tick run soon after finishes the job and starts the
+  // next. Null: the ticks alone find the ends. Once this returns, no call
+  // of the previous handler is still running.
+  void SetJobEndHandler(JobEndSignal::Handler handler, void* context);
 
   // ---- The tick ----
   RunTick Tick(bool paused);
@@ -221,6 +229,8 @@ class ConversionRun {
   uint32_t priority_ = 0;
   JobRunValues settings_;  // what the codec entry stored, read once at the start
   ProgressView progress_;
+  // Before the slots, whose workers raise it until they are stopped.
+  JobEndSignal jobEnds_;
   XKeyedList<EncoderSlot> slots_;
   XKeyedList<ConversionResult> errorResults_;
   XKeyedList<ConversionResult> infoResults_;
