@@ -43,7 +43,6 @@ ConversionRun::ConversionRun(XKeyedList<SourceFileRecord>& sources,
 
 ConversionRun::~ConversionRun() {
   jobs_.Clear();
-  finalizeThread_.Stop();
   // A pause must not keep the pre-scan waiting through its stop.
   ReleasePrescanPause();
   prescanThread_.Stop();
@@ -176,7 +175,7 @@ RunTick ConversionRun::Tick(bool paused) {
       tick.step = DispatchJobsToSlots() ? kTickAllJobsEnded : kTickConverting;
       return tick;
     case kStateFinalizing:
-      if (!finalizeThread_.thread || finalizeThread_.HasEnded()) tick.step = kTickFinalized;
+      tick.step = kTickFinalized;
       return tick;
     case kStateCancelling:
       tick.step = CancelSettled() ? kTickCancelSettled : kTickCancelling;
@@ -425,7 +424,6 @@ void ConversionRun::UpdateProgressFigures(uint32_t nowTick) {
 
 bool ConversionRun::CancelSettled() {
   if (AnySlotBusy()) return false;
-  if (finalizeThread_.thread && !finalizeThread_.HasEnded()) return false;
   CollectSlotResults();
   return true;
 }
@@ -451,14 +449,11 @@ void ConversionRun::StartCancelling() {
 
 uint32_t ConversionRun::Finish(bool secondPass) {
   overallProgress_ = 10000;
-  if (FinishNextState(settings_.effectChain, secondPass) == kStateFinalizing) {
-    // The effects' finalizing has nothing of its own to do yet: the step
-    // only lets a tick pass with its status shown.
-    finalizeThread_.Start(NoOp, this, 60000);
-    state_ = kStateFinalizing;
-  } else {
-    state_ = kStateFinished;
-  }
+  // The effects' finalizing has nothing of its own to do: the finalizing
+  // state only lets its status be shown before the next tick finishes.
+  state_ = FinishNextState(settings_.effectChain, secondPass) == kStateFinalizing
+               ? kStateFinalizing
+               : kStateFinished;
   return state_;
 }
 

@@ -68,12 +68,12 @@ constexpr const wchar_t* kCopyOntoItselfNote =
 
 // What one tick did, for the one who shows the run.
 enum RunTickStep : uint32_t {
-  kTickIdle = 0,            // paused, finished, or a finalize still running
+  kTickIdle = 0,            // paused or finished
   kTickExamining,           // sources still examined: show ExaminingStatusText
   kTickOverwriteCancelled,  // the user cancelled the overwrite check: the run is over (state 3)
   kTickConverting,          // converting: show LastProgress (not on the tick that built the jobs)
   kTickAllJobsEnded,        // every job has ended and been collected: finish (first pass)
-  kTickFinalized,           // the finalize step has ended: finish (second pass)
+  kTickFinalized,           // finalizing, which holds nothing: finish (second pass)
   kTickCancelling,          // cancelling, some slot still busy
   kTickCancelSettled,       // cancelling and every slot idle: the run may close
 };
@@ -88,8 +88,8 @@ class ConversionRun {
  public:
   // The sources are lent for the life of the run.
   ConversionRun(XKeyedList<SourceFileRecord>& sources, const ConversionRunValues& values);
-  // Stops the finalize step and the pre-scan (a pause never holds it) and
-  // then the slots, each of which stops its own workers.
+  // Stops the pre-scan (a pause never holds it) and then the slots, each of
+  // which stops its own workers.
   ~ConversionRun();
   ConversionRun(const ConversionRun&) = delete;
   ConversionRun& operator=(const ConversionRun&) = delete;
@@ -131,8 +131,9 @@ class ConversionRun {
   // 0 normal, 1 above normal, 2 below normal, 3 idle; the slots pass it on.
   void SetPriority(uint32_t level) { priority_ = level; }
   void StartCancelling();
-  // First pass: the state after it (2 with an effect chain: the finalize step
-  // runs; else 3). Second pass: 3. The overall figure is then complete.
+  // First pass: the state after it (2 with an effect chain: the next tick
+  // reports kTickFinalized, so that the finalizing status can be shown
+  // first; else 3). Second pass: 3. The overall figure is then complete.
   uint32_t Finish(bool secondPass);
 
   // ---- Figures ----
@@ -242,5 +243,4 @@ class ConversionRun {
   ExistingOutputScan existingOutputs_;
   PausablePrescan prescan_;
   WorkerThread prescanThread_;
-  WorkerThread finalizeThread_;
 };

@@ -348,8 +348,8 @@ void frmConverting::FinishConversion(bool secondPass) {
   if (next == kStateFinalizing) {
     SetControlText(IDC_CONV_STATUS, shownStatusLine, FinalizingStatusText());
     UpdateWindow(hwnd);
-    // With the status drawn, a finalize step that has already ended need not
-    // wait a whole period to be seen.
+    // With the status drawn, the second pass comes at the next message
+    // rather than a period later.
     PostMessageW(hwnd, WM_TIMER, kStateTimerId, 0);
     return;
   }
