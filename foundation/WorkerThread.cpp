@@ -13,6 +13,7 @@ struct StartBlock {
   WorkerRoutine routine;
   void* argument;
   std::shared_ptr<std::atomic<bool>> done;  // set once the routine has returned
+  WorkerEndNotice endNotice;
 };
 
 }  // namespace
@@ -44,6 +45,7 @@ void WorkerThread::Start(WorkerRoutine routine, void* argument, uint32_t timeout
   block->argument = argument;
   routineDone_ = std::make_shared<std::atomic<bool>>(false);
   block->done = routineDone_;
+  block->endNotice = endNotice_;
 
   // The name must be one that no other kernel object uses right now: a name
   // already taken by an event opens that event (existed), one taken by another
@@ -112,8 +114,11 @@ unsigned __stdcall WorkerThread::ThreadEntry(void* param) {
   }
   block->routine(&ev, block->argument);
   std::shared_ptr<std::atomic<bool>> done = block->done;
+  const WorkerEndNotice notice = block->endNotice;
   delete block;
   ev.Close();
   done->store(true);
+  // After the flag: whoever the notice wakes finds the worker ended.
+  if (notice.call) notice.call(notice.context);
   return 0;
 }

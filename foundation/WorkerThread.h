@@ -12,8 +12,15 @@
 // argument. The result is ignored.
 typedef uint32_t (*WorkerRoutine)(XEvent* stopEvent, void* argument);
 
-// A routine that does nothing (the finalize worker).
+// A routine that does nothing.
 uint32_t NoOp(XEvent* stopEvent, void* argument);
+
+// Told on the worker's own thread as its last step, once HasEnded says so,
+// so that its owner need not poll for the end. The call must not block.
+struct WorkerEndNotice {
+  void (*call)(void* context) = nullptr;
+  void* context = nullptr;
+};
 
 class WorkerThread {
  public:
@@ -30,6 +37,8 @@ class WorkerThread {
   // Stops and releases a previous thread, makes a fresh uniquely named stop
   // event and starts the routine. Success shows as a non-null `thread`.
   void Start(WorkerRoutine routine, void* argument, uint32_t stopTimeout);
+  // The notice that the threads of later Starts give at their end; none by default.
+  void SetEndNotice(const WorkerEndNotice& notice) { endNotice_ = notice; }
 
   // Sets the stop event and waits in 25 ms steps until the thread has ended.
   // A routine that overruns `stopTimeout` is neither suspended nor killed: it
@@ -48,4 +57,5 @@ class WorkerThread {
  private:
   // Shared with the thread, which may outlive a holder that stopped itself.
   std::shared_ptr<std::atomic<bool>> routineDone_;
+  WorkerEndNotice endNotice_;
 };

@@ -43,7 +43,6 @@ ConversionRun::ConversionRun(XKeyedList<SourceFileRecord>& sources,
 
 ConversionRun::~ConversionRun() {
   jobs_.Clear();
-  finalizeThread_.Stop();
   // A pause must not keep the pre-scan waiting through its stop.
   ReleasePrescanPause();
   prescanThread_.Stop();
@@ -68,7 +67,9 @@ void ConversionRun::Prepare(uint32_t processorCount) {
   slots_.Clear();
   for (int32_t i = 0; i < kEncoderSlotCount; ++i) {
     const bool hide = i == 0 ? wantedEncoders_ <= 1 : wantedEncoders_ < i + 1;
-    slots_.AddNew()->BindRow(hide);
+    EncoderSlot* slot = slots_.AddNew();
+    slot->BindRow(hide);
+    slot->SetEndNotice(jobEnds_.Notice());
   }
   pauseStartTick_ = GetTickCount();
   prepared_ = true;
@@ -132,10 +133,17 @@ bool ConversionRun::StartAhead(uint32_t processorCount, DWORD budgetMs) {
 
 void ConversionRun::SetOverwriteAsker(OverwriteAsker* asker) { overwriteAsker_ = asker; }
 
+void ConversionRun::SetJobEndHandler(JobEndSignal::Handler handler, void* context) {
+  jobEnds_.SetHandler(handler, context);
+}
+
 // ---- The tick ----
 
 RunTick ConversionRun::Tick(bool paused) {
   RunTick tick;
+  // Every end raised from now on asks for another tick; those before are
+  // seen by this one.
+  jobEnds_.Rearm();
   tick.jobsBuilt = jobsBuiltAhead_;
   jobsBuiltAhead_ = false;
   tick.rowsAdded = ShowWantedRows();
@@ -167,7 +175,7 @@ RunTick ConversionRun::Tick(bool paused) {
       tick.step = DispatchJobsToSlots() ? kTickAllJobsEnded : kTickConverting;
       return tick;
     case kStateFinalizing:
-      if (!finalizeThread_.thread || finalizeThread_.HasEnded()) tick.step = kTickFinalized;
+      tick.step = kTickFinalized;
       return tick;
     case kStateCancelling:
       tick.step = CancelSettled() ? kTickCancelSettled : kTickCancelling;
@@ -409,7 +417,6 @@ void ConversionRun::UpdateProgressFigures(uint32_t nowTick) {
 
 bool ConversionRun::CancelSettled() {
   if (AnySlotBusy()) return false;
-  if (finalizeThread_.thread && !finalizeThread_.HasEnded()) return false;
   CollectSlotResults();
   return true;
 }
@@ -435,14 +442,11 @@ void ConversionRun::StartCancelling() {
 
 uint32_t ConversionRun::Finish(bool secondPass) {
   overallProgress_ = 10000;
-  if (FinishNextState(settings_.effectChain, secondPass) == kStateFinalizing) {
-    // The effects' finalizing has nothing of its own to do yet: the step
-    // only lets a tick pass with its status shown.
-    finalizeThread_.Start(NoOp, this, 60000);
-    state_ = kStateFinalizing;
-  } else {
-    state_ = kStateFinished;
-  }
+  // The effects' finalizing has nothing of its own to do: the finalizing
+  // state only lets its status be shown before the next tick finishes.
+  state_ = FinishNextState(settings_.effectChain, secondPass) == kStateFinalizing
+               ? kStateFinalizing
+               : kStateFinished;
   return state_;
 }
 

@@ -2,8 +2,10 @@
 // ConversionRun: one conversion run without a window. It examines the
 // sources on its pre-scan thread, builds the jobs, hands them to its encoder
 // slots, collects what the slots leave behind and keeps the run's progress
-// figures. Whoever shows the run calls Tick every 50 ms on one thread and
-// shows what the tick reports; the run itself never draws.
+// figures. Whoever shows the run calls Tick every 50 ms on one thread, and
+// once more soon after a job has ended when it asks for that
+// (SetJobEndHandler), and shows what the tick reports; the run itself never
+// draws.
 #include <windows.h>
 
 #include <atomic>
@@ -14,6 +16,7 @@
 #include "Examine.h"
 #include "IdTagPass.h"
 #include "JobBuilder.h"
+#include "JobEndSignal.h"
 #include "OverwriteCheck.h"
 #include "Progress.h"
 #include "SourceFileRecord.h"
@@ -66,12 +69,12 @@ constexpr const wchar_t* kCopyOntoItselfNote =
 
 // What one tick did, for the one who shows the run.
 enum RunTickStep : uint32_t {
-  kTickIdle = 0,            // paused, finished, or a finalize still running
+  kTickIdle = 0,            // paused or finished
   kTickExamining,           // sources still examined: show ExaminingStatusText
   kTickOverwriteCancelled,  // the user cancelled the overwrite check: the run is over (state 3)
   kTickConverting,          // converting: show LastProgress (not on the tick that built the jobs)
   kTickAllJobsEnded,        // every job has ended and been collected: finish (first pass)
-  kTickFinalized,           // the finalize step has ended: finish (second pass)
+  kTickFinalized,           // finalizing, which holds nothing: finish (second pass)
   kTickCancelling,          // cancelling, some slot still busy
   kTickCancelSettled,       // cancelling and every slot idle: the run may close
 };
@@ -86,8 +89,8 @@ class ConversionRun {
  public:
   // The sources are lent for the life of the run.
   ConversionRun(XKeyedList<SourceFileRecord>& sources, const ConversionRunValues& values);
-  // Stops the finalize step and the pre-scan (a pause never holds it) and
-  // then the slots, each of which stops its own workers.
+  // Stops the pre-scan (a pause never holds it) and then the slots, each of
+  // which stops its own workers.
   ~ConversionRun();
   ConversionRun(const ConversionRun&) = delete;
   ConversionRun& operator=(const ConversionRun&) = delete;
@@ -112,6 +115,11 @@ class ConversionRun {
   // Who is asked about outputs that are taken (lent); null: the run ends
   // without converting when any output is taken.
   void SetOverwriteAsker(OverwriteAsker* asker);
+  // Called on a slot's worker thread when its job has ended (see
+  // JobEndSignal): a tick run soon after finishes the job and starts the
+  // next. Null: the ticks alone find the ends. Once this returns, no call
+  // of the previous handler is still running.
+  void SetJobEndHandler(JobEndSignal::Handler handler, void* context);
 
   // ---- The tick ----
   RunTick Tick(bool paused);
@@ -124,8 +132,9 @@ class ConversionRun {
   // 0 normal, 1 above normal, 2 below normal, 3 idle; the slots pass it on.
   void SetPriority(uint32_t level) { priority_ = level; }
   void StartCancelling();
-  // First pass: the state after it (2 with an effect chain: the finalize step
-  // runs; else 3). Second pass: 3. The overall figure is then complete.
+  // First pass: the state after it (2 with an effect chain: the next tick
+  // reports kTickFinalized, so that the finalizing status can be shown
+  // first; else 3). Second pass: 3. The overall figure is then complete.
   uint32_t Finish(bool secondPass);
 
   // ---- Figures ----
@@ -223,6 +232,8 @@ class ConversionRun {
   uint32_t priority_ = 0;
   JobRunValues settings_;  // what the codec entry stored, read once at the start
   ProgressView progress_;
+  // Before the slots, whose workers raise it until they are stopped.
+  JobEndSignal jobEnds_;
   XKeyedList<EncoderSlot> slots_;
   XKeyedList<ConversionResult> errorResults_;
   XKeyedList<ConversionResult> infoResults_;
@@ -234,5 +245,4 @@ class ConversionRun {
   ExistingOutputScan existingOutputs_;
   PausablePrescan prescan_;
   WorkerThread prescanThread_;
-  WorkerThread finalizeThread_;
 };

@@ -99,6 +99,11 @@ void EncoderSlot::BindRow(bool hide) {
   AttachRow(hide);
 }
 
+void EncoderSlot::SetEndNotice(const WorkerEndNotice& notice) {
+  runner.SetEndNotice(notice);
+  copyWorker.SetEndNotice(notice);
+}
+
 void EncoderSlot::AttachRow(bool hide) {
   // The row shows the job's status and bar again from the next tick.
   shownPercent = -1;

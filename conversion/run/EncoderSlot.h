@@ -53,6 +53,8 @@ class EncoderSlot : public EncodeJob {
   // Once per slot, from the run's preparation: the slot idle, its row in
   // use or not.
   void BindRow(bool hide);
+  // What both workers tell as their last step, from their next start on.
+  void SetEndNotice(const WorkerEndNotice& notice);
   // From the conversion window's initialisation: the row shown afresh (no
   // status, the bar from the next tick), a job that may already run left as
   // it is.

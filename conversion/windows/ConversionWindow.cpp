@@ -44,6 +44,13 @@ class TimerBusyScope {
   bool& flag_;
 };
 
+// The run's job-end handler, on a slot's worker thread: a tick comes at once
+// (posted messages go before the timer's), so that a freed slot gets its
+// next job without waiting for the period.
+void PostStateTick(void* window) {
+  PostMessageW(static_cast<HWND>(window), WM_TIMER, kStateTimerId, 0);
+}
+
 }  // namespace
 
 POINT DialogUnits(HWND dialog, int x, int y) {
@@ -147,6 +154,7 @@ void frmConverting::OnInit() {
   MakePauseButtonToggle();
 
   SetTimer(kStateTimerPeriodMs, kStateTimerId);
+  run_.SetJobEndHandler(&PostStateTick, hwnd);
   if (!run_.IsExamining()) run_.StartExamining();
   // The first tick comes as soon as the window is up rather than a period
   // later: a short list is examined by then and its first jobs go out.
@@ -211,6 +219,8 @@ void frmConverting::MakePauseButtonToggle() {
 }
 
 void frmConverting::OnDestroy() {
+  // The workers outlive the window: they must not post to it once it goes.
+  run_.SetJobEndHandler(nullptr, nullptr);
   bannerButtons.DestroyAll();
   taskbarList.Release();
   SetThreadExecutionState(ES_CONTINUOUS);
@@ -338,8 +348,8 @@ void frmConverting::FinishConversion(bool secondPass) {
   if (next == kStateFinalizing) {
     SetControlText(IDC_CONV_STATUS, shownStatusLine, FinalizingStatusText());
     UpdateWindow(hwnd);
-    // With the status drawn, a finalize step that has already ended need not
-    // wait a whole period to be seen.
+    // With the status drawn, the second pass comes at the next message
+    // rather than a period later.
     PostMessageW(hwnd, WM_TIMER, kStateTimerId, 0);
     return;
   }

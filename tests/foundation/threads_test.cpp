@@ -375,6 +375,56 @@ TEST(WorkerThreadStopSuspended, AFailingResumeDoesNotHang) {
   CloseHandle(full);
 }
 
+// What a worker's end notice sees: it comes on the worker's own thread,
+// after the routine has returned and HasEnded says so, once per start.
+struct EndNoticeProbe {
+  WorkerThread* worker = nullptr;
+  std::atomic<int> routinesDone{0};
+  int routinesDoneAtNotice = -1;
+  bool endedAtNotice = false;
+  DWORD noticeThread = 0;
+  HANDLE told = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  ~EndNoticeProbe() { CloseHandle(told); }
+};
+
+uint32_t CountingRoutine(XEvent*, void* argument) {
+  ++static_cast<EndNoticeProbe*>(argument)->routinesDone;
+  return 0;
+}
+
+void RecordEndNotice(void* argument) {
+  EndNoticeProbe* p = static_cast<EndNoticeProbe*>(argument);
+  p->routinesDoneAtNotice = p->routinesDone.load();
+  p->endedAtNotice = p->worker->HasEnded();
+  p->noticeThread = GetCurrentThreadId();
+  SetEvent(p->told);
+}
+
+TEST(WorkerThreadEndNotice, ComesAfterTheRoutineOnItsThreadForEveryStart) {
+  EndNoticeProbe probe;
+  WorkerThread w;
+  probe.worker = &w;
+  WorkerEndNotice notice;
+  notice.call = &RecordEndNotice;
+  notice.context = &probe;
+  w.SetEndNotice(notice);
+  for (int start = 1; start <= 2; ++start) {
+    w.Start(CountingRoutine, &probe, 0);
+    ASSERT_NE(w.thread, nullptr);
+    const DWORD workerId = GetThreadId(w.thread);
+    ASSERT_EQ(WaitForSingleObject(probe.told, kHangMs), WAIT_OBJECT_0) << "start " << start;
+    EXPECT_EQ(probe.routinesDoneAtNotice, start);
+    EXPECT_TRUE(probe.endedAtNotice) << "the notice came before HasEnded said so";
+    EXPECT_EQ(probe.noticeThread, workerId);
+  }
+  // Without a notice nothing is told.
+  w.SetEndNotice(WorkerEndNotice());
+  w.Start(CountingRoutine, &probe, 0);
+  ASSERT_EQ(WaitForSingleObject(w.thread, kHangMs), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(probe.told, 0), (DWORD)WAIT_TIMEOUT);
+  EXPECT_EQ(probe.routinesDone.load(), 3);
+}
+
 TEST(WorkerThreadLifecycle, NeverStartedAndEndedThreadsGoAtOnce) {
   {
     WorkerThread idle;

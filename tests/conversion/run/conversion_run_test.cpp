@@ -118,6 +118,47 @@ TEST_F(RunWithoutWindow, DispatchesInOrderInTheTickThatFreesASlot) {
   EXPECT_EQ(run.OverallProgress(), 10000);
 }
 
+// Ticked only when a job's end is told (and until its jobs are built): each
+// end brings the tick that finishes the job and hands the next one to the
+// freed slot, so the run gets to its end with no tick of a timer, and after
+// every such tick no wanted slot is idle while jobs wait.
+TEST_F(RunWithoutWindow, JobEndsAloneBringTheTicksThatDispatchAndEnd) {
+  const int kJobs = 6;
+  AddSources(kJobs);
+  ConversionRun run(list, values);
+  HANDLE told = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  ASSERT_NE(told, nullptr);
+  run.SetJobEndHandler([](void* event) { SetEvent(static_cast<HANDLE>(event)); }, told);
+  run.Prepare(4);
+  run.StartExamining();
+  RunTick tick;
+  ASSERT_TRUE(TickUntil(run, {kTickConverting, kTickAllJobsEnded}, &tick));
+  int waitedTicks = 0;
+  bool toldEveryTime = true;
+  while (tick.step != kTickAllJobsEnded) {
+    ASSERT_EQ(tick.step, kTickConverting);
+    // A run of failing jobs ends each within a second; a minute means the
+    // end was never told.
+    if (WaitForSingleObject(told, 60000) != WAIT_OBJECT_0) {
+      toldEveryTime = false;
+      break;
+    }
+    tick = run.Tick(false);
+    if (tick.step == kTickConverting && run.NextJob() < (int32_t)run.Jobs().GetCount() &&
+        IdleWantedSlots(run) > 0)
+      ++waitedTicks;
+  }
+  EXPECT_TRUE(toldEveryTime) << "a job ended without its end being told";
+  EXPECT_EQ(tick.step, kTickAllJobsEnded);
+  EXPECT_EQ(waitedTicks, 0);
+  EXPECT_EQ(run.NextJob(), kJobs);
+  EXPECT_EQ(run.CurrentFileNumber(), 1 + kJobs);
+  EXPECT_EQ(run.ErrorResults().GetCount(), kJobs);
+  // Once taken away, the handler is no longer called.
+  run.SetJobEndHandler(nullptr, nullptr);
+  CloseHandle(told);
+}
+
 // A count lowered while jobs run: the slots above it finish their job and
 // take no other; the rows stay shown.
 TEST_F(RunWithoutWindow, LoweredEncoderCountLeavesTheHigherSlotsIdle) {

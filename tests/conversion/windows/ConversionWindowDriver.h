@@ -113,6 +113,37 @@ class UiTicker {
   bool inStep_ = false;
 };
 
+// While it lives, every conversion window of this thread starts paused: its
+// Pause button is clicked as soon as its initialisation has returned, before
+// the first tick. A run whose jobs all end at once would otherwise be over
+// before a test's first look at it.
+class PauseOnStart {
+ public:
+  PauseOnStart() {
+    hook_ = SetWindowsHookExW(WH_CALLWNDPROCRET, &PauseOnStart::AfterMessage, nullptr,
+                              GetCurrentThreadId());
+  }
+  ~PauseOnStart() {
+    if (hook_) UnhookWindowsHookEx(hook_);
+  }
+  PauseOnStart(const PauseOnStart&) = delete;
+  PauseOnStart& operator=(const PauseOnStart&) = delete;
+  bool IsSet() const { return hook_ != nullptr; }
+
+ private:
+  static LRESULT CALLBACK AfterMessage(int code, WPARAM wParam, LPARAM lParam) {
+    const CWPRETSTRUCT* m = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (code == HC_ACTION && m->message == WM_INITDIALOG &&
+        dynamic_cast<frmConverting*>(XWindow::FromHandle(m->hwnd))) {
+      HWND pause = GetDlgItem(m->hwnd, 1054);
+      if (pause && SendMessageW(pause, BM_GETCHECK, 0, 0) != BST_CHECKED)
+        SendMessageW(pause, BM_CLICK, 0, 0);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+  HHOOK hook_ = nullptr;
+};
+
 // Holds a window for screenshots taken from outside when TRV_SHOT_HOLD_MS is
 // set; 0 otherwise.
 inline DWORD ShotHoldMs() {

@@ -25,9 +25,12 @@ namespace {
 
 using convtest::SavedDword;
 
+// Each window starts paused: its jobs, which all fail at once, wait for
+// the test to let them go.
 class BannerAndDispatch : public runtest::MissingEncoderRun {
  protected:
   BannerAndDispatch() : MissingEncoderRun(L"convbanner", L"GoneEnc") {}
+  convtest::PauseOnStart pauseOnStart;
 };
 
 // Finds the question box the window shows (from another thread) and answers it.

@@ -14,6 +14,7 @@
 #include "CodecDiscovery.h"
 #include "ConversionWindowDriver.h"
 #include "CodecSettings.h"
+#include "DspEffectChain.h"
 #include "ConversionWindow.h"
 #include "OptionString.h"
 #include "Registry.h"
@@ -278,31 +279,72 @@ bool CancelStep(CancelProbe& p) {
   return false;
 }
 
+// A program folder of the test's own holding the real ffmpeg, with an
+// encoder (output ".mkv") whose description names it; the product key is
+// the settings root and the profile suffix the test's own, and the values
+// the end of a run reads are the test's. All of it is put back when the
+// holder goes.
+class RealFfmpegEncoder {
+ public:
+  RealFfmpegEncoder(const trvtest::ScratchDir& dir, const wchar_t* codec, const wchar_t* test)
+      : dir_(dir), codec_(codec) {
+    savedRoot_ = GetRegistryRootPath();
+    savedHive_ = GetRegistryDefaultHive();
+    SetRegistryRoot(HKEY_CURRENT_USER, kProductKey);
+    suffix_ = std::wstring(test) + L"-" + std::to_wstring(GetCurrentProcessId());
+    SetSettingsKeySuffix(suffix_.c_str());
+  }
+  ~RealFfmpegEncoder() {
+    DeleteKeyTree(HKEY_CURRENT_USER, trvtest::ProductSubkey(L"WkvCodec").c_str(), codec_.c_str());
+    SetSettingsKeySuffix(L"");
+    SetMediaProgramFolder(nullptr);
+    SetRegistryRoot(savedHive_, savedRoot_.GetText());
+  }
+  RealFfmpegEncoder(const RealFfmpegEncoder&) = delete;
+  RealFfmpegEncoder& operator=(const RealFfmpegEncoder&) = delete;
+
+  // Whether the finished window closes by itself, and whether the errors
+  // window is left out.
+  void SetRunEnd(DWORD skipFinishedMessage, DWORD noErrorWindow) {
+    RegWriteDword(skipFinishedMessage, L"WkvSkipedFinish", HKEY_CURRENT_USER, kProductKey);
+    RegWriteDword(noErrorWindow, L"Wkv-NoDisplayError", HKEY_CURRENT_USER, kProductKey);
+  }
+  // The program, the encoder's description and its stored ffmpeg options.
+  bool Lay(const wchar_t* options) {
+    const std::wstring ffmpeg = dir_ / L"ffmpeg.exe";
+    const std::wstring tools = trvtest::ToolsDir() + L"ffmpeg.exe";
+    if (!CreateHardLinkW(ffmpeg.c_str(), tools.c_str(), nullptr) &&
+        !CopyFileW(tools.c_str(), ffmpeg.c_str(), FALSE))
+      return false;
+    CreateDirectoryW((dir_ / L"encoder").c_str(), nullptr);
+    CreateDirectoryW((dir_ / (L"encoder\\" + codec_)).c_str(), nullptr);
+    if (!trvtest::WriteBytes(dir_ / (L"encoder\\" + codec_ + L"\\encoder.txt"),
+                             "[codec]\r\n.mkv\r\nffmpeg.exe\r\n"))
+      return false;
+    SetMediaProgramFolder(dir_.Path().c_str());
+    const std::wstring command = L" -cli_cmd=\"" + std::wstring(options) + L"\"";
+    return WriteCodecString(codec_.c_str(), kCodecEncoderSettings, command.c_str());
+  }
+
+ private:
+  const trvtest::ScratchDir& dir_;
+  SavedDword skip_{L"WkvSkipedFinish"}, x_{L"Wkv-X"}, y_{L"Wkv-Y"},
+      noErrors_{L"Wkv-NoDisplayError"};
+  std::wstring codec_;
+  std::wstring suffix_;
+  XString savedRoot_;
+  HKEY savedHive_ = nullptr;
+};
+
 class ConversionWindowCancel : public ::testing::TestWithParam<bool> {};
 
 TEST_P(ConversionWindowCancel, CancelEndsTheChildAndLeavesNoOutput) {
   trvtest::ScratchDir dir(L"convcancel");
-  const XString savedRoot = GetRegistryRootPath();
-  HKEY savedHive = GetRegistryDefaultHive();
-  SetRegistryRoot(HKEY_CURRENT_USER, kProductKey);
-  SavedDword skip(L"WkvSkipedFinish"), x(L"Wkv-X"), y(L"Wkv-Y"), noErrors(L"Wkv-NoDisplayError");
-  RegWriteDword(0, L"WkvSkipedFinish", HKEY_CURRENT_USER, kProductKey);
+  RealFfmpegEncoder encoder(dir, L"SlowEnc", L"CancelTest");
   // A cancelled job may leave a note; no window waits for a user at the end.
-  RegWriteDword(1, L"Wkv-NoDisplayError", HKEY_CURRENT_USER, kProductKey);
-  const std::wstring suffix = L"CancelTest-" + std::to_wstring(GetCurrentProcessId());
-  SetSettingsKeySuffix(suffix.c_str());
-
-  const std::wstring ffmpeg = dir / L"ffmpeg.exe";
-  const std::wstring tools = trvtest::ToolsDir() + L"ffmpeg.exe";
-  ASSERT_TRUE(CreateHardLinkW(ffmpeg.c_str(), tools.c_str(), nullptr) ||
-              CopyFileW(tools.c_str(), ffmpeg.c_str(), FALSE));
-  CreateDirectoryW((dir / L"encoder").c_str(), nullptr);
-  CreateDirectoryW((dir / L"encoder\\SlowEnc").c_str(), nullptr);
-  trvtest::WriteBytes(dir / L"encoder\\SlowEnc\\encoder.txt", "[codec]\r\n.mkv\r\nffmpeg.exe\r\n");
-  SetMediaProgramFolder(dir.Path().c_str());
+  encoder.SetRunEnd(0, 1);
   // Slow on purpose: a large frame and the slowest preset.
-  ASSERT_TRUE(WriteCodecString(L"SlowEnc", kCodecEncoderSettings,
-                               L" -cli_cmd=\"-vf scale=1920:1080 -c:v libx264 -preset veryslow\""));
+  ASSERT_TRUE(encoder.Lay(L"-vf scale=1920:1080 -c:v libx264 -preset veryslow"));
 
   const std::wstring source = dir / L"long.avi";
   ASSERT_TRUE(trvtest::MakeClip(source, 60.0, L"-c:v mpeg4"));
@@ -356,14 +398,80 @@ TEST_P(ConversionWindowCancel, CancelEndsTheChildAndLeavesNoOutput) {
     FindClose(h);
   }
   EXPECT_EQ(entries, 3);
-
-  DeleteKeyTree(HKEY_CURRENT_USER, trvtest::ProductSubkey(L"WkvCodec").c_str(), L"SlowEnc");
-  SetSettingsKeySuffix(L"");
-  SetMediaProgramFolder(nullptr);
-  SetRegistryRoot(savedHive, savedRoot.GetText());
 }
 
 INSTANTIATE_TEST_SUITE_P(RunningOrPaused, ConversionWindowCancel, ::testing::Values(false, true),
                          [](const auto& info) { return std::string(info.param ? "Paused" : "Running"); });
+
+// A run of real ffmpeg children whose window loses its state timer as soon as
+// a child runs: every later tick is one that a job's end brought, so the
+// next jobs still go out, the run still passes through its finalizing state
+// (its effect chain is not empty) and the window still closes by itself with
+// the finished texts and every output in place.
+struct TimerlessProbe {
+  bool killed = false;
+  DWORD killedAt = 0;
+  bool timerNeeded = false;
+};
+
+bool KillStateTimerOnceAChildRuns(TimerlessProbe& p) {
+  frmConverting* w = convtest::OpenConversionWindow();
+  if (!w) return false;
+  if (!p.killed) {
+    if (w->Run().State() != kStateConverting || !w->Run().AnySlotBusy()) return false;
+    KillTimer(w->hwnd, 1);
+    p.killed = true;
+    p.killedAt = GetTickCount();
+    return false;
+  }
+  // A run that stalls without its timer gets it back, so that the test
+  // fails instead of hanging.
+  if (!p.timerNeeded && GetTickCount() - p.killedAt > 120000) {
+    p.timerNeeded = true;
+    SetTimer(w->hwnd, 1, 50, nullptr);
+  }
+  return false;
+}
+
+TEST(ConversionWindowJobEnds, TheRunGoesOnAndEndsWithoutItsTimer) {
+  trvtest::ScratchDir dir(L"convends");
+  RealFfmpegEncoder encoder(dir, L"EndEnc", L"EndsTest");
+  encoder.SetRunEnd(1, 0);
+  ASSERT_TRUE(encoder.Lay(L"-c:v mpeg4 -an"));
+  // Two encoders at once for four files.
+  XKeyedStrings effects;
+  effects.Add(L"Multi-CPU Force", L" -selection=\"1\"");
+  ASSERT_TRUE(WriteCodecString(L"EndEnc", kCodecEffectChain, BuildDspEffectChain(effects).GetText()));
+
+  const int kClips = 4;
+  XKeyedList<SourceFileRecord> list;
+  for (int i = 0; i < kClips; ++i) {
+    const std::wstring source = dir / (L"clip " + std::to_wstring(i) + L".avi");
+    ASSERT_TRUE(trvtest::MakeClip(source, 2.0, L"-c:v mpeg4"));
+    list.AddNew()->path = source.c_str();
+  }
+
+  TimerlessProbe probe;
+  frmConverting* window = nullptr;
+  {
+    convtest::UiTicker ticker([&] { return KillStateTimerOnceAChildRuns(probe); }, 20);
+    window = convtest::ShowConversionWindow(list, convtest::RunValues(L"EndEnc"));
+  }
+  EXPECT_TRUE(probe.killed);
+  EXPECT_FALSE(probe.timerNeeded) << "the run stalled until its timer came back";
+  EXPECT_EQ(window->Run().State(), (uint32_t)kStateFinished);
+  EXPECT_EQ(window->Run().WantedEncoders(), 2);
+  EXPECT_EQ(window->Run().NextJob(), kClips);
+  EXPECT_EQ(window->Run().CurrentFileNumber(), 1 + kClips);
+  EXPECT_EQ(window->Run().ErrorResults().GetCount(), 0);
+  EXPECT_EQ(window->Run().OverallProgress(), 10000);
+  EXPECT_EQ(std::wstring(window->shownStatusLine.GetText()).rfind(L"Completed in ", 0), 0u)
+      << (const char*)window->shownStatusLine.GetAnsi();
+  delete window;
+  for (int i = 0; i < kClips; ++i) {
+    const std::wstring output = dir / (L"clip " + std::to_wstring(i) + L".mkv");
+    EXPECT_TRUE(trvtest::FileExists(output)) << i;
+  }
+}
 
 }  // namespace

@@ -28,6 +28,8 @@ class OptionsMenuDrawing : public runtest::MissingEncoderRun {
  protected:
   OptionsMenuDrawing() : MissingEncoderRun(L"convoptmenu", L"MenuEnc") {}
   SavedDword priorityValue{L"WkvPriority"}, info{L"Wkv-DisplayInfo"};
+  // Held from the start: its jobs end at once once they go out.
+  convtest::PauseOnStart pauseOnStart;
 
   void SetUp() override {
     MissingEncoderRun::SetUp();
