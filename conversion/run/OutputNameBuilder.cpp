@@ -72,6 +72,7 @@ OutputNameSettings ReadOutputNameSettings() {
   OutputNameSettings settings;
   settings.replacementPairs = RegReadString(L"FileNameChrReplace", nullptr, nullptr);
   settings.asciiOnly = RegReadDword(L"FileNameANSIFilenameOnly", nullptr, nullptr) != 0;
+  settings.shortDatePicture = GetShortDatePicture();
   return settings;
 }
 
@@ -128,7 +129,7 @@ XString BuildName(const SourceFileRecord& source, const XString& folder,
 
       SYSTEMTIME now;
       GetSystemTime(&now);
-      tags.Add(L"date", FormatDatePicture(now, GetShortDatePicture().GetText()).GetText());
+      tags.Add(L"date", FormatDatePicture(now, settings.shortDatePicture.GetText()).GetText());
       tags.Add(L"time", FormatTimePicture(now, L"hh':'mm':'ss tt").GetText());
       tags.Add(L"day_of_week", XString::FromInt(now.wDayOfWeek).GetText());
       tags.Add(L"now_year", XString::FromInt(now.wYear).GetText());

@@ -37,10 +37,12 @@ XString BuildOutputFileName(const SourceFileRecord& source, const XString& folde
                             const XString& namingTemplate, const XString& extension,
                             OutputNameServices* services);
 
-// The stored clean-up settings, read once for many names.
+// The stored clean-up settings and the user's short-date picture, read once
+// for many names.
 struct OutputNameSettings {
   XString replacementPairs;  // "FileNameChrReplace"; empty: the built-in pairs
   bool asciiOnly = false;    // "FileNameANSIFilenameOnly"
+  XString shortDatePicture;  // the "date" tag's picture
 };
 OutputNameSettings ReadOutputNameSettings();
 
