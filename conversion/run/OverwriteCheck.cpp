@@ -64,7 +64,7 @@ bool ExistingOutputScan::Step(const RunJobList& jobs, DWORD deadline) {
     const RunJob* job = jobs.GetAt(k);
     if (job->skip == 1) continue;
     const bool shared = !earlier_.insert(DestinationKey(job->destination)).second;
-    if (!shared && !OutputFileExists(job->destination)) continue;
+    if (!shared && !folders_.FileExists(job->destination)) continue;
     AddItem(items_, *job, k);
     ++added_;
   }

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "JobBuilder.h"
+#include "OutputFolderIndex.h"
 #include "XLists.h"
 #include "XString.h"
 
@@ -50,7 +51,7 @@ int32_t CollectExistingOutputs(const RunJobList& jobs, OverwriteItemList& items)
 // The same check a slice at a time, so that a list of thousands of jobs
 // does not hold the window's thread: each Step checks jobs in order until
 // every one is checked (true) or, after at least kMinSliceJobs of them, the
-// tick count has reached the deadline.
+// tick count has reached the deadline. Each output folder is listed once.
 class ExistingOutputScan {
  public:
   static constexpr int64_t kMinSliceJobs = 64;
@@ -62,6 +63,7 @@ class ExistingOutputScan {
   int64_t next_ = 0;
   int32_t added_ = 0;
   std::unordered_set<std::wstring> earlier_;  // destinations seen, folded
+  OutputFolderIndex folders_;
   OverwriteItemList items_;
 };
 
