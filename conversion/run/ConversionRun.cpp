@@ -42,6 +42,7 @@ ConversionRun::ConversionRun(XKeyedList<SourceFileRecord>& sources,
 }
 
 ConversionRun::~ConversionRun() {
+  preparation_.Stop();
   jobs_.Clear();
   // A pause must not keep the pre-scan waiting through its stop.
   ReleasePrescanPause();
@@ -111,20 +112,27 @@ void ConversionRun::StartExamining() {
         ConditionalRulesNeedMediaInfo() || TemplateUsesTags(settings_.namingTemplate);
   wantedScanLevel_ = prescan_.request.WantedLevel();
   prescanThread_.Start(PausablePrescanThread, &prescan_, 20000);
+  JobPreparationInputs inputs;
+  inputs.sources = sourceFiles_;
+  inputs.settings = &settings_;
+  inputs.nameServices = &nameServices_;
+  inputs.scanLevel = wantedScanLevel_;
+  inputs.pause = &prescan_.pause;
+  preparation_.Start(inputs);
 }
 
 bool ConversionRun::StartAhead(uint32_t processorCount, DWORD budgetMs) {
   const DWORD start = GetTickCount();
   Prepare(processorCount);
   StartExamining();
-  // The pre-scan's thread ends with the list; a long list (or one that is
-  // probed with ffprobe) is left to the window's ticks.
-  if (WaitForSingleObject(prescanThread_.thread, budgetMs) != WAIT_OBJECT_0) return false;
+  // A long list (or one that is probed with ffprobe) is left to the window's
+  // ticks; its preparation goes on meanwhile.
+  const DWORD spent = GetTickCount() - start;
+  if (!preparation_.WaitReady(spent < budgetMs ? budgetMs - spent : 0)) return false;
   if (!ExamineSources()) return false;
-  while (!PrepareJobsSlice())
-    if ((DWORD)(GetTickCount() - start) >= budgetMs) return false;
   // Taken outputs are asked about through the conversion window, once it exists.
-  if (existingOutputs_.Items().GetCount() > 0) return false;
+  if (preparation_.Result().outputs.Items().GetCount() > 0) return false;
+  TakePreparedJobs();
   if (!BuildJobs()) return false;
   DispatchJobsToSlots();
   jobsBuiltAhead_ = true;
@@ -158,10 +166,11 @@ RunTick ConversionRun::Tick(bool paused) {
   if (prescan_.pause) ReleasePrescanPause();
   switch (state_) {
     case kStateExamining:
-      if (!ExamineSources() || !PrepareJobsSlice()) {
+      if (!ExamineSources() || !preparation_.IsReady()) {
         tick.step = kTickExamining;
         return tick;
       }
+      TakePreparedJobs();
       if (!BuildJobs()) {
         tick.step = kTickOverwriteCancelled;
         return tick;
@@ -212,31 +221,14 @@ bool ConversionRun::ExamineSources() {
   return examinedCount_ >= total;
 }
 
-// The jobs and their outputs are prepared a slice per tick, so that a list
-// of thousands of files never holds the window's thread for long: first the
-// job list, then the output names and the conditional rules, then the
-// existing-output check. A short list is done in one tick.
-bool ConversionRun::PrepareJobsSlice() {
-  const DWORD deadline = GetTickCount() + kJobSliceMs;
-  switch (buildPhase_) {
-    case kBuildNothing:
-      BuildJobList(*sourceFiles_, settings_, jobs_);
-      buildNext_ = 0;
-      buildPhase_ = kBuildDestinations;
-      // fall through
-    case kBuildDestinations:
-      buildNext_ = BuildJobDestinations(*sourceFiles_, jobs_, buildNext_, deadline,
-                                        &nameServices_);
-      if (buildNext_ < jobs_.GetCount()) return false;
-      ApplyConditionalEncoding();
-      buildPhase_ = kBuildExistingOutputs;
-      // fall through
-    case kBuildExistingOutputs:
-      if (!existingOutputs_.Step(jobs_, deadline)) return false;
-      buildPhase_ = kBuildReady;
-      // fall through
-    default:
-      return true;
+void ConversionRun::TakePreparedJobs() {
+  // The worker has ended: what it made belongs to this thread now.
+  preparation_.Stop();
+  PreparedJobs& prepared = preparation_.Result();
+  MoveJobs(prepared.jobs, jobs_);
+  for (const int64_t index : prepared.copiesOntoSource) {
+    const RunJob& job = *jobs_.GetAt(index);
+    AddNote(infoResults_, job, sourceFiles_->GetAt(job.sourceIndex)->path, kCopyOntoItselfNote);
   }
 }
 
@@ -244,7 +236,7 @@ bool ConversionRun::BuildJobs() {
   // Existing outputs, and outputs two jobs of the run would share, are put
   // to the user before anything converts; with nobody to ask, nothing is
   // replaced unseen and the run ends.
-  OverwriteItemList& taken = existingOutputs_.Items();
+  OverwriteItemList& taken = preparation_.Result().outputs.Items();
   if (taken.GetCount() > 0 &&
       (!overwriteAsker_ || !ConfirmCollectedOutputs(jobs_, taken, *overwriteAsker_))) {
     state_ = kStateFinished;
@@ -257,24 +249,6 @@ bool ConversionRun::BuildJobs() {
   startTick_ = GetTickCount();
   state_ = kStateConverting;
   return true;
-}
-
-void ConversionRun::ApplyConditionalEncoding() {
-  ConditionRuleList rules;
-  bool needsMedia = false;
-  if (!ParseConditionalEncoding(settings_.effectChain.GetText(), rules, needsMedia)) return;
-  for (int64_t i = 0; i < jobs_.GetCount(); ++i) {
-    RunJob* job = jobs_.GetAt(i);
-    if (job->skip == 1) continue;
-    const XString& source = sourceFiles_->GetAt(job->sourceIndex)->path;
-    ApplyConditionalRules(*job, source, rules);
-    // An output beside its source with the source's own extension is the
-    // source itself: copying a file onto itself would only destroy it.
-    if (job->skip != 1 && job->copyOnly && IsSameFile(job->destination, source)) {
-      job->skip = 1;
-      AddNote(infoResults_, *job, source, kCopyOntoItselfNote);
-    }
-  }
 }
 
 bool ConversionRun::DispatchJobsToSlots() {
@@ -436,6 +410,8 @@ void ConversionRun::SetWantedEncoders(int32_t count) {
 }
 
 void ConversionRun::StartCancelling() {
+  // Nothing prepared is used any more.
+  preparation_.Stop();
   ReleasePrescanPause();
   state_ = kStateCancelling;
 }

@@ -1,11 +1,12 @@
 #pragma once
 // ConversionRun: one conversion run without a window. It examines the
-// sources on its pre-scan thread, builds the jobs, hands them to its encoder
-// slots, collects what the slots leave behind and keeps the run's progress
-// figures. Whoever shows the run calls Tick every 50 ms on one thread, and
-// once more soon after a job has ended when it asks for that
-// (SetJobEndHandler), and shows what the tick reports; the run itself never
-// draws.
+// sources on its pre-scan thread, prepares the jobs and their output names
+// on a worker of its own, asks about taken outputs on the ticking thread,
+// hands the jobs to its encoder slots, collects what the slots leave behind
+// and keeps the run's progress figures. Whoever shows the run calls Tick
+// every 50 ms on one thread, and once more soon after a job has ended when
+// it asks for that (SetJobEndHandler), and shows what the tick reports; the
+// run itself never draws.
 #include <windows.h>
 
 #include <atomic>
@@ -17,6 +18,7 @@
 #include "IdTagPass.h"
 #include "JobBuilder.h"
 #include "JobEndSignal.h"
+#include "JobPreparation.h"
 #include "OverwriteCheck.h"
 #include "Progress.h"
 #include "SourceFileRecord.h"
@@ -60,9 +62,6 @@ uint32_t PausablePrescanThread(XEvent* stopEvent, void* prescan);
 // cell min((examined * 100 / max(total, 1)) / 5, 19).
 XString ExaminingStatusText(int64_t examined, int64_t total);
 
-// How long one tick's slice of the job preparation may take, in ms.
-constexpr DWORD kJobSliceMs = 40;
-
 // The information note of a copy job left out because its destination is its source.
 constexpr const wchar_t* kCopyOntoItselfNote =
     L"File not copied: the destination is the source file itself";
@@ -70,7 +69,7 @@ constexpr const wchar_t* kCopyOntoItselfNote =
 // What one tick did, for the one who shows the run.
 enum RunTickStep : uint32_t {
   kTickIdle = 0,            // paused or finished
-  kTickExamining,           // sources still examined: show ExaminingStatusText
+  kTickExamining,           // sources examined or jobs prepared: show ExaminingStatusText
   kTickOverwriteCancelled,  // the user cancelled the overwrite check: the run is over (state 3)
   kTickConverting,          // converting: show LastProgress (not on the tick that built the jobs)
   kTickAllJobsEnded,        // every job has ended and been collected: finish (first pass)
@@ -89,8 +88,8 @@ class ConversionRun {
  public:
   // The sources are lent for the life of the run.
   ConversionRun(XKeyedList<SourceFileRecord>& sources, const ConversionRunValues& values);
-  // Stops the pre-scan (a pause never holds it) and then the slots, each of
-  // which stops its own workers.
+  // Stops the job preparation and the pre-scan (a pause holds neither) and
+  // then the slots, each of which stops its own workers.
   ~ConversionRun();
   ConversionRun(const ConversionRun&) = delete;
   ConversionRun& operator=(const ConversionRun&) = delete;
@@ -100,8 +99,10 @@ class ConversionRun {
   // number of simultaneous encoders for that many processors, and the
   // kEncoderSlotCount slots, bound to no window (hidden as the count says).
   void Prepare(uint32_t processorCount);
-  // Starts the pre-scan; what it gathers follows the run's settings. A
-  // paused tick before it holds the pre-scan from its first file.
+  // Starts the pre-scan, and the job preparation's worker, which prepares
+  // the jobs once every source is examined; what the pre-scan gathers
+  // follows the run's settings. A paused tick before it holds the pre-scan
+  // from its first file, and a paused tick holds the preparation too.
   void StartExamining();
   // Before any window: prepares, starts the pre-scan and, when the sources
   // are examined and their jobs prepared within budgetMs with no existing
@@ -188,12 +189,10 @@ class ConversionRun {
   bool ShowWantedRows();
   void UpdateSlots(bool paused);
   bool ExamineSources();
-  // One slice of the job preparation; true once the jobs are ready for the
-  // overwrite confirmation.
-  bool PrepareJobsSlice();
+  // Once the preparation is ready: its jobs into the run, with a note for
+  // each copy its rules left out.
+  void TakePreparedJobs();
   bool BuildJobs();
-  // The "Conditional Encoding" rules of the run's chain over every job.
-  void ApplyConditionalEncoding();
   void AddNote(XKeyedList<ConversionResult>& list, const RunJob& job, const XString& source,
                const wchar_t* text);
   bool DispatchJobsToSlots();
@@ -238,11 +237,7 @@ class ConversionRun {
   XKeyedList<ConversionResult> errorResults_;
   XKeyedList<ConversionResult> infoResults_;
   RunJobList jobs_;
-  // The job preparation's progress over the ticks.
-  enum BuildPhase { kBuildNothing, kBuildDestinations, kBuildExistingOutputs, kBuildReady };
-  BuildPhase buildPhase_ = kBuildNothing;
-  int64_t buildNext_ = 0;
-  ExistingOutputScan existingOutputs_;
+  JobPreparation preparation_;
   PausablePrescan prescan_;
   WorkerThread prescanThread_;
 };

@@ -4,7 +4,8 @@
 // turn and may hand back a replacement, so that a naming template sees
 // cleaned or completed tags. Each effect is the plug-in
 // "<program folder>DSPs\<name as the chain writes it>.dll", loaded, used
-// once and released again within the call. UI thread only.
+// once and released again within the call. Each object serves one thread at
+// a time: a run's names are built on its job preparation's worker.
 #include "OutputNameBuilder.h"
 #include "TagSet.h"
 #include "XString.h"

@@ -8,12 +8,15 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "CodecSettings.h"
 #include "ConversionRun.h"
 #include "Examine.h"
+#include "Registry.h"
 #include "RunSupport.h"
 #include "TestSupport.h"
 
@@ -35,6 +38,11 @@ class RunWithoutWindow : public runtest::MissingEncoderRun {
       Sleep(20);
     }
     return false;
+  }
+  // The run's outputs go into folder (with its backslash), named by naming.
+  bool WriteOutput(const std::wstring& folder, const wchar_t* naming) {
+    return WriteOutputSettings(values.codecEntry.GetText(), XString((folder + L"{_._}" + naming).c_str()),
+                               XString());
   }
   static int IdleWantedSlots(ConversionRun& run) {
     int idle = 0;
@@ -364,6 +372,134 @@ TEST_F(RunWithoutWindow, StartAheadLeavesLongExaminationsAndQuestionsToTheTicks)
     EXPECT_EQ(run.CurrentFileNumber(), 4);
     DeleteFileW(earlier.c_str());
   }
+}
+
+// The "[unique]" counter the names have drawn so far.
+uint32_t UniqueCounter() { return RegReadDword(L"Unique", nullptr, nullptr); }
+
+// An asker that notes the thread it is asked on and the listed outputs, and
+// answers as told.
+struct NotingAsker : OverwriteAsker {
+  std::function<INT_PTR(OverwriteItemList&)> answer;
+  std::vector<DWORD> threads;
+  std::vector<std::vector<std::wstring>> rounds;
+  INT_PTR Ask(OverwriteItemList& items) override {
+    threads.push_back(GetCurrentThreadId());
+    rounds.emplace_back();
+    for (int64_t i = 0; i < items.GetCount(); ++i) rounds.back().push_back(items.GetAt(i)->existing.GetText());
+    return answer(items);
+  }
+};
+
+// The names of a list longer than several slices are built without a tick:
+// the "[unique]" counter reaches the number of jobs before the first tick.
+// They are built one after the other in job order, so that the numbers rise
+// with the jobs; the jobs come out whole and in list order.
+TEST_F(RunWithoutWindow, NamesAreBuiltWithoutATickInJobOrder) {
+  const int kSources = 3 * 64 + 5;
+  AddSources(kSources);
+  const std::wstring out = dir / L"out\\";
+  ASSERT_TRUE(WriteOutput(out, L"[origfilename] [unique]"));
+  const uint32_t before = UniqueCounter();
+  ConversionRun run(list, values);
+  run.Prepare(4);
+  run.StartExamining();
+  const DWORD start = GetTickCount();
+  while (UniqueCounter() - before < (uint32_t)kSources && GetTickCount() - start < 60000) Sleep(5);
+  ASSERT_EQ(UniqueCounter() - before, (uint32_t)kSources) << "the names waited for a tick";
+  RunTick tick;
+  ASSERT_TRUE(TickUntil(run, {kTickAllJobsEnded}, &tick));
+  ASSERT_EQ(run.Jobs().GetCount(), kSources);
+  long long previous = -1;
+  for (int i = 0; i < kSources; ++i) {
+    const std::wstring stem = L"source " + std::to_wstring(i);
+    EXPECT_EQ(run.Jobs().GetAt(i)->sourceIndex, i);
+    const std::wstring destination = run.Jobs().GetAt(i)->destination.GetText();
+    ASSERT_EQ(destination.rfind(out + stem + L" ", 0), 0u) << destination;
+    const long long number = std::stoll(destination.substr(out.size() + stem.size() + 1));
+    EXPECT_GT(number, previous) << destination;
+    previous = number;
+  }
+}
+
+// Taken outputs are put to the asker on the ticking thread, after every name
+// is built, listed in job order; its answers reach the jobs, and nothing goes
+// out before it has answered. Cancelled, the run ends with no job started.
+TEST_F(RunWithoutWindow, TakenOutputsAreAskedOnTheTickingThreadBeforeAnyJob) {
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "answered");
+    list.Clear();
+    const int kSources = 2 * 64 + 3;
+    AddSources(kSources);
+    const std::wstring out = dir / L"taken\\";
+    CreateDirectoryW(out.c_str(), nullptr);
+    ASSERT_TRUE(WriteOutput(out, L"[origfilename]"));
+    for (const int taken : {130, 3, 77})
+      ASSERT_TRUE(trvtest::WriteBytes(out + L"source " + std::to_wstring(taken) + L".mp4", "x"));
+    ConversionRun run(list, values);
+    NotingAsker asker;
+    bool anyBusyWhenAsked = false;
+    asker.answer = [&](OverwriteItemList& items) -> INT_PTR {
+      anyBusyWhenAsked = run.AnySlotBusy() || run.NextJob() != 0;
+      if (cancel) return 0;
+      items.GetAt(0)->skip = 1;                                    // source 3
+      items.GetAt(1)->newName = (out + L"renamed.mp4").c_str();    // source 77
+      return 1;
+    };
+    run.SetOverwriteAsker(&asker);
+    run.Prepare(4);
+    run.StartExamining();
+    RunTick tick;
+    ASSERT_TRUE(TickUntil(run, {kTickConverting, kTickAllJobsEnded, kTickOverwriteCancelled}, &tick));
+    ASSERT_EQ(asker.rounds.size(), 1u);
+    EXPECT_EQ(asker.threads[0], GetCurrentThreadId());
+    EXPECT_FALSE(anyBusyWhenAsked);
+    const std::vector<std::wstring> expected = {out + L"source 3.mp4", out + L"source 77.mp4",
+                                                out + L"source 130.mp4"};
+    EXPECT_EQ(asker.rounds[0], expected);
+    if (cancel) {
+      EXPECT_EQ(tick.step, kTickOverwriteCancelled);
+      EXPECT_EQ(run.State(), (uint32_t)kStateFinished);
+      EXPECT_EQ(run.NextJob(), 0);
+      EXPECT_FALSE(run.AnySlotBusy());
+      continue;
+    }
+    ASSERT_TRUE(tick.jobsBuilt);
+    ASSERT_EQ(run.Jobs().GetCount(), kSources - 1);
+    EXPECT_EQ(run.JobCount(), kSources - 1);
+    for (int64_t i = 0; i < run.Jobs().GetCount(); ++i) {
+      const RunJob* job = run.Jobs().GetAt(i);
+      EXPECT_NE(job->sourceIndex, 3) << "the skipped job is gone";
+      if (job->sourceIndex == 77) EXPECT_STREQ(job->destination.GetText(), (out + L"renamed.mp4").c_str());
+    }
+    ASSERT_TRUE(TickUntil(run, {kTickAllJobsEnded}));
+  }
+}
+
+// Cancel while the names are being built stops the preparation and waits
+// for it: no name is built after it returns, no job is taken or started, and
+// the run settles. A paused tick holds the preparation between slices.
+TEST_F(RunWithoutWindow, CancelDuringThePreparationStopsItAndStartsNothing) {
+  const int kSources = 2000;
+  AddSources(kSources);
+  ASSERT_TRUE(WriteOutput(dir / L"out\\", L"[origfilename] [unique]"));
+  const uint32_t before = UniqueCounter();
+  ConversionRun run(list, values);
+  run.Prepare(4);
+  run.StartExamining();
+  const DWORD start = GetTickCount();
+  while (UniqueCounter() == before && GetTickCount() - start < 60000) Sleep(1);
+  ASSERT_NE(UniqueCounter(), before) << "no name was built";
+  // Held: the slice under way ends and the next one waits.
+  EXPECT_EQ(run.Tick(true).step, kTickIdle);
+  run.StartCancelling();
+  const uint32_t named = UniqueCounter() - before;
+  EXPECT_LT(named, (uint32_t)kSources) << "the preparation ran to its end";
+  ASSERT_TRUE(TickUntil(run, {kTickCancelSettled}));
+  EXPECT_EQ(UniqueCounter() - before, named) << "a name was built after Cancel returned";
+  EXPECT_EQ(run.Jobs().GetCount(), 0);
+  EXPECT_EQ(run.NextJob(), 0);
+  EXPECT_FALSE(run.AnySlotBusy());
 }
 
 // Cancelling: once every slot is idle the tick says the run may close.
