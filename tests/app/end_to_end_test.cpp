@@ -502,7 +502,7 @@ TEST_F(EndToEnd, NoFilesShowsOpenDialogAndCancelEnds) {
   for (const wchar_t* tail : tails) {
     SCOPED_TRACE(testing::Message() << (const char*)XString(tail).GetAnsi());
     trvtest::ChildProcess child;
-    ASSERT_TRUE(child.Start(L"\"" + program + L"Halberon.exe\"" + tail, true));
+    ASSERT_TRUE(child.Start(L"\"" + program + L"Halberon.exe\"" + tail, true)) << child.StartError();
     HWND dialog = nullptr;
     bool conversionWindow = false;
     for (int i = 0; i < 300 && !dialog; ++i) {

@@ -119,17 +119,19 @@ class ChildProcess {
  public:
   // shown: with a window the user could see (the program's own windows are
   // looked for by the test); else hidden and without a console.
+  // Under Wine on a loaded machine a start now and then fails before the
+  // program has run at all; such a start is tried again, twice at most,
+  // since what the tests look at is the program, not the system's start.
   bool Start(const std::wstring& commandLine, bool shown = false) {
-    std::vector<wchar_t> cmd(commandLine.begin(), commandLine.end());
-    cmd.push_back(0);
-    STARTUPINFOW si = {sizeof si};
-    if (!shown) {
-      si.dwFlags = STARTF_USESHOWWINDOW;
-      si.wShowWindow = SW_HIDE;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (attempt > 0) Sleep(500);
+      if (StartOnce(commandLine, shown)) return true;
+      startError_ = GetLastError();
     }
-    return CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, shown ? 0 : CREATE_NO_WINDOW,
-                          nullptr, nullptr, &si, &pi_) != 0;
+    return false;
   }
+  // The system's reason for the last refused start.
+  DWORD StartError() const { return startError_; }
   DWORD ProcessId() const { return pi_.dwProcessId; }
   bool Ended(DWORD ms = 0) const {
     return pi_.hProcess && WaitForSingleObject(pi_.hProcess, ms) == WAIT_OBJECT_0;
@@ -154,7 +156,20 @@ class ChildProcess {
   }
 
  private:
+  bool StartOnce(const std::wstring& commandLine, bool shown) {
+    std::vector<wchar_t> cmd(commandLine.begin(), commandLine.end());
+    cmd.push_back(0);
+    STARTUPINFOW si = {sizeof si};
+    if (!shown) {
+      si.dwFlags = STARTF_USESHOWWINDOW;
+      si.wShowWindow = SW_HIDE;
+    }
+    return CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, shown ? 0 : CREATE_NO_WINDOW,
+                          nullptr, nullptr, &si, &pi_) != 0;
+  }
+
   PROCESS_INFORMATION pi_ = {};
+  DWORD startError_ = 0;
 };
 
 inline long RunAndWait(const std::wstring& commandLine, DWORD timeoutMs = 120000) {
