@@ -27,13 +27,13 @@ class FileSizeCache {
     bool listed = false;   // sizes holds the listing
     std::unordered_map<std::wstring, uint64_t> sizes;  // by exact name
   };
-  // Folder's listing pattern and the name in it; false when the path must be
-  // searched on its own.
-  static bool SplitPath(const XString& path, std::wstring& pattern, std::wstring& name);
+  // The path's folder, as spelt, and the name in it; false when the path must
+  // be searched on its own.
+  static bool SplitPath(const XString& path, std::wstring& folder, std::wstring& name);
   // Fills the folder's sizes; listed stays false when it cannot be listed whole.
-  static void List(const std::wstring& pattern, Folder& folder);
+  static void List(const std::wstring& folderPath, Folder& folder);
 
-  std::unordered_map<std::wstring, Folder> folders_;  // by listing pattern
+  std::unordered_map<std::wstring, Folder> folders_;  // by the folder as spelt
 };
 
 // What XFolderScan(path) reports as the size of its first entry; 0 without one.
