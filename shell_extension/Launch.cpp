@@ -1,6 +1,7 @@
 // The list file and the start of the main program.
 #include "Launch.h"
 
+#include "ModuleActivation.h"
 #include "Paths.h"
 #include "Process.h"
 #include "ProductCaption.h"
@@ -73,6 +74,8 @@ void LaunchConverter(const XStringList& files, const XString& serverFolder) {
 
   XString command = ConverterCommandLine(serverFolder, listPath);
   if (!RunCommandLine(command.GetText(), NORMAL_PRIORITY_CLASS)) {
+    // Shown inside the file manager: with the extension's own manifest.
+    ModuleActivation activation;
     MessageBoxW(nullptr, L"Error running Halberon", kProductCaption,
                 MB_TOPMOST | MB_ICONERROR);
     DeleteFileRetry(listPath);

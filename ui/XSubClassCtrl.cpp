@@ -1,5 +1,7 @@
 #include "XSubClassCtrl.h"
 
+#include "ModuleActivation.h"
+
 XMutex& SubclassMutex() {
   static XMutex mutex;
   return mutex;
@@ -34,6 +36,7 @@ void XSubClassCtrl::Detach() {
 
 LRESULT CALLBACK XSubClassCtrl::SubclassProc(HWND window, UINT message, WPARAM wParam,
                                              LPARAM lParam) {
+  ModuleActivation activation;
   XMutexLock lock(SubclassMutex());
   XSubClassCtrl* self = (XSubClassCtrl*)GetWindowLongPtrW(window, GWLP_USERDATA);
   // An object that is no longer attached to this control (its word is

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "ModuleActivation.h"
+
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 namespace {
@@ -178,6 +180,9 @@ XWindow* XWindow::FromHandle(HWND window) {
 }
 
 LRESULT CALLBACK XWindow::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  // What a handler creates (a dialog, a control, a message box) binds to the
+  // module's own manifest, whatever host dispatched the message.
+  ModuleActivation activation;
   if (message == WM_CREATE) {
     CREATESTRUCTW* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
     if (cs && cs->lpCreateParams) static_cast<XWindow*>(cs->lpCreateParams)->Register(window, false);
@@ -188,6 +193,7 @@ LRESULT CALLBACK XWindow::WindowProcedure(HWND window, UINT message, WPARAM wPar
 }
 
 INT_PTR CALLBACK XWindow::DialogProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  ModuleActivation activation;
   if (message == WM_INITDIALOG && lParam) reinterpret_cast<XWindow*>(lParam)->Register(window, true);
   XWindow* w = FromHandle(window);
   if (w) return (INT_PTR)w->HandleMessage(window, message, wParam, lParam);
@@ -350,6 +356,8 @@ LRESULT XWindow::DispatchToHandlers(HWND window, UINT message, WPARAM wParam, LP
 
 INT_PTR XWindow::ShowDialog(int resourceId, HWND parent, bool modal) {
   Destroy();
+  // The template's controls are made before the dialog's first message.
+  ModuleActivation activation;
   if (modal)
     return DialogBoxParamW(Module(), MAKEINTRESOURCEW(resourceId), parent, DialogProcedure,
                            (LPARAM)this);
@@ -375,6 +383,7 @@ void XWindow::CreateWnd(const RECT& rect, DWORD style, DWORD exStyle, HWND paren
   wc.lpszClassName = name.GetText();
   if (!RegisterClassExW(&wc)) return;
   className = name;
+  ModuleActivation activation;
   HWND made = CreateWindowExW(exStyle, className.GetText(), L"", style, rect.left, rect.top,
                               rect.right - rect.left, rect.bottom - rect.top, parent, nullptr,
                               Module(), this);

@@ -45,6 +45,25 @@ std::vector<std::wstring> LibrariesWithWindows() {
   return found;
 }
 
+// The lines the manifest-less host writes for one library: "<where> <class>
+// v6|old" for every system control of its own, of the library's page and,
+// with pressAdd, of the dialog the page's Add button opens.
+std::vector<std::string> ControlsInAPlainHost(const std::wstring& library, bool pressAdd) {
+  const std::wstring record = trvtest::BinDir() + L"plain_host_record.txt";
+  DeleteFileW(record.c_str());
+  const std::wstring command = L"\"" + trvtest::BinDir() + L"plain_host_child.exe\" \"" + library +
+                               L"\" \"" + record + L"\"" + (pressAdd ? L" add" : L"");
+  trvtest::ChildProcess host;
+  std::vector<std::string> lines;
+  if (!host.Start(command, true) || host.WaitExit(60000) != 0) return lines;
+  const std::string text = trvtest::ReadBytes(record);
+  DeleteFileW(record.c_str());
+  size_t at = 0;
+  for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(text.substr(at, end - at));
+  return lines;
+}
+
 }  // namespace
 
 TEST(ProgramManifest, AsksForCommonControlsSystemDpiAwarenessVersionsAndLongPaths) {
@@ -98,4 +117,33 @@ TEST(ProgramManifest, TheTestBinaryRunsWithCommonControlsSix) {
   EXPECT_TRUE(SendMessageW(edit, EM_SETCUEBANNER, FALSE, (LPARAM)L"cue"));
   DestroyWindow(edit);
   FreeLibrary(controls);
+}
+
+TEST(LibraryManifest, PagesAndTheirDialogsGetCommonControlsSixInAHostWithout) {
+  // A program without a manifest gets the old controls; a plug-in it loads
+  // still shows its page, and the dialogs the page opens, with version 6.
+  struct Case {
+    const wchar_t* library;
+    bool pressAdd;  // the multi-encoder page's Add opens its entry dialog
+  } cases[] = {
+      {L"encoder\\MP4 (H264).dll", false},
+      {L"Tandrel.dll", true},
+  };
+  for (const Case& c : cases) {
+    const std::string name = XString(c.library).GetAnsi();
+    const std::vector<std::string> lines = ControlsInAPlainHost(trvtest::BinDir() + c.library, c.pressAdd);
+    ASSERT_FALSE(lines.empty()) << name << ": the host wrote no record";
+    EXPECT_EQ("host Button old", lines[0]) << name << ": the host itself must lack version 6";
+    int page = 0, dialog = 0;
+    for (size_t i = 1; i < lines.size(); ++i) {
+      const std::string& line = lines[i];
+      if (line.rfind("page ", 0) == 0) ++page;
+      if (line.rfind("dialog ", 0) == 0) ++dialog;
+      EXPECT_EQ(" v6", line.substr(line.size() - 3)) << name << ": " << line;
+    }
+    EXPECT_GT(page, 0) << name;
+    if (c.pressAdd) {
+      EXPECT_GT(dialog, 0) << name;
+    }
+  }
 }

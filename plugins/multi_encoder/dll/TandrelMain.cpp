@@ -1,10 +1,12 @@
 // The multi-encoder library's entry and its four exports. The host binds them
 // by name and keeps each instance as an opaque pointer; every call comes on
-// the host's UI thread.
+// the host's UI thread. Each runs with the library's own manifest active, so
+// the pages it makes get common controls 6 in a host that has none.
 #include <windows.h>
 
 #include <new>
 
+#include "ModuleActivation.h"
 #include "MultiEncoder.h"
 
 namespace {
@@ -21,10 +23,12 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD, LPVOID) {
 }
 
 extern "C" __declspec(dllexport) void* ENC_Create(const TraceCtx* trace) {
+  ModuleActivation activation;
   return new (std::nothrow) clEncoder_Tandrel(trace);
 }
 
 extern "C" __declspec(dllexport) int ENC_Destroy(void* instance) {
+  ModuleActivation activation;
   delete static_cast<clEncoder_Tandrel*>(instance);
   return 1;
 }
@@ -32,11 +36,13 @@ extern "C" __declspec(dllexport) int ENC_Destroy(void* instance) {
 extern "C" __declspec(dllexport) const wchar_t* ENC_RemoveConfigBit(void* instance,
                                                                    HWND parentOrPeek) {
   if (!instance) return nullptr;
+  ModuleActivation activation;
   return static_cast<clEncoder_Tandrel*>(instance)->RemoveConfigBit(parentOrPeek);
 }
 
 extern "C" __declspec(dllexport) HWND ENC_ShowConfigBit(void* instance, HWND parent, int x, int y,
                                                        const wchar_t* settingsText) {
   if (!instance) return nullptr;
+  ModuleActivation activation;
   return static_cast<clEncoder_Tandrel*>(instance)->ShowConfigBit(parent, x, y, settingsText);
 }
