@@ -32,5 +32,3 @@ XActivationScope::XActivationScope(HANDLE context) {
 XActivationScope::~XActivationScope() {
   if (active_) DeactivateActCtx(0, cookie_);
 }
-
-bool XActivationScope::IsActive() const { return active_; }

@@ -33,8 +33,6 @@ class XActivationScope {
   XActivationScope(const XActivationScope&) = delete;
   XActivationScope& operator=(const XActivationScope&) = delete;
 
-  bool IsActive() const;
-
  private:
   ULONG_PTR cookie_ = 0;
   bool active_ = false;
