@@ -1,17 +1,19 @@
 // A host without a manifest of its own, as a third-party program that loads
 // one of the suite's encoder plug-ins would be: it shows the plug-in's page
 // and, with "add", presses the page's Add button and looks at the dialog that
-// opens. For every system control it finds it writes "<where> <class> v6" or
-// "<where> <class> old" to the record, by the library that implements the
-// control's class: the common controls 6 side by side assembly, or the old
-// system controls. Its own button comes first, as "host". Exit code 0 when
-// the record was written.
+// opens. For every button, edit, list, combo box, static and scroll bar it
+// finds, it writes "<where> <class> v6" or "<where> <class> old" to the
+// record, by the library that implements the control's class: the common
+// controls (version 6) or the system's window library (the old controls).
+// Its own button comes first, as "host". Exit code 0 when the record was
+// written.
 #include <windows.h>
 #include <shellapi.h>
 
 #include <string>
 
-#include "PluginBindings.h"
+#include "HostedPlugin.h"
+#include "MessagePump.h"
 #include "TestSupport.h"
 
 namespace {
@@ -29,28 +31,32 @@ std::string ClassOf(HWND window) {
   return name;
 }
 
-// Where the window's class procedure lives; empty for a class of the host or
-// the plug-in itself.
+// The library that implements the window's class: for the controls that
+// both the old system controls and common controls 6 provide, "old" when
+// their procedure is the system's window library's, "v6" when it is the
+// common controls library's (which implements them only for a version 6
+// context); empty for every other class.
 std::string Implementation(HWND window) {
+  static const char* shared[] = {"Button", "ComboBox", "ComboLBox", "Edit", "ListBox", "ScrollBar", "Static"};
+  const std::string name = ClassOf(window);
+  bool isShared = false;
+  for (const char* s : shared) isShared = isShared || name == s;
+  if (!isShared) return "";
   void* proc = reinterpret_cast<void*>(GetClassLongPtrW(window, GCLP_WNDPROC));
   HMODULE module = nullptr;
   GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                      static_cast<LPCWSTR>(proc), &module);
+  if (module && module == GetModuleHandleW(L"user32.dll")) return "old";
   char path[MAX_PATH * 2] = {};
   GetModuleFileNameA(module, path, sizeof path);
   std::string lower = path;
   for (char& c : lower) c = (char)tolower((unsigned char)c);
-  if (lower.find("\\winsxs\\") != std::string::npos) return "v6";
-  if (lower.find("\\system32\\") != std::string::npos || lower.find("\\syswow64\\") != std::string::npos)
-    return "old";
-  return "";
+  return lower.size() >= 12 && lower.compare(lower.size() - 12, 12, "comctl32.dll") == 0 ? "v6" : "";
 }
 
 void Note(const char* where, HWND window) {
-  const std::string name = ClassOf(window);
-  if (name == "#32770") return;  // the dialog class is the same under both
   const std::string kind = Implementation(window);
-  if (!kind.empty()) record += std::string(where) + " " + name + " " + kind + "\n";
+  if (!kind.empty()) record += std::string(where) + " " + ClassOf(window) + " " + kind + "\n";
 }
 
 BOOL CALLBACK NoteChild(HWND window, LPARAM where) {
@@ -80,28 +86,10 @@ void CALLBACK LookAtDialog(HWND host, UINT, UINT_PTR, DWORD) {
   PostMessageW(found[1], WM_COMMAND, IDCANCEL, 0);
 }
 
-// Handles the thread's messages for the given time, or until the flag is set.
-void Pump(DWORD ms, const bool* until = nullptr) {
-  const DWORD start = GetTickCount();
-  MSG msg;
-  while (GetTickCount() - start < ms && !(until && *until)) {
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    Sleep(10);
-  }
-}
-
-HWND MakeHostWindow() {
-  WNDCLASSW wc = {};
-  wc.lpfnWndProc = DefWindowProcW;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-  wc.lpszClassName = L"TrvPlainHost";
-  RegisterClassW(&wc);
-  return CreateWindowExW(0, L"TrvPlainHost", L"Plain host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40,
-                         720, 300, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+// Serves the thread's messages until the flag is set or the time is up.
+void PumpUntil(const bool& flag, DWORD ms) {
+  for (const DWORD start = GetTickCount(); !flag && GetTickCount() - start < ms; Sleep(10))
+    trvtest::Pump();
 }
 
 }  // namespace
@@ -112,29 +100,25 @@ int main() {
   if (!argv || argc < 3) return 1;
   const bool pressAdd = argc > 3 && std::wstring(argv[3]) == L"add";
 
-  HWND host = MakeHostWindow();
+  trvtest::HostedPlugin plugin(argv[1]);
+  if (!plugin.loaded) return 2;
+  if (!plugin.binding.instance) return 3;
+  const HWND host = plugin.host.hwnd;
   HWND own = CreateWindowExW(0, L"Button", L"Host", WS_CHILD | WS_VISIBLE, 600, 200, 80, 24, host,
                              nullptr, GetModuleHandleW(nullptr), nullptr);
   Note("host", own);
 
-  clTrEncoder binding;
-  if (!binding.Load(argv[1])) return 2;
-  binding.instance = binding.ENC_Create(ZeroTraceCtx());
-  if (!binding.instance) return 3;
-  HWND page = binding.ENC_ShowConfigBit(binding.instance, host, 10, 10, L"");
+  HWND page = plugin.Show(L"");
   if (!page) return 4;
-  Pump(300);
   NoteControlsOf(page, "page");
 
   if (pressAdd) {
     SetTimer(host, kDialogTimer, 50, LookAtDialog);
     PostMessageW(GetDlgItem(page, kAddButton), BM_CLICK, 0, 0);
-    Pump(30000, &dialogSeen);
+    PumpUntil(dialogSeen, 30000);
     KillTimer(host, kDialogTimer);
-    Pump(100);
+    trvtest::PumpRounds(10);
   }
-  binding.RemoveConfigBit(host);
-  binding.Release();
-  DestroyWindow(host);
+  plugin.Take();
   return trvtest::WriteBytes(argv[2], record) ? 0 : 5;
 }
