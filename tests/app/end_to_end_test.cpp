@@ -101,14 +101,8 @@ Probed ProbeBack(const std::wstring& path) {
 // Files of a folder whose names hold the text.
 std::vector<std::wstring> FilesContaining(const std::wstring& folder, const std::wstring& part) {
   std::vector<std::wstring> names;
-  WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW((folder + L"*").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return names;
-  do {
-    std::wstring n = fd.cFileName;
-    if (n.find(part) != std::wstring::npos) names.push_back(n);
-  } while (FindNextFileW(h, &fd));
-  FindClose(h);
+  for (const trvtest::FoundEntry& entry : trvtest::FindEntries(folder + L"*"))
+    if (entry.name.find(part) != std::wstring::npos) names.push_back(entry.name);
   return names;
 }
 

@@ -47,17 +47,13 @@ void CollectHelpButtons(const XStringList& lines, std::vector<std::wstring>& fil
 // The help targets of every shipped encoder in the built encoder folder.
 std::vector<std::wstring> EncoderHelpTargets(const std::wstring& bin) {
   std::vector<std::wstring> files;
-  WIN32_FIND_DATAW found;
-  HANDLE scan = FindFirstFileW((bin + L"encoder\\*").c_str(), &found);
-  if (scan == INVALID_HANDLE_VALUE) return files;
-  do {
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || found.cFileName[0] == L'.') continue;
-    std::string text = trvtest::ReadBytes(bin + L"encoder\\" + found.cFileName + L"\\encoder.txt");
+  for (const trvtest::FoundEntry& entry : trvtest::FindEntries(bin + L"encoder\\*")) {
+    if (!entry.folder || entry.name[0] == L'.') continue;
+    std::string text = trvtest::ReadBytes(bin + L"encoder\\" + entry.name + L"\\encoder.txt");
     XStringList lines;
     for (const std::string& line : TextLines(text)) lines.Add(Wide(line).c_str());
     CollectHelpButtons(lines, files);
-  } while (FindNextFileW(scan, &found));
-  FindClose(scan);
+  }
   return files;
 }
 

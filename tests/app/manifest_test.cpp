@@ -36,12 +36,8 @@ std::string ProgramManifest(const std::wstring& program) { return ManifestResour
 std::vector<std::wstring> LibrariesWithWindows() {
   const std::wstring bin = trvtest::BinDir();
   std::vector<std::wstring> found = {bin + L"Cordanne.dll", bin + L"Tandrel.dll", bin + L"Sarnet.dll"};
-  WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW((bin + L"encoder\\*.dll").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return found;
-  do found.push_back(bin + L"encoder\\" + fd.cFileName);
-  while (FindNextFileW(h, &fd));
-  FindClose(h);
+  for (const trvtest::FoundEntry& entry : trvtest::FindEntries(bin + L"encoder\\*.dll"))
+    found.push_back(bin + L"encoder\\" + entry.name);
   return found;
 }
 

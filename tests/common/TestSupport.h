@@ -33,27 +33,40 @@ inline std::wstring BinDir() {
   return p.substr(0, p.find_last_of(L'\\') + 1);
 }
 
+// One entry the system found for a wildcard pattern.
+struct FoundEntry {
+  std::wstring name;
+  bool folder = false;
+};
+
+// Every entry the system finds for a wildcard pattern, in its order; a
+// pattern ending in "\\*" lists "." and ".." too, as the system does.
+inline std::vector<FoundEntry> FindEntries(const std::wstring& pattern) {
+  std::vector<FoundEntry> found;
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW(pattern.c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return found;
+  do found.push_back({fd.cFileName, (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+  while (FindNextFileW(h, &fd));
+  FindClose(h);
+  return found;
+}
+
 // Deletes a folder tree; paths may be long (the \\?\ form is used for them).
 inline void DeleteTree(const std::wstring& dir) {
   std::wstring base = dir;
   if (!base.empty() && base.back() == L'\\') base.pop_back();
   std::wstring longBase = base.rfind(L"\\\\", 0) == 0 ? base : L"\\\\?\\" + base;
-  WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW((longBase + L"\\*").c_str(), &fd);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      std::wstring n = fd.cFileName;
-      if (n == L"." || n == L"..") continue;
-      std::wstring child = base + L"\\" + n;
-      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        DeleteTree(child);
-      } else {
-        std::wstring lc = L"\\\\?\\" + child;
-        SetFileAttributesW(lc.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW(lc.c_str());
-      }
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
+  for (const FoundEntry& entry : FindEntries(longBase + L"\\*")) {
+    if (entry.name == L"." || entry.name == L"..") continue;
+    std::wstring child = base + L"\\" + entry.name;
+    if (entry.folder) {
+      DeleteTree(child);
+    } else {
+      std::wstring lc = L"\\\\?\\" + child;
+      SetFileAttributesW(lc.c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileW(lc.c_str());
+    }
   }
   RemoveDirectoryW(longBase.c_str());
 }

@@ -37,13 +37,8 @@ bool WaitForFile(const std::wstring& path, DWORD timeoutMs) {
 std::vector<std::wstring> TempEntries(bool folders) {
   std::vector<std::wstring> out;
   std::wstring folder = GetTempFolder().GetText();
-  WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW((folder + L"BNW*.tmp").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return out;
-  do
-    if (((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == folders) out.push_back(folder + fd.cFileName);
-  while (FindNextFileW(h, &fd));
-  FindClose(h);
+  for (const trvtest::FoundEntry& entry : trvtest::FindEntries(folder + L"BNW*.tmp"))
+    if (entry.folder == folders) out.push_back(folder + entry.name);
   return out;
 }
 std::vector<std::wstring> ExchangeFiles() { return TempEntries(false); }

@@ -197,14 +197,7 @@ TEST(AdminRights, ProbeLeavesOtherFilesAlone) {
   auto count = [] {
     XString pattern(L"<Program Files>\\");
     ExpandPathMacros(pattern);
-    WIN32_FIND_DATAW fd;
-    int n = 0;
-    HANDLE h = FindFirstFileW((std::wstring(pattern.GetText()) + L"BNW*.TMP").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-      do ++n; while (FindNextFileW(h, &fd));
-      FindClose(h);
-    }
-    return n;
+    return (int)trvtest::FindEntries(std::wstring(pattern.GetText()) + L"BNW*.TMP").size();
   };
   int before = count();
   EXPECT_TRUE(HasAdminRights());

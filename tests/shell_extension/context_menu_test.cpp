@@ -284,12 +284,9 @@ namespace {
 
 std::vector<std::wstring> ListFilesInTemp() {
   std::vector<std::wstring> names;
-  WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW((std::wstring(GetTempFolder().GetText()) + L"TrS*.tmp").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return names;
-  do names.push_back(fd.cFileName);
-  while (FindNextFileW(h, &fd));
-  FindClose(h);
+  for (const trvtest::FoundEntry& entry :
+       trvtest::FindEntries(std::wstring(GetTempFolder().GetText()) + L"TrS*.tmp"))
+    names.push_back(entry.name);
   return names;
 }
 

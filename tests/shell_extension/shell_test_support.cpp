@@ -159,12 +159,8 @@ bool DataObjectFor(const std::vector<std::wstring>& paths, Ref<IDataObject>& dat
 
 std::vector<DWORD> CompletedLaunches() {
   std::vector<DWORD> pids;
-  WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW((LaunchFolder() + L"*.done").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return pids;
-  do pids.push_back(wcstoul(fd.cFileName, nullptr, 10));
-  while (FindNextFileW(h, &fd));
-  FindClose(h);
+  for (const trvtest::FoundEntry& entry : trvtest::FindEntries(LaunchFolder() + L"*.done"))
+    pids.push_back(wcstoul(entry.name.c_str(), nullptr, 10));
   return pids;
 }
 

@@ -106,14 +106,8 @@ std::string Pattern(size_t size, char seed) {
 
 std::set<std::wstring> Entries(const std::wstring& folder) {
   std::set<std::wstring> names;
-  WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW((folder + L"*").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return names;
-  do {
-    std::wstring n = fd.cFileName;
-    if (n != L"." && n != L"..") names.insert(n);
-  } while (FindNextFileW(h, &fd));
-  FindClose(h);
+  for (const trvtest::FoundEntry& entry : trvtest::FindEntries(folder + L"*"))
+    if (entry.name != L"." && entry.name != L"..") names.insert(entry.name);
   return names;
 }
 

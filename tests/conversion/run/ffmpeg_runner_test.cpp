@@ -142,17 +142,13 @@ DWORD ChildPriorityClass(const wchar_t* exeName) {
 // Names in a folder other than the ones given (leftover temporary outputs).
 std::vector<std::wstring> OtherFiles(const std::wstring& folder, std::vector<std::wstring> keep) {
   std::vector<std::wstring> found;
-  WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW((folder + L"*").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return found;
-  do {
-    std::wstring n = fd.cFileName;
+  for (const trvtest::FoundEntry& entry : trvtest::FindEntries(folder + L"*")) {
+    const std::wstring& n = entry.name;
     if (n == L"." || n == L"..") continue;
     bool kept = false;
     for (auto& k : keep) kept = kept || _wcsicmp(k.c_str(), n.c_str()) == 0;
     if (!kept) found.push_back(n);
-  } while (FindNextFileW(h, &fd));
-  FindClose(h);
+  }
   return found;
 }
 

@@ -385,17 +385,12 @@ TEST_P(ConversionWindowCancel, CancelEndsTheChildAndLeavesNoOutput) {
   EXPECT_FALSE(trvtest::FileExists(destination));
   // Only what the test made is left: the source, the program and its folder.
   int entries = 0;
-  WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW((dir / L"*").c_str(), &fd);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      std::wstring n = fd.cFileName;
-      if (n != L"." && n != L"..") {
-        ++entries;
-        EXPECT_TRUE(n == L"long.avi" || n == L"ffmpeg.exe" || n == L"encoder") << (const char*)XString(n.c_str()).GetAnsi();
-      }
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
+  for (const trvtest::FoundEntry& entry : trvtest::FindEntries(dir / L"*")) {
+    const std::wstring& n = entry.name;
+    if (n != L"." && n != L"..") {
+      ++entries;
+      EXPECT_TRUE(n == L"long.avi" || n == L"ffmpeg.exe" || n == L"encoder") << (const char*)XString(n.c_str()).GetAnsi();
+    }
   }
   EXPECT_EQ(entries, 3);
 }
