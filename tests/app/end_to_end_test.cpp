@@ -397,9 +397,11 @@ TEST_F(EndToEnd, DebugModeLogIsShownOnceTheRunHasEndedThenDeleted) {
 
   // The watcher waits for the run's end, then opens the log: the viewer
   // records it (the deadline only guards against a watcher that never does).
-  ASSERT_TRUE(WaitUntil([&] { return trvtest::FileExists(record); }, 120000))
+  // The record may be refused to readers for a moment after it appears,
+  // while the viewer still holds the handle it renamed it through.
+  std::string got;
+  ASSERT_TRUE(WaitUntil([&] { return !(got = trvtest::ReadBytes(record)).empty(); }, 120000))
       << "the watcher never opened the log";
-  const std::string got = trvtest::ReadBytes(record);
   const size_t nul = std::wstring((const wchar_t*)got.data(), got.size() / 2).find(L'\0');
   ASSERT_NE(nul, std::wstring::npos);
   const std::wstring logPath((const wchar_t*)got.data(), nul);
